@@ -2,7 +2,6 @@
 // its settings file into the settings map and echoes the map, so that a settings file can be
 // checked for mistakes of the settings language.
 
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -10,32 +9,6 @@
 #include "settings/SettingsClass.h"
 
 namespace {
-
-ErrorClass ReadArguments(SettingsClass& settings, int argc, char** argv) {
-  ErrorClass status;
-  for (int i = 1; i < argc; ++i) {
-    status.Merge(settings.ParseSettingsLine(argv[i]));
-    if (status.hasErrors) return status;
-  }
-  return status;
-}
-
-ErrorClass ReadSettingsFile(SettingsClass& settings, const std::string& fileName) {
-  ErrorClass status;
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) {
-    status.AddError("error reading file " + fileName);
-    return status;
-  }
-  settings.assignmentCount = 0;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    status.Merge(settings.ParseSettingsLine(line));
-    if (status.hasErrors) return status;
-  }
-  return status;
-}
 
 void EchoSettings(const SettingsClass& settings) {
   for (const auto& [key, value] : settings.settings) {
@@ -58,23 +31,37 @@ void EchoSettings(const SettingsClass& settings) {
   std::cout << std::flush;
 }
 
+// The start-up as far as it concerns the settings: one process, then the whole reading. An
+// exception (exhausted memory) must not end the program without a message.
+ErrorClass StartUp(SettingsClass& settings, int argc, char** argv) {
+  settings.processIndex = 0;
+  settings.processCount = 1;
+  try {
+    return settings.ReadSettings(argc, argv);
+  } catch (...) {
+    ErrorClass status;
+    status.AddError("unknown error during starting simulation, please report bug");
+    return status;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::cout.precision(15);
   SettingsClass settings;
-  ErrorClass status = ReadArguments(settings, argc, argv);
-  const auto file = settings.settings.find("settingsfile");
-  if (!status.hasErrors && file != settings.settings.end() && file->second.kind == SettingValueClass::kText) {
-    status.Merge(ReadSettingsFile(settings, file->second.text));
-    // The command line overrides the file; its second pass repeats every key, so its duplicate
-    // warnings say nothing.
-    if (!status.hasErrors) {
-      ErrorClass again = ReadArguments(settings, argc, argv);
-      again.ClearWarnings();
-      status.Merge(again);
-    }
+  ErrorClass status = settings.ReadCommandLine(argc, argv);
+  // The two modes are chosen from the command line alone, before the settings file is read.
+  if (!status.hasErrors) status.Merge(settings.GetBoolOptional("Marvesta", settings.streamingMode, false));
+  // In the streaming mode standard output carries the results file, so errors go to standard error.
+  status.fatalOutput = settings.streamingMode;
+  bool prepareCloudInput = false;
+  if (!status.hasErrors)
+    status.Merge(settings.GetBoolOptional("PrepareCloudInput", prepareCloudInput, false));
+  if (!status.hasErrors && prepareCloudInput) {
+    status.AddError("internal: the cloud input preparation is not available yet");
   }
+  if (!status.hasErrors) status.Merge(StartUp(settings, argc, argv));
   if (status.hasErrors) {
     status.Print();
     return -1;

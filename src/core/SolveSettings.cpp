@@ -1,0 +1,291 @@
+#include "core/SolveSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iostream>
+#include <string>
+
+#include "core/SplineClass.h"
+
+namespace {
+
+// A degenerate secant (two equal values) gives an infinite or undefined trial value: infinities
+// go to the nearer bound, an undefined value to the upper one.
+double ClampToBounds(double v, double lower, double upper) {
+  if (std::isnan(v)) return upper;
+  return std::min(std::max(v, lower), upper);
+}
+
+double LimitStep(double v, double from, double maxStep) {
+  return std::min(std::max(v, from - maxStep), from + maxStep);
+}
+
+// Appends x and f(x) to the histories; false when f reported an error.
+bool EvaluateAt(SolveSettings& s, SolveFunction f, double x, void* data, ErrorClass& status) {
+  s.xHistory.push_back(x);
+  const double value = f(x, data, status);
+  s.fHistory.push_back(value);
+  return !status.hasErrors;
+}
+
+// Whether the last entry of `values` equals an earlier one exactly; scanIndex runs over them.
+bool NewestRepeatsEarlier(SolveSettings& s, const std::vector<double>& values) {
+  const double newest = values.back();
+  const int earlier = static_cast<int>(values.size()) - 1;
+  for (s.scanIndex = 0; s.scanIndex < earlier; ++s.scanIndex) {
+    if (values[static_cast<std::size_t>(s.scanIndex)] == newest) return true;
+  }
+  return false;
+}
+
+void PrintSolveProgress(std::size_t index, double x, double f, double target) {
+  std::cout << "iteration: " << index << " , X = " << x << ", Y = " << f << ", FunResidual: " << std::fabs(target - f)
+            << std::endl;
+}
+
+}  // namespace
+
+bool KeepNearestBracket(std::vector<double>& xs, std::vector<double>& fs, double target) {
+  const std::size_t none = xs.size();
+  std::size_t above = none;
+  std::size_t below = none;
+  // Nearest to the target on each side; at equal distance (an equal value) the smaller x.
+  const auto better = [&](std::size_t candidate, std::size_t best) {
+    if (best == none) return true;
+    const double dc = std::fabs(fs[candidate] - target);
+    const double db = std::fabs(fs[best] - target);
+    return dc < db || (dc == db && xs[candidate] < xs[best]);
+  };
+  for (std::size_t k = 0; k < xs.size() && k < fs.size(); ++k) {
+    if (fs[k] > target) {
+      if (better(k, above)) above = k;
+    } else if (fs[k] <= target) {  // a NaN value lies on neither side
+      if (better(k, below)) below = k;
+    }
+  }
+  if (above == none || below == none) return false;
+  const double xAbove = xs[above];
+  const double fAbove = fs[above];
+  const double xBelow = xs[below];
+  const double fBelow = fs[below];
+  xs.assign({xAbove, xBelow});
+  fs.assign({fAbove, fBelow});
+  return true;
+}
+
+ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target, double lower, double upper,
+                                      void* data) {
+  ErrorClass status;
+  xHistory.clear();
+  fHistory.clear();
+
+  // 1.-2. The start point; a start that already meets the target is the answer.
+  const double x0 = x;
+  double s = absoluteStep ? step : step * x0;
+  if (!EvaluateAt(*this, f, x0, data, status)) return status;
+  const double r0 = target - fHistory[0];
+  if (std::fabs(r0) < funTolerance) {
+    if (verbose) std::cout << "Equation solved at initial point" << ", X = " << x0 << ", FunResidual: " << std::fabs(r0) << std::endl;
+    x = x0;
+    return status;
+  }
+  iterations = 0;
+  if (verbose) PrintSolveProgress(0, x0, fHistory[0], target);
+
+  // 3.-4. Walk towards the target: the residual is target - f, so a positive one asks for a
+  // larger f. The first step stops short of a bound it would pass.
+  const double d = r0 >= 0.0 ? 1.0 : -1.0;
+  if (x0 + d * s >= upper) s = 0.9 * (upper - x0) / d;
+  if (x0 + d * s <= lower) s = 0.9 * (lower - x0) / d;
+
+  // 5. Until the residual changes sign; a step that made the residual no smaller turns back.
+  while ((target - fHistory.back()) * d > 0.0 && iterations < maxIterations) {
+    const double xOld = xHistory.back();
+    const double fOld = fHistory.back();
+    const double xNew = ClampToBounds(xOld + d * s, lower, upper);
+    if (!EvaluateAt(*this, f, xNew, data, status)) return status;
+    ++iterations;
+    const double fNew = fHistory.back();
+    s = std::copysign(std::min(maxStep, std::fabs(s) * stepGrowth), s);
+    if (std::fabs(target - fNew) >= std::fabs(target - fOld)) s = -s;
+    if (verbose) PrintSolveProgress(xHistory.size() - 1, xNew, fNew, target);
+    if (xNew == upper || xNew == lower) {
+      if (verbose) std::cout << (xNew == upper ? "upper bound reached" : "lower bound reached") << std::endl;
+      x = xNew;
+      status.AddWarning("internal: SingleSolve bound reach");
+      return status;
+    }
+  }
+
+  // 6. A sign change in the very first step: one secant step through the two points.
+  if (iterations == 1) {
+    const double xa = xHistory[0];
+    const double fa = fHistory[0];
+    const double xb = xHistory[1];
+    const double fb = fHistory[1];
+    double xs = xb + (xb - xa) / (fb - fa) * (target - fb);
+    xs = LimitStep(ClampToBounds(xs, lower, upper), xb, maxStep);
+    if (!EvaluateAt(*this, f, xs, data, status)) return status;
+    iterations = 2;
+    if (verbose) PrintSolveProgress(xHistory.size() - 1, xs, fHistory.back(), target);
+  }
+
+  // 7. Refine on the newest point against the tolerances.
+  const auto converged = [&]() {
+    const std::size_t i = xHistory.size() - 1;
+    if (i == 0) return false;
+    return std::fabs(target - fHistory[i]) <= funTolerance &&
+           std::fabs((xHistory[i] - xHistory[i - 1]) / xHistory[i]) <= xTolerance;
+  };
+  SplineClass inverse;
+  bool firstPass = true;
+  while (iterations < maxIterations && !converged()) {
+    const double xi = xHistory.back();
+    const double fi = fHistory.back();
+    double xNext = xi;
+    if (inverseSpline && !firstPass) {
+      // x as a cubic of f through the newest points, read at the target.
+      const std::size_t count = splineAllPoints ? xHistory.size() : std::min<std::size_t>(3, xHistory.size());
+      const std::vector<double> fs(fHistory.end() - static_cast<std::ptrdiff_t>(count), fHistory.end());
+      const std::vector<double> xs(xHistory.end() - static_cast<std::ptrdiff_t>(count), xHistory.end());
+      status.Merge(InterpolateSplineAt(inverse, fs, xs, target, xNext));
+      if (status.hasErrors) return status;
+      xNext = ClampToBounds(LimitStep(xNext, xi, maxStep), lower, upper);
+    } else {
+      // Regula falsi between the newest point and the nearest point on the other side.
+      std::vector<double> bx = xHistory;
+      std::vector<double> bf = fHistory;
+      // One side stays empty only when a visited value met the target exactly from below and
+      // no point lies above it; that point is the newest one, and a root.
+      if (!KeepNearestBracket(bx, bf, target)) break;
+      const std::size_t own = fi > target ? 0 : 1;
+      bx[own] = xi;
+      bf[own] = fi;
+      const double xo = bx[1 - own];
+      const double fo = bf[1 - own];
+      xNext = xi + (xi - xo) / (fi - fo) * (target - fi);
+      xNext = LimitStep(ClampToBounds(xNext, lower, upper), xi, maxStep);
+    }
+    firstPass = false;
+    if (!EvaluateAt(*this, f, xNext, data, status)) return status;
+    // A value seen before brings nothing new (and would make the inverse spline fail).
+    if (NewestRepeatsEarlier(*this, fHistory)) break;
+    if (verbose) PrintSolveProgress(xHistory.size() - 1, xNext, fHistory.back(), target);
+    ++iterations;
+  }
+
+  // 8. The newest point is the answer, also at the iteration limit.
+  if (iterations >= maxIterations) {
+    status.AddWarning("internal: SingleSolve max iterations");
+    if (verbose) std::cout << "maximum number of iterations reached" << std::endl;
+  } else if (verbose) {
+    std::cout << "Equation solved" << std::endl;
+  }
+  x = xHistory.back();
+  return status;
+}
+
+ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lower, double upper, void* data) {
+  ErrorClass status;
+  SplineClass spline;
+  const auto updateSlopes = [&]() {
+    status.Merge(InterpolateSplineDerivative(spline, xHistory, fHistory, xHistory, dfHistory));
+    return !status.hasErrors;
+  };
+
+  int k = 0;
+  if (xHistory.size() >= 3) {
+    // Warm start from the caller's points: keep the three around the last change of slope.
+    if (fHistory.size() != xHistory.size()) {
+      status.AddError("internal: SingleMaximize warm start with " + std::to_string(xHistory.size()) +
+                      " points but " + std::to_string(fHistory.size()) + " values");
+      return status;
+    }
+    k = 1;
+    if (!updateSlopes()) return status;
+    const std::size_t n = xHistory.size();
+    for (std::size_t j = n - 2; j >= 1; --j) {
+      if ((fHistory[j + 1] - fHistory[j]) / (fHistory[j] - fHistory[j - 1]) < 0.0) {
+        for (std::vector<double>* v : {&xHistory, &fHistory, &dfHistory}) {
+          *v = std::vector<double>(v->begin() + static_cast<std::ptrdiff_t>(j - 1),
+                                   v->begin() + static_cast<std::ptrdiff_t>(j + 2));
+        }
+        break;
+      }
+    }
+    iterations = static_cast<std::int32_t>(xHistory.size());
+  } else {
+    // Cold start: one or two points left from an earlier search are no basis for this one.
+    xHistory.clear();
+    fHistory.clear();
+    dfHistory.clear();
+    const double x0 = x;
+    if (!EvaluateAt(*this, f, x0, data, status)) return status;
+    iterations = 1;
+    if (verbose) std::cout << "iteration: " << 0 << " , X = " << x0 << ", Y = " << fHistory[0] << std::endl;
+    double s = absoluteStep ? step : step * x0;
+    // Walk uphill with a fixed step, turning back once when the first step went downhill, while
+    // the newest point is the best one.
+    for (;;) {
+      const std::size_t n = xHistory.size();
+      double xNext = 0.0;
+      if (n == 1) {
+        xNext = ClampToBounds(x0 + s, lower, upper);
+      } else if (n == 2) {
+        if (fHistory[0] > fHistory[1]) {
+          xNext = ClampToBounds(x0 - s, lower, upper);
+          s = -s;
+        } else {
+          xNext = ClampToBounds(xHistory[1] + s, lower, upper);
+        }
+      } else {
+        const double newest = fHistory.back();
+        const bool newestIsBest =
+            std::none_of(fHistory.begin(), fHistory.end() - 1, [newest](double v) { return v > newest; });
+        if (!newestIsBest || k >= maxIterations) break;
+        xNext = ClampToBounds(xHistory.back() + s, lower, upper);
+      }
+      if (!EvaluateAt(*this, f, xNext, data, status)) return status;
+      if (verbose) std::cout << "iteration: " << n << " , X = " << xNext << ", Y = " << fHistory.back() << std::endl;
+      ++iterations;
+      ++k;
+    }
+    if (!updateSlopes()) return status;
+  }
+
+  // Refine: the next point is where the spline's slope vanishes, read off a piecewise-linear x
+  // over the slopes of all points. Converged when the last two points agree in f and x.
+  const auto converged = [&]() {
+    const std::size_t i = static_cast<std::size_t>(iterations);
+    return std::fabs(fHistory[i - 1] - fHistory[i - 2]) <= funTolerance &&
+           std::fabs((xHistory[i - 1] - xHistory[i - 2]) / xHistory[i - 1]) <= xTolerance;
+  };
+  while (k < maxIterations && !converged()) {
+    double xNext = 0.0;
+    status.Merge(InterpolateLinearAt(spline, dfHistory, xHistory, 0.0, xNext));
+    if (status.hasErrors) return status;
+    xNext = ClampToBounds(xNext, lower, upper);
+    if (!EvaluateAt(*this, f, xNext, data, status)) return status;
+    if (!updateSlopes()) return status;
+    if (NewestRepeatsEarlier(*this, dfHistory)) break;
+    const std::size_t n = fHistory.size();
+    if (fHistory[n - 2] - fHistory[n - 1] > funTolerance && k > 4) break;
+    ++k;
+    if (verbose) {
+      std::cout << "iteration: " << k << " , X = " << xNext << ", Y = " << fHistory.back()
+                << ", FunResidual: " << std::fabs(dfHistory.back()) << std::endl;
+    }
+    ++iterations;
+  }
+
+  // The point before the newest when a stop test ended the search (the better of the two).
+  const std::size_t m = static_cast<std::size_t>(iterations);
+  if (fHistory[m - 2] - fHistory[m - 1] > funTolerance) {
+    status.AddWarning("problem detected during maximization, possible error in results");
+  } else if (verbose) {
+    std::cout << (k > maxIterations ? "maximum number of iterations reached" : "maximization successful") << std::endl;
+  }
+  x = xHistory[m - 1];
+  return status;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/ErrorClass.h"
+
+// The function searched by SingleSolve and SingleMaximize: its value at the trial x. `data` is
+// the caller's pointer, handed through unchanged; the function adds its errors and warnings to
+// `status`, and an error ends the search. One status record serves every evaluation of a search.
+using SolveFunction = double (*)(double x, void* data, ErrorClass& status);
+
+// Settings and working state of the one-dimensional searches. Every evaluation is expensive here
+// (typically a full electrical solve of the device), so the searches keep every visited point
+// and stop at an iteration limit. The caller constructs the record, adjusts fields, calls one
+// search and may read the visited points and the iteration count afterwards. Nested searches
+// need records of their own.
+struct SolveSettings {
+  double step = 0.01;          // first walking step; times the start value unless absoluteStep
+  double funTolerance = 1e-7;  // on |target - f(x)|, in the unit of f
+  double xTolerance = 1e-5;    // on the relative change |(x_new - x_old) / x_new|
+  std::int32_t maxIterations = 10;
+  std::int32_t iterations = 0;  // count of the last search
+  bool verbose = false;         // one progress line per evaluation on standard output
+  bool absoluteStep = false;
+  bool splineAllPoints = false;  // inverse-spline steps through all points, not the three newest
+  double maxStep = 1e30;         // largest change of x in one refinement step; cap of the walk step
+  double stepGrowth = 1.5;       // the walking step grows by this factor after each step
+  std::vector<double> xHistory;  // every visited x in order, the start value first
+  std::vector<double> fHistory;  // f at each visited x
+  std::vector<double> dfHistory;  // slope of a spline of f over x at each visited x (maximiser)
+  bool inverseSpline = false;     // refine by inverse cubic-spline steps after the first one
+  double thermalVoltage = 0.02585203;  // kT/q at 300 K in V; for the callers, neither search reads it
+  std::int32_t scanIndex = 0;          // working index of the repeated-value scan
+
+  // Finds x in [lower, upper] with f(x) = target, starting from the value in x: a walk with
+  // growing steps until the residual changes sign, then secant, regula-falsi or inverse-spline
+  // steps. On return x is the newest visited point. Reaching a bound during the walk ("internal:
+  // SingleSolve bound reach", x = that bound) and the iteration limit ("internal: SingleSolve max
+  // iterations") are warnings. An error of f ends the search with x unchanged.
+  ErrorClass SingleSolve(SolveFunction f, double& x, double target, double lower, double upper, void* data);
+
+  // Finds the x in [lower, upper] where f is largest, starting from the value in x: a walk with a
+  // fixed step while the newest point is the best one, then steps to the zero of the slope of a
+  // cubic spline through all visited points. With three or more points already in xHistory and
+  // fHistory it resumes from them instead (warm start); otherwise the histories are emptied
+  // first. A result worse than the point before it gives the warning "problem detected during
+  // maximization, possible error in results". `data` is handed to f unchanged (the simulation
+  // passes its domain object). An error of f or of a spline ends the search with x unchanged.
+  ErrorClass SingleMaximize(SolveFunction f, double& x, double lower, double upper, void* data);
+};
+
+// Replaces xs and fs (visited points and their values, of equal length) by two elements each:
+// element 0 the point whose value lies above the target by the smallest amount, element 1 the
+// point whose value lies at or below it by the smallest amount; at equal distance the smaller x.
+// Returns false, leaving both vectors as they were, when one side holds no point.
+bool KeepNearestBracket(std::vector<double>& xs, std::vector<double>& fs, double target);

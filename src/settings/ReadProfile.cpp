@@ -1,0 +1,150 @@
+// The one reader of every table-or-constant input: doping and defect profiles, spectra,
+// generation, Z and transient inputs share the keys below their prefix.
+
+#include <string>
+#include <vector>
+
+#include "settings/SettingsClass.h"
+
+namespace {
+
+constexpr double kCmPerMicrometre = 1e-4;
+
+const std::vector<SettingChoice> kForms = {
+    {"const", ProfileInput::kConst},  {"XY", ProfileInput::kXY},
+    {"file", ProfileInput::kFile},    {"monochromatic", ProfileInput::kMonochromatic},
+    {"AM1.5g", ProfileInput::kAM15g}, {"box", ProfileInput::kBox},
+    {"gauss", ProfileInput::kGauss},  {"erfc", ProfileInput::kErfc}};
+
+const std::vector<SettingChoice> kDopingTypes = {{"p-type", ProfileInput::kPType},
+                                                 {"n-type", ProfileInput::kNType}};
+
+void SetOff(ProfileInput& profile) {
+  profile.polarity = ProfileInput::kOff;
+  profile.type = ProfileInput::kConst;
+  profile.constant = 0.0;
+  profile.x = {0.0};
+  profile.y = {0.0};
+}
+
+bool IsDopingPrefix(const std::string& prefix) {
+  return prefix.find("DopingProfile") != std::string::npos ||
+         prefix.find("ActiveProfile") != std::string::npos;
+}
+
+}  // namespace
+
+ErrorClass SettingsClass::ReadProfile(ProfileInput& profile, std::string prefix) {
+  ErrorClass status = ResolveSimpleName(prefix);
+  if (status.hasErrors) return status;
+  const std::string typeKey = prefix + ".Type";
+
+  // A doping profile is off unless it says otherwise, and it carries a polarity.
+  if (IsDopingPrefix(prefix)) {
+    const std::string dopingKey = prefix + ".DopingType";
+    std::string dopingType = " ";
+    std::string type;
+    if (IsSet(dopingKey)) {
+      status.Merge(GetString(dopingKey, dopingType));
+      if (status.hasErrors) return status;
+      if (dopingType == "none") {
+        status.AddWarning(
+            "option ...Profile.DopingType = 'none' will be deprecated, use ...Profile.Type = 'off' instead");
+        SetOff(profile);
+        return status;
+      }
+      status.Merge(GetString(typeKey, type));
+    } else {
+      status.Merge(GetStringOptional(typeKey, type, "off"));
+    }
+    if (status.hasErrors) return status;
+    if (type == "off") {
+      SetOff(profile);
+      return status;
+    }
+    int polarity = 0;
+    status.Merge(MatchChoice(dopingKey, dopingType, kDopingTypes, polarity));
+    if (status.hasErrors) return status;
+    profile.polarity = polarity;
+  }
+
+  std::string typeText;
+  status.Merge(GetString(typeKey, typeText));
+  if (status.hasErrors) return status;
+  int form = 0;
+  status.Merge(MatchChoice(typeKey, typeText, kForms, form));
+  if (status.hasErrors) return status;
+
+  switch (form) {
+    case ProfileInput::kConst: {
+      profile.type = form;
+      double value = 0.0;
+      status.Merge(GetDouble(prefix + ".Const", value));
+      if (status.hasErrors) return status;
+      profile.constant = value;
+      profile.x = {0.0};
+      profile.y = {value};
+      return status;
+    }
+    case ProfileInput::kXY:
+      profile.type = form;
+      status.Merge(GetVector(prefix + ".X", profile.x));
+      if (status.hasErrors) return status;
+      status.Merge(GetVector(prefix + ".Y", profile.y));
+      if (status.hasErrors) return status;
+      break;
+    case ProfileInput::kFile: {
+      // The columns were read once at start-up, keyed by this prefix; a profile without them
+      // (one that only a sweep point brought in) gets empty columns.
+      profile.type = form;
+      const auto loaded = dataFiles.find(prefix);
+      profile.x = loaded == dataFiles.end() ? std::vector<double>() : loaded->second.first;
+      profile.y = loaded == dataFiles.end() ? std::vector<double>() : loaded->second.second;
+      break;
+    }
+    case ProfileInput::kMonochromatic: {
+      profile.type = form;
+      profile.x.clear();
+      profile.y.clear();
+      double wavelength = 0.0;  // nm
+      status.Merge(GetDoubleRecommended(prefix + ".MonoWavelength", wavelength, 200.0, 1600.0));
+      if (status.hasErrors) return status;
+      profile.x.push_back(wavelength);
+      double flux = 0.0;
+      status.Merge(GetDoubleRecommended(prefix + ".MonoFlux", flux, 0.0, 1e19));
+      if (status.hasErrors) return status;
+      profile.y.push_back(flux);
+      return status;
+    }
+    case ProfileInput::kAM15g:
+      // Filled from the shipped spectrum table when the input data are loaded.
+      profile.type = form;
+      return status;
+    case ProfileInput::kBox:
+    case ProfileInput::kGauss:
+    case ProfileInput::kErfc: {
+      // Depth and offset are entered in micrometres.
+      double depth = 0.0;
+      status.Merge(GetDoubleRecommended(prefix + ".Depth", depth, 0.0, 10.0));
+      if (status.hasErrors) return status;
+      profile.depth = depth * kCmPerMicrometre;
+      double peak = 0.0;
+      status.Merge(GetDoubleRecommended(prefix + ".Npeak", peak, 0.0, 2e21));
+      if (status.hasErrors) return status;
+      profile.peak = peak;
+      if (form != ProfileInput::kBox) {
+        double offset = 0.0;
+        status.Merge(GetDoubleRecommended(prefix + ".Offset", offset, -1.0, 1.0));
+        if (status.hasErrors) return status;
+        profile.offset = offset * kCmPerMicrometre;
+      }
+      profile.type = form;
+      return status;
+    }
+  }
+
+  if (profile.x.size() != profile.y.size()) {
+    status.AddError("number of X and Y values for " + prefix + " are not equal");
+  }
+  return status;
+}

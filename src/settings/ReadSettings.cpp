@@ -1,0 +1,100 @@
+// The reading of the settings at start-up: the command line, the settings file, the command
+// line once more so that it overrides the file, and the stages that turn the map into the
+// model description.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/ExecutablePath.h"
+#include "settings/SettingsClass.h"
+
+namespace {
+
+// The directory part of a path with its final separator, empty when there is none. Both
+// separators count, since settings files written on Windows name their directories with "\".
+std::string DirectoryPart(const std::string& path) {
+  const std::size_t last = path.find_last_of("/\\");
+  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+}  // namespace
+
+ErrorClass SettingsClass::ReadCommandLine(int argc, const char* const* argv) {
+  ErrorClass status;
+  // Argument 0 is the program's own path: a directory name holding "=" must not become a setting.
+  for (int i = 1; i < argc; ++i) {
+    status.Merge(ParseSettingsLine(argv[i]));
+    if (status.hasErrors) return status;
+  }
+  programDir = DirectoryPart(ExecutablePath(argc > 0 ? argv[0] : nullptr));
+  return status;
+}
+
+ErrorClass SettingsClass::ReadSettingsFile() {
+  ErrorClass status;
+  settingsDir = DirectoryPart(settingsFile);
+  // The HDF5 input file (and the cloud input file of the preparation mode) lies beside the
+  // settings file unless its path is absolute.
+  if (!std::filesystem::path(h5InputFile).is_absolute()) h5InputFile = settingsDir + h5InputFile;
+
+  const std::string unreadable = "unable to read settings file, likely wrong file / pathname";
+  std::ifstream file(settingsFile, std::ios::binary);
+  if (!file) {
+    status.AddError(unreadable);
+    return status;
+  }
+  assignmentCount = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    // Lines end at the line feed; a CRLF file leaves its carriage return behind.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    status.Merge(ParseSettingsLine(line));
+    if (status.hasErrors) return status;
+  }
+  // A read that fails part way (a directory opens like a file on Linux and then fails to read)
+  // must not pass for a short settings file.
+  if (file.bad()) status.AddError(unreadable);
+  return status;
+}
+
+ErrorClass SettingsClass::ReadSettings(int argc, const char* const* argv) {
+  ErrorClass status;
+  h5InputMode = IsSet("H5inputfile");
+  if (h5InputMode) {
+    status.Merge(GetString("H5inputfile", h5InputFile));
+    if (status.hasErrors) return status;
+  }
+
+  if (IsSet("settingsfile")) {
+    status.Merge(GetString("settingsfile", settingsFile));
+    if (status.hasErrors) return status;
+    settings.clear();
+    status.Merge(ReadSettingsFile());
+    if (status.hasErrors) return status;
+    // The file's warnings (keys set twice in it) are reported now; those of the command line
+    // that follows would repeat every key it overrides and say nothing.
+    if (processIndex == 0) status.PrintWarnings();
+    status.ClearWarnings();
+    ErrorClass again = ReadCommandLine(argc, argv);
+    again.ClearWarnings();
+    status.Merge(again);
+    if (status.hasErrors) return status;
+  } else {
+    settingsFile = "dummy.m";
+    settingsDir.clear();
+  }
+
+  if (cloudPreparation) {
+    status.Merge(CreateCloudInputFile());
+    if (status.hasErrors) return status;
+  }
+  using Stage = ErrorClass (SettingsClass::*)();
+  for (const Stage stage : {&SettingsClass::ReadSweepSettings, &SettingsClass::ReadDataFileSettings,
+                            &SettingsClass::TranslateSyntax, &SettingsClass::LoadInputData}) {
+    status.Merge((this->*stage)());
+    if (status.hasErrors) return status;
+  }
+  featuresAllocated = true;
+  return status;
+}
