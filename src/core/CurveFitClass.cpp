@@ -139,6 +139,9 @@ ErrorClass CurveFitClass::CallModel(const std::vector<double>& trialParams, std:
   } else if (expected >= 0 && x.size() != static_cast<std::size_t>(expected)) {
     status.AddError("nlsqfit: the model returned " + std::to_string(x.size()) + " points instead of " +
                     std::to_string(expected));
+  } else if (!std::all_of(y.begin(), y.end(), [](double v) { return std::isfinite(v); })) {
+    // A NaN makes 1 - R2 NaN, which would end the iterations as if the fit had converged.
+    status.AddError("nlsqfit: the model returned a value that is not a finite number");
   }
   return status;
 }

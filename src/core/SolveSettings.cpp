@@ -40,8 +40,8 @@ bool NewestRepeatsEarlier(SolveSettings& s, const std::vector<double>& values) {
 }
 
 void PrintSolveProgress(std::size_t index, double x, double f, double target) {
-  std::cout << "iteration: " << index << " , X = " << x << ", Y = " << f << ", FunResidual: " << std::fabs(target - f)
-            << std::endl;
+  std::cout << "iteration: " << index << " , X = " << x << ", Y = " << f
+            << ", FunResidual: " << std::fabs(target - f) << std::endl;
 }
 
 }  // namespace
@@ -86,7 +86,9 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
   if (!EvaluateAt(*this, f, x0, data, status)) return status;
   const double r0 = target - fHistory[0];
   if (std::fabs(r0) < funTolerance) {
-    if (verbose) std::cout << "Equation solved at initial point" << ", X = " << x0 << ", FunResidual: " << std::fabs(r0) << std::endl;
+    if (verbose)
+      std::cout << "Equation solved at initial point"
+                << ", X = " << x0 << ", FunResidual: " << std::fabs(r0) << std::endl;
     x = x0;
     return status;
   }
@@ -247,7 +249,8 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
         xNext = ClampToBounds(xHistory.back() + s, lower, upper);
       }
       if (!EvaluateAt(*this, f, xNext, data, status)) return status;
-      if (verbose) std::cout << "iteration: " << n << " , X = " << xNext << ", Y = " << fHistory.back() << std::endl;
+      if (verbose)
+        std::cout << "iteration: " << n << " , X = " << xNext << ", Y = " << fHistory.back() << std::endl;
       ++iterations;
       ++k;
     }
@@ -284,7 +287,8 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
   if (fHistory[m - 2] - fHistory[m - 1] > funTolerance) {
     status.AddWarning("problem detected during maximization, possible error in results");
   } else if (verbose) {
-    std::cout << (k > maxIterations ? "maximum number of iterations reached" : "maximization successful") << std::endl;
+    std::cout << (k > maxIterations ? "maximum number of iterations reached" : "maximization successful")
+              << std::endl;
   }
   x = xHistory[m - 1];
   return status;

@@ -23,13 +23,13 @@ struct SolveSettings {
   std::int32_t iterations = 0;  // count of the last search
   bool verbose = false;         // one progress line per evaluation on standard output
   bool absoluteStep = false;
-  bool splineAllPoints = false;  // inverse-spline steps through all points, not the three newest
-  double maxStep = 1e30;         // largest change of x in one refinement step; cap of the walk step
-  double stepGrowth = 1.5;       // the walking step grows by this factor after each step
-  std::vector<double> xHistory;  // every visited x in order, the start value first
-  std::vector<double> fHistory;  // f at each visited x
-  std::vector<double> dfHistory;  // slope of a spline of f over x at each visited x (maximiser)
-  bool inverseSpline = false;     // refine by inverse cubic-spline steps after the first one
+  bool splineAllPoints = false;        // inverse-spline steps through all points, not the three newest
+  double maxStep = 1e30;               // largest change of x in one refinement step; cap of the walk step
+  double stepGrowth = 1.5;             // the walking step grows by this factor after each step
+  std::vector<double> xHistory;        // every visited x in order, the start value first
+  std::vector<double> fHistory;        // f at each visited x
+  std::vector<double> dfHistory;       // slope of a spline of f over x at each visited x (maximiser)
+  bool inverseSpline = false;          // refine by inverse cubic-spline steps after the first one
   double thermalVoltage = 0.02585203;  // kT/q at 300 K in V; for the callers, neither search reads it
   std::int32_t scanIndex = 0;          // working index of the repeated-value scan
 

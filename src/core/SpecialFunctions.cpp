@@ -6,17 +6,18 @@ namespace {
 constexpr double kPi = 3.14159265359;
 constexpr double kFourPi = 12.56637061436;
 
-// Above this reduced energy the trapezoidal sum would need more than 2 sqrt(x) terms (20,000 at
-// 1e8, and more than an int can count near 1e18), while the degenerate expansion
-// 4/(3 sqrt(pi)) x^1.5 (1 + pi^2 / (8 x^2)) is exact to double precision (its next term is
-// 7 pi^4 / (640 x^4), below 1e-30 here, and the rest is of order exp(-x)).
-constexpr double kDegenerateLimit = 1e8;
+// Above this reduced energy (258 eV above the band edge at 300 K: only a diverging iteration
+// gets here) the degenerate expansion 4/(3 sqrt(pi)) x^1.5 (1 + pi^2 / (8 x^2)) takes over. It is
+// exact to double precision there (its next term is 7 pi^4 / (640 x^4), 1e-18 at 1e4, and the
+// rest is of order exp(-x)), while the sum below needs 2 sqrt(x) terms, loses digits as x grows
+// (1e-11 relative at 1e4, 1e-7 near 1e7) and could not even count its terms near 1e18.
+constexpr double kDegenerateLimit = 1e4;
 
 }  // namespace
 
 double InverseErfSeries(double z) {
-  return std::sqrt(kPi) * (0.5 * z + 0.13089969389958334 * FastPow(z, 3.0) + 0.07196586542461939 * FastPow(z, 5.0) +
-                           0.04883180975196993 * FastPow(z, 7.0));
+  return std::sqrt(kPi) * (0.5 * z + 0.13089969389958334 * FastPow(z, 3.0) +
+                           0.07196586542461939 * FastPow(z, 5.0) + 0.04883180975196993 * FastPow(z, 7.0));
 }
 
 // F(x) = 2/sqrt(pi) * integral of sqrt(e) / (1 + exp(e - x)) de, with e = b^2:

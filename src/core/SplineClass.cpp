@@ -282,13 +282,13 @@ ErrorClass InterpolateSplineDerivative(SplineClass& spline, const std::vector<do
   return InterpolateVector(spline, x, y, query, out, &SplineClass::EvaluateDerivative);
 }
 
-ErrorClass InterpolateSplineAt(SplineClass& spline, const std::vector<double>& x, const std::vector<double>& y,
-                               double query, double& out) {
+ErrorClass InterpolateSplineAt(SplineClass& spline, const std::vector<double>& x,
+                               const std::vector<double>& y, double query, double& out) {
   return InterpolatePoint(spline, x, y, query, out, &SplineClass::Evaluate);
 }
 
-ErrorClass InterpolateLinearAt(SplineClass& spline, const std::vector<double>& x, const std::vector<double>& y,
-                               double query, double& out) {
+ErrorClass InterpolateLinearAt(SplineClass& spline, const std::vector<double>& x,
+                               const std::vector<double>& y, double query, double& out) {
   return InterpolatePoint(spline, x, y, query, out, &SplineClass::EvaluateLinear);
 }
 

@@ -72,9 +72,9 @@ class SplineClass {
   std::int32_t nPoints_ = 0;
   std::vector<double> xs_;
   std::vector<double> ys_;
-  bool useAkima_ = false;            // more than four samples
+  bool useAkima_ = false;             // more than four samples
   std::vector<double> coefficients_;  // 4 (n - 1) values: c0..c3 of each interval in turn
-  std::vector<double> scratch_;      // construction work space (secants, node slopes)
+  std::vector<double> scratch_;       // construction work space (secants, node slopes)
   double xMin_ = 0.0;
   double xMax_ = 0.0;
   double yAtMin_ = 0.0;
@@ -99,9 +99,9 @@ ErrorClass InterpolateLinear(SplineClass& spline, const std::vector<double>& x, 
 ErrorClass InterpolateSplineDerivative(SplineClass& spline, const std::vector<double>& x,
                                        const std::vector<double>& y, const std::vector<double>& query,
                                        std::vector<double>& out);
-ErrorClass InterpolateSplineAt(SplineClass& spline, const std::vector<double>& x, const std::vector<double>& y,
-                               double query, double& out);
-ErrorClass InterpolateLinearAt(SplineClass& spline, const std::vector<double>& x, const std::vector<double>& y,
-                               double query, double& out);
+ErrorClass InterpolateSplineAt(SplineClass& spline, const std::vector<double>& x,
+                               const std::vector<double>& y, double query, double& out);
+ErrorClass InterpolateLinearAt(SplineClass& spline, const std::vector<double>& x,
+                               const std::vector<double>& y, double query, double& out);
 ErrorClass InterpolateSplineDerivativeAt(SplineClass& spline, const std::vector<double>& x,
                                          const std::vector<double>& y, double query, double& out);

@@ -8,11 +8,16 @@
 
 // A layer material behind one interface: band structure, dopant ionisation, mobilities and
 // recombination of the semiconductor. The settings object creates one object per material
-// name (`SettingsClass::ReadMaterials`) and owns it; a node state works on its own copy, into
-// which it writes temperature and doping before it asks anything. Every operation returns 0 on
-// success. Densities in cm-3, energies in eV, mobilities in cm2/(V s), rates in cm-3 s-1.
+// name (`SettingsClass::ReadMaterials`) and owns it; a node state works on its own copy of the
+// concrete material, into which it writes temperature and doping before it asks anything. The
+// objects hold no resources: a copy is a member-by-member copy.
+//
+// Every operation returns 0 on success. Densities in cm-3, energies in eV, mobilities in
+// cm2/(V s), rates in cm-3 s-1. The operations that are not const keep the intermediate values
+// of their models in the object (no other operation reads them).
 class MaterialClass {
  public:
+  // Virtual: the registry deletes the concrete materials through this interface.
   virtual ~MaterialClass() = default;
 
   // Reads the material's own settings. Returns 0, or -1 with `error` set; `warnings` collects
@@ -21,7 +26,7 @@ class MaterialClass {
   virtual int Initialize(std::map<std::string, SettingValueClass>& settings, std::string& error,
                          std::vector<std::string>& warnings) = 0;
   // Nc and Nv at `temperature`.
-  virtual int GetEffectiveDensityOfStates(double& conductionDos, double& valenceDos) const = 0;
+  virtual int GetEffectiveDensityOfStates(double& conductionDos, double& valenceDos) = 0;
   // Band gap at `temperature`, without narrowing.
   virtual int GetBandGap(double& bandGap) const = 0;
   // Writes `ionizedAcceptors` and `ionizedDonors` from `acceptors` and `donors`.
@@ -31,13 +36,13 @@ class MaterialClass {
                                   double& intrinsicDensity) const = 0;
   // The two parts of the narrowing, positive when the gap shrinks: the conduction band edge
   // moves down by the first, the valence band edge up by the second.
-  virtual int GetBandGapNarrowing(double n, double p, double& conductionPart, double& valencePart) const = 0;
-  virtual int GetMobilities(double n, double p, double& electronMobility, double& holeMobility) const = 0;
+  virtual int GetBandGapNarrowing(double n, double p, double& conductionPart, double& valencePart) = 0;
+  virtual int GetMobilities(double n, double p, double& electronMobility, double& holeMobility) = 0;
   // Rate R and its partial derivatives with n, p, n*p and the excess density taken as
   // independent variables; the node state combines them with the derivatives of those four.
   virtual int GetAugerRecombination(double n, double p, double excessDensity, double effectiveNi, double n0,
                                     double p0, double& rate, double& dRateDn, double& dRateDp,
-                                    double& dRateDnp, double& dRateDexcess) const = 0;
+                                    double& dRateDnp, double& dRateDexcess) = 0;
   virtual int GetRadiativeRecombination(double n, double p, double excessDensity, double effectiveNi,
                                         double n0, double p0, double& rate, double& dRateDn, double& dRateDp,
                                         double& dRateDnp, double& dRateDexcess) const = 0;
@@ -59,4 +64,10 @@ class MaterialClass {
   bool ionTransport = false;    // mobile ions are modelled in this material
   bool mobileAnions = false;    // set by Initialize of a material that supports ions
   bool mobileCations = false;
+
+ protected:
+  // Copies are made of the concrete material only, never sliced through the interface.
+  MaterialClass() = default;
+  MaterialClass(const MaterialClass&) = default;
+  MaterialClass& operator=(const MaterialClass&) = default;
 };

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/ErrorClass.h"
+#include "device/MeshQualitySettings.h"
+#include "device/OpticalSettings.h"
+#include "device/ProbeSettings.h"
 #include "settings/ContactFeatureSettings.h"
 #include "settings/MetalFeatureSettings.h"
 #include "settings/ProfileInput.h"
@@ -17,6 +20,13 @@
 #include "settings/SkinFeatureSettings.h"
 
 class MaterialClass;
+struct DopingSettings;  // background doping of the bulk or a layer
+// Layer records of contacts, surfaces, interfaces, trapping and bulk recombination.
+struct RecombinationSettings;
+struct SurfaceSettings;
+struct TransportLayerSettings;
+struct TrappingSettings;
+struct TunnelLayerSettings;
 
 // The one settings object of a run. The entry function owns it for the whole run; it owns the
 // settings map, in which every walk sees the keys in ascending byte order (std::string compares
@@ -57,6 +67,15 @@ class SettingsClass {
   ErrorClass ReadDataFileSettings();
   ErrorClass TranslateSyntax();
   ErrorClass LoadInputData();
+
+  // Feature arrays.
+  // The four kinds of feature, each with its id list, count and array of records.
+  enum class FeatureFamily { kSkin, kContact, kMetal, kPad };
+  // Creates the array of `family` with one freshly constructed record per number of its id list,
+  // element i for the i-th number (the list is ascending and may have gaps), and sets the family's
+  // count to the list's length. An array left from an earlier pass is replaced whole, so no
+  // record of it survives. The syntax translation calls it when `featuresAllocated` is clear.
+  void AllocateFeatures(FeatureFamily family);
 
   // Creates one material object per material that a ".Material" key names (silicon when none
   // does) and initialises it with the settings.
@@ -161,6 +180,163 @@ class SettingsClass {
   std::array<std::int32_t, 2> sweepValueCount{};
   std::array<std::array<std::string, kMaxSweepParameters>, 2> sweepParameterNames;
   std::array<std::array<std::vector<double>, kMaxSweepParameters>, 2> sweepValues;
+
+  // Layer readers of contacts, surfaces, interfaces, trapping and bulk recombination.
+  //
+  // The meshes call them at meshing time with the bulk prefix or that of one layer, surface,
+  // contact or interface, given without a final point and resolved through the simple-name
+  // alias first. Each stops at its first error; fields it wrote before keep their values.
+  ErrorClass ReadContactTransportModel(std::string prefix, SurfaceSettings& surface);
+  // The insulator and the transport layer of a contact, under prefixes that are already resolved.
+  ErrorClass ReadTunnelLayer(TunnelLayerSettings& tunnel, const std::string& prefix) const;
+  ErrorClass ReadTransportLayer(TransportLayerSettings& layer, const std::string& prefix) const;
+  // `oneSided` for an outer surface of a detailed skin (one parameter set and a fixed charge);
+  // otherwise an interface with its sides A and B.
+  ErrorClass ReadSurfaceRecombination(std::string prefix, SurfaceSettings& surface, bool oneSided);
+  ErrorClass ReadTrapping(std::string prefix, TrappingSettings& trapping) const;
+  ErrorClass ReadInterface(std::string prefix, SurfaceSettings& surface);
+  ErrorClass ReadRecombination(std::string prefix, RecombinationSettings& recombination);
+  // An optional number of these groups: the default when the key is not set, otherwise the value
+  // read with the recommended range.
+  ErrorClass ReadOptionalRecommended(const std::string& key, double& out, double lower, double upper,
+                                     double defaultValue) const;
+  // Some contact or interface has an insulator to tunnel through ("MIS", "MIS plus ohmic").
+  bool tunnelContact = false;
+  // Lifetime image of the bulk (recombination type "lifetime-file"). The minimum lifetime is
+  // kept in microseconds, as entered and as the images are, so that the floor the meshes apply
+  // to the pixels is the value the user gave.
+  double lifetimePixelSize = 0.0;  // cm (entered in micrometres)
+  double lifetimeMinimumUs = 0.0;  // us
+
+  // Solver and thermal settings; domain, mesh quality and probes; electrical model and
+  // background doping.
+  //
+  // The group readers of the device description. Each stops at its first error; the members it
+  // wrote before keep their new values, the others their previous ones. Lengths are stored in
+  // cm, times in s, terminal and generation current densities in A/cm2.
+  ErrorClass ReadSolverSettings();   // needs `deviceType`
+  ErrorClass ReadThermalSettings();  // "Thermal.T" into `temperature`
+  ErrorClass ReadDomain();           // needs `deviceType`
+  // Reads the group `prefix` (without a final point, resolved through the alias first);
+  // `dimensionCount` selects the lateral user steps: the bulk passes `dimensions`, a skin mesh 1.
+  ErrorClass ReadMeshQuality(std::string prefix, MeshQualitySettings& record, int dimensionCount) const;
+  ErrorClass ReadProbes();
+  ErrorClass ReadElectricalModelSettings();  // after the solver, domain and thermal settings
+  // The background-doping group `prefix` (without a final point) into `doping`; the meshes call
+  // it with "Bulk.Electrical.BackgroundDoping" or a layer's group.
+  ErrorClass ReadBackgroundDoping(std::string prefix, DopingSettings& doping);
+
+  // Solution type and operating point (codes in SolverSettings).
+  std::int32_t solutionType = 0;
+  std::int32_t operatingPointType = 0;
+  double fixedVterm = 0.0;    // V
+  double fixedVintern = 0.0;  // V
+  double fixedJterm = 0.0;    // A/cm2
+  bool transient = false;
+  bool electricalEnabled = false;  // the electrical model is solved
+  bool illumination = false;
+  bool luminescence = false;
+  bool externalCircuit = false;  // series and shunt resistance and diode of the external circuit
+  // Step tables of the curves.
+  std::int32_t jvStepType = 0;
+  std::vector<double> jvUserSteps;  // V
+  std::int32_t qeBiasType = 0;
+  double qeJgenMonochromatic = 0.0;  // A/cm2
+  std::int32_t qeStepType = 0;
+  std::vector<double> qeWavelengths;  // nm
+  bool qeRearSide = false;            // light on the rear instead of the front
+  std::int32_t sunsStepType = 0;
+  std::vector<double> sunsSteps;  // suns
+  std::int32_t rsStepType = 0;
+  std::vector<double> rsUserSteps;  // V
+  double tcDeltaT = 0.0;            // K, temperature step of the temperature coefficients
+  // Inputs of the skin solution types (indices 1-based; 0 none).
+  double skinQFPsplit = 0.0;  // V
+  double skinJterm = 0.0;     // A/cm2
+  std::int32_t skinResolution = 0;
+  std::int32_t skinFeatureIndex = 0;
+  std::int32_t skinContactIndex = 0;
+  std::int32_t skinMetalIndex = 0;
+  // Solver behaviour.
+  bool detailedSkinOutput = false;
+  bool robustMode = true;  // "robust" rather than "fast"
+  double vocGuess = 0.0;   // V
+  double timeout = 0.0;    // s of wall-clock time per solve; 0 means no limit
+  // Mobile ions.
+  std::int32_t ionModelType = 0;
+  double ionConcentrationTolerance = 0.0;
+  std::int32_t ionPreBiasType = 0;
+  double ionPreBiasVterm = 0.0;                  // V
+  double ionPreBiasVintern = 0.0;                // V
+  double ionPreBiasJterm = 0.0;                  // A/cm2
+  double ionPreBiasScaleGeneration = 0.0;        // -1 when not given
+  // Transient run.
+  ProfileInput transientJVInput;          // X in s; Y in V, or A/cm2 with `transientJinternInput`
+  ProfileInput transientGenerationScale;  // X in s
+  double transientTimeSpan = 0.0;             // s
+  double transientMaxTimeStep = 0.0;          // s
+  double transientMaxChange = 0.0;            // largest relative change per step
+  double transientInflation = 0.0;            // growth factor of the time step
+  double transientMaxInitialTimeStep = 0.0;   // s
+  std::vector<double> transientSnapshotTimes;  // s
+  bool transientSteadyStateSemiconductor = false;
+  bool transientSteadyStateTraps = false;
+  bool transientJinternInput = false;  // the input prescribes an internal current density
+  double transientTheta = 0.0;         // weight of the implicit time-integration scheme
+  std::int32_t transientStartType = 0;
+  double laserPulseWavelength = 0.0;  // nm
+  double laserPulseEnergy = 0.0;      // as entered
+  // Photon recycling.
+  bool photonRecycling = false;
+  std::int32_t photonRecyclingIterations = 2;
+
+  // Domain. `deviceType` and `syntax` are set by the syntax dispatch before the readers run;
+  // `multiDomain` by the multi-domain syntaxes.
+  std::int32_t deviceType = 0;  // codes in SolverSettings
+  std::string syntax;           // the text of "Syntax"
+  bool multiDomain = false;
+  std::int32_t dimensions = 0;  // 1 to 3
+  double wz = 0.0;              // cm, thickness along the depth Z
+  double wx = 0.0;              // cm, width along X (two dimensions on)
+  double wy = 0.0;              // cm, width along Y (three dimensions)
+  MeshQualitySettings bulkMeshQuality;
+  std::vector<ProbeSettings> probes;  // in ascending probe-number order
+  bool probesEnabled = false;         // set by ReadProbes, never cleared by it
+
+  // Electrical model (codes in ElectricalModelSettings). The external circuit is stored as
+  // entered, in the units of the circuit model (Ohm cm2, A/cm2).
+  std::int32_t metalModelType = 2;
+  std::int32_t bulkCarrierTransport = 0;
+  std::int32_t npMetalPadContact = 0;
+  double Rseries = 0.0;
+  double Rshunt = 1e30;
+  double DiodeJ0 = 0.0;
+  double DiodeIdeality = 2.0;
+  bool initPrevious = false;  // each operating point starts from the previous solution
+
+  // Optical settings, luminescence and bulk n&k.
+  //
+  // Reads "Solver.Illumination.Enable" and the "Optical." groups into `opticalSettings`, ending
+  // with the luminescence and bulk n&k stage. Runs after the solver, domain, thermal and
+  // electrical-model readers, whose members it needs. Stops at its first error; what it wrote
+  // before keeps its new value.
+  ErrorClass ReadOpticalSettings();
+  // One external transmission group `prefix` (without a final point): ".Type", ".Global" and
+  // ".Global.FacetAngle".
+  ErrorClass ReadTextSettings(TextSettings& text, std::string prefix);
+  // The Text and facet angle of the lumped skin `skinIndex` (zero-based) from the keys `prefix`
+  // (ending in a point) + "Text" and + "FacetAngle", or the copy of its side's global Text. Runs
+  // after ReadOpticalSettings.
+  ErrorClass ReadLumpedSkinOptical(int skinIndex, std::string prefix);
+  // The last stages of ReadOpticalSettings: the luminescence detection (when luminescence is
+  // modelled), then the bulk material's n&k (when the Text-Z model or luminescence needs them).
+  ErrorClass ReadLuminescenceSettings();
+  ErrorClass ReadBulkNkSettings();
+  // The optics from the outside ray tracer's export file ("Optical.GenerationModelType" =
+  // "Raylume").
+  ErrorClass ImportRaylumeOptics();
+  OpticalSettings opticalSettings;
+  std::string bulkMaterial;  // the text of "Bulk.Material", written by ReadBulkNkSettings
 
   // Life-cycle flags.
   bool featuresAllocated = false;  // the feature arrays of the current translation exist

@@ -22,6 +22,7 @@ struct ModelData {
   bool ownPositions = false;  // always the grid, whatever x arrives as
   int resizeTo = -1;          // from call resizeFromCall on, the curve has this many points
   int resizeFromCall = 1;
+  int nanAtCall = 0;  // 1-based call whose first value is not a number; 0: none
 };
 
 // Fills empty positions, records the call and returns the model error when asked to.
@@ -64,6 +65,7 @@ ErrorClass Polynomial(std::vector<double> params, std::vector<double>& x, std::v
     }
   }
   if (data.dropOneValue) y.pop_back();
+  if (data.calls == data.nanAtCall) y[0] = std::nan("");
   return status;
 }
 
@@ -415,6 +417,7 @@ TEST(CurveFitClass, ModelFailuresAndInconsistentCurvesEndTheFit) {
     int failAtCall;
     bool dropOneValue;
     int resizeTo, resizeFromCall;
+    int nanAtCall;
     std::vector<double> expectedParams;
     std::string message;
   };
@@ -422,20 +425,25 @@ TEST(CurveFitClass, ModelFailuresAndInconsistentCurvesEndTheFit) {
   // lands on the truth (1, 2) of the linear target.
   // clang-format off
   const Case cases[] = {
-      {"error of the first call", 1, false, -1, 1, {0.0, 0.0}, "model failed at call 1"},
+      {"error of the first call", 1, false, -1, 1, 0, {0.0, 0.0}, "model failed at call 1"},
       // The failing call keeps its parameters: the second one raised by its difference step,
       // 1e-4 x the larger bound.
-      {"error in the Jacobian", 3, false, -1, 1, {0.0, 1e-3}, "model failed at call 3"},
-      {"error after the first step", 4, false, -1, 1, {1.0, 2.0}, "model failed at call 4"},
-      {"one value fewer than positions", 0, true, -1, 1, {0.0, 0.0},
+      {"error in the Jacobian", 3, false, -1, 1, 0, {0.0, 1e-3}, "model failed at call 3"},
+      {"error after the first step", 4, false, -1, 1, 0, {1.0, 2.0}, "model failed at call 4"},
+      {"one value fewer than positions", 0, true, -1, 1, 0, {0.0, 0.0},
        "nlsqfit: the model returned 3 positions but 2 values"},
-      {"fewer points than parameters", 0, false, 1, 1, {0.0, 0.0},
+      {"fewer points than parameters", 0, false, 1, 1, 0, {0.0, 0.0},
        "nlsqfit: the model returned 1 points, fewer than the 2 parameters"},
       // The first parameter raised by its difference step.
-      {"another count in the Jacobian", 0, false, 2, 2, {1e-3, 0.0},
+      {"another count in the Jacobian", 0, false, 2, 2, 0, {1e-3, 0.0},
        "nlsqfit: the model returned 2 points instead of 3"},
-      {"another count after the first step", 0, false, 2, 4, {1.0, 2.0},
+      {"another count after the first step", 0, false, 2, 4, 0, {1.0, 2.0},
        "nlsqfit: the model returned 2 points instead of 3"},
+      // A NaN would make 1 - R2 NaN and end the loop as if the fit had converged.
+      {"a value that is not a number at the start", 0, false, -1, 1, 1, {0.0, 0.0},
+       "nlsqfit: the model returned a value that is not a finite number"},
+      {"a value that is not a number after the first step", 0, false, -1, 1, 4, {1.0, 2.0},
+       "nlsqfit: the model returned a value that is not a finite number"},
   };
   // clang-format on
   const std::vector<double> x = {0.0, 1.0, 2.0};
@@ -447,6 +455,7 @@ TEST(CurveFitClass, ModelFailuresAndInconsistentCurvesEndTheFit) {
     data.dropOneValue = c.dropOneValue;
     data.resizeTo = c.resizeTo;
     data.resizeFromCall = c.resizeFromCall;
+    data.nanAtCall = c.nanAtCall;
     CurveFitClass fit;
     const ErrorClass status =
         fit.nlsqfit(Polynomial, {0.0, 0.0}, {10.0, 10.0}, {-10.0, -10.0}, x, {1.0, 3.0, 5.0}, &data);

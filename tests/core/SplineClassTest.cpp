@@ -1,5 +1,3 @@
-#include "core/SplineClass.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "core/SplineClass.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ struct NaturalReference {
   double Slope(double q) const {
     const std::size_t i = Interval(q);
     const double h = x[i + 1] - x[i], a = x[i + 1] - q, b = q - x[i];
-    return -m[i] * a * a / (2 * h) + m[i + 1] * b * b / (2 * h) + (y[i + 1] - y[i]) / h - (m[i + 1] - m[i]) * h / 6;
+    return -m[i] * a * a / (2 * h) + m[i + 1] * b * b / (2 * h) + (y[i + 1] - y[i]) / h -
+           (m[i + 1] - m[i]) * h / 6;
   }
 };
 
@@ -236,7 +237,7 @@ TEST(SplineClass, BadSamplesAreRefusedAndLeaveTheSplineUnbuilt) {
   const Case cases[] = {
       {{0, 1, 1, 2}, {0, 1, 2, 3}, "spline: X-values must be unique"},
       {{3, 1, 2, 1, 0, 5}, {0, 1, 2, 3, 4, 5}, "spline: X-values must be unique"},  // equal after sorting
-      {{0, 1, 2, 3}, {0, 1}, kLengthError},            // y shorter: would be read past its end
+      {{0, 1, 2, 3}, {0, 1}, kLengthError},  // y shorter: would be read past its end
       {{0, 1}, {0, 1, 2}, kLengthError},
       {{}, {}, "spline: at least one data point is needed"},
       {{0, nan, 2}, {0, 1, 2}, "spline: X-values must not be NaN"},
@@ -291,14 +292,16 @@ TEST(SplineClass, InterpolationFamily) {
   struct Form {
     ErrorClass (*vectorForm)(SplineClass&, const std::vector<double>&, const std::vector<double>&,
                              const std::vector<double>&, std::vector<double>&);
-    ErrorClass (*pointForm)(SplineClass&, const std::vector<double>&, const std::vector<double>&, double, double&);
+    ErrorClass (*pointForm)(SplineClass&, const std::vector<double>&, const std::vector<double>&, double,
+                            double&);
     double (SplineClass::*evaluate)(double) const;
     const char* why;
   };
   const Form forms[] = {
       {InterpolateSpline, InterpolateSplineAt, &SplineClass::Evaluate, "cubic"},
       {InterpolateLinear, InterpolateLinearAt, &SplineClass::EvaluateLinear, "linear"},
-      {InterpolateSplineDerivative, InterpolateSplineDerivativeAt, &SplineClass::EvaluateDerivative, "derivative"},
+      {InterpolateSplineDerivative, InterpolateSplineDerivativeAt, &SplineClass::EvaluateDerivative,
+       "derivative"},
   };
   for (const auto& form : forms) {
     SCOPED_TRACE(form.why);

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "model/MAPbI3MaterialClass.h"
 #include "model/MaterialClass.h"
 #include "model/SiMaterialClass.h"
 #include "settings/SettingsClass.h"
@@ -12,8 +11,8 @@ namespace {
 
 struct Expected {
   std::string name;
-  bool silicon;  // otherwise MAPbI3
   bool ions;
+  bool initialised = true;  // ion switch and temperature were handed to the object
 };
 
 struct RegistryCase {
@@ -25,38 +24,43 @@ struct RegistryCase {
 
 TEST(MaterialRegistry, Table) {
   const RegistryCase cases[] = {
-      {"no key names a material: silicon", {"Domain.Wz = 180;"}, {{"Si", true, false}}, ""},
+      {"no key names a material: silicon", {"Domain.Wz = 180;"}, {{"Si", false}}, ""},
       {"material parameter keys name no material",
        {"Material.Si.MobilityModel = 'Si-Klaassen1992';"},
-       {{"Si", true, false}},
+       {{"Si", false}},
        ""},
       {"bulk and layer materials",
-       {"Bulk.Material = 'Si';", "SkinFeature(1).Detailed.Layer(1).Material = 'MAPbI3';",
-        "SkinFeature(1).Detailed.Layer(1).Electrical.EnableIons = 1;"},
-       {{"MAPbI3", false, true}, {"Si", true, false}},
+       {"Bulk.Material = 'Si';", "SkinFeature(1).Detailed.Layer(1).Material = 'Si';"},
+       {{"Si", false}},
        ""},
+      // Silicon refuses ions, so a switched-on ion key shows which key was read.
       {"a name seen twice: the first key in key order decides the ions",
-       {"B.Material = 'MAPbI3';", "B.Electrical.EnableIons = 0;", "A.Material = 'MAPbI3';",
-        "A.Electrical.EnableIons = 1;"},
-       {{"MAPbI3", false, true}},
+       {"B.Material = 'Si';", "B.Electrical.EnableIons = 1;", "A.Material = 'Si';",
+        "A.Electrical.EnableIons = 0;"},
+       {{"Si", false}},
        ""},
       {"a name seen twice, the other way round",
-       {"A.Material = 'MAPbI3';", "B.Material = 'MAPbI3';", "B.Electrical.EnableIons = 1;"},
-       {{"MAPbI3", false, false}},
-       ""},
+       {"A.Material = 'Si';", "A.Electrical.EnableIons = 1;", "B.Material = 'Si';"},
+       {{"Si", true}},
+       "ion transport can not be considered within Si material"},
       {"invalid name; materials created before stay",
        {"A.Material = 'Si';", "B.Material = 'Ge';"},
-       {{"Si", true, false}},
+       {{"Si", false}},
        "invalid material 'Ge'"},
       {"names are case-sensitive", {"Bulk.Material = 'si';"}, {}, "invalid material 'si'"},
+      {"the perovskite is not available yet", {"Bulk.Material = 'MAPbI3';"}, {}, "invalid material 'MAPbI3'"},
       {"material given as number",
        {"Bulk.Material = 1;"},
        {},
        "parameter Bulk.Material requires a string assignment"},
       {"ion switch not 0 or 1",
-       {"Bulk.Material = 'MAPbI3';", "Bulk.Electrical.EnableIons = 2;"},
-       {{"MAPbI3", false, false}},
+       {"Bulk.Material = 'Si';", "Bulk.Electrical.EnableIons = 2;"},
+       {{"Si", false, false}},
        "parameter Bulk.Electrical.EnableIons must be 1 or 0"},
+      {"an error of the material's own settings",
+       {"Bulk.Material = 'Si';", "Material.Si.AugerModel = 'Si-Dziewior1977';"},
+       {{"Si", false}},
+       "invalid setting 'Si-Dziewior1977' for 'Material.Si.AugerModel'"},
   };
   for (const RegistryCase& c : cases) {
     SCOPED_TRACE(c.why);
@@ -74,13 +78,9 @@ TEST(MaterialRegistry, Table) {
       SCOPED_TRACE(expected.name);
       EXPECT_EQ(material->first, expected.name);
       const MaterialClass* object = material->second.get();
-      if (expected.silicon) {
-        EXPECT_NE(dynamic_cast<const SiMaterialClass*>(object), nullptr);
-      } else {
-        EXPECT_NE(dynamic_cast<const MAPbI3MaterialClass*>(object), nullptr);
-      }
+      EXPECT_NE(dynamic_cast<const SiMaterialClass*>(object), nullptr);
       // Ion switch and temperature are set before the material is initialised.
-      if (c.error.empty()) {
+      if (expected.initialised) {
         EXPECT_EQ(object->ionTransport, expected.ions);
         EXPECT_EQ(object->temperature, 310);
       }
@@ -89,45 +89,44 @@ TEST(MaterialRegistry, Table) {
   }
 }
 
+// The registry hands the material the settings map: silicon's defaults appear in it, and its
+// warnings reach the status once each.
+TEST(MaterialRegistry, InitialisesTheMaterialWithTheSettings) {
+  SettingsClass s;
+  s.temperature = 310;
+  ASSERT_FALSE(s.ParseSettingsLine("Bulk.Material = 'Si';").hasErrors);
+  ASSERT_FALSE(s.ParseSettingsLine("Material.Si.BGNModel = 'Si-Yan-Cuevas2014';").hasErrors);
+  const ErrorClass status = s.ReadMaterials();
+  ASSERT_FALSE(status.hasErrors);
+  ASSERT_EQ(status.warnings,
+            std::vector<std::string>{"applying Yan-Cuevas BGN model singificantly away from 300K"});
+  std::string mobility;
+  ASSERT_FALSE(s.GetString("Material.Si.MobilityModel", mobility).hasErrors);
+  EXPECT_EQ(mobility, "Si-Schindler2014");
+  const auto* silicon = dynamic_cast<const SiMaterialClass*>(s.materials.at("Si").get());
+  ASSERT_NE(silicon, nullptr);
+  EXPECT_EQ(silicon->bgnModel, SiMaterialClass::kBgnYanCuevas2014);
+  EXPECT_NEAR(silicon->thermalVoltage, 1.38065e-23 * 310 / 1.602176e-19, 1e-15);
+}
+
 TEST(MaterialRegistry, NextSweepPointKeepsTheObjectsAndInitialisesThemAgain) {
   SettingsClass s;
   s.temperature = 300;
-  ASSERT_FALSE(s.ParseSettingsLine("Bulk.Material = 'MAPbI3';").hasErrors);
+  ASSERT_FALSE(s.ParseSettingsLine("Bulk.Material = 'Si';").hasErrors);
   ASSERT_FALSE(s.ReadMaterials().hasErrors);
-  const MaterialClass* first = s.materials.at("MAPbI3").get();
-  EXPECT_FALSE(first->ionTransport);
+  const auto* first = dynamic_cast<const SiMaterialClass*>(s.materials.at("Si").get());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->mobilityModel, SiMaterialClass::kMobilitySchindler2014);
 
-  s.SetNumber("Bulk.Electrical.EnableIons", 1);
+  // The next point changes a model key and the temperature.
+  s.SetText("Material.Si.MobilityModel", "Si-Klaassen1992");
   s.temperature = 320;
   ASSERT_FALSE(s.ReadMaterials().hasErrors);
   ASSERT_EQ(s.materials.size(), 1u);
-  EXPECT_EQ(s.materials.at("MAPbI3").get(), first);
-  EXPECT_TRUE(first->ionTransport);
+  EXPECT_EQ(s.materials.at("Si").get(), first);
+  EXPECT_EQ(first->mobilityModel, SiMaterialClass::kMobilityKlaassen1992);
   EXPECT_EQ(first->temperature, 320);
-}
-
-// Until the material models exist, initialising succeeds and every physical quantity is refused.
-TEST(MaterialRegistry, PlaceholderMaterialsRefuseEveryQuantity) {
-  SiMaterialClass silicon;
-  MAPbI3MaterialClass perovskite;
-  MaterialClass* const materials[] = {&silicon, &perovskite};
-  for (MaterialClass* material : materials) {
-    std::map<std::string, SettingValueClass> settings;
-    std::string error;
-    std::vector<std::string> warnings;
-    EXPECT_EQ(material->Initialize(settings, error, warnings), 0);
-    EXPECT_TRUE(error.empty());
-    double a = 0, b = 0, c = 0, d = 0, e = 0;
-    EXPECT_NE(material->GetEffectiveDensityOfStates(a, b), 0);
-    EXPECT_NE(material->GetBandGap(a), 0);
-    EXPECT_NE(material->UpdateIonizedDopants(1e19, 1e19), 0);
-    EXPECT_NE(material->GetIntrinsicDensity(1e19, 1e19, 1.1, a), 0);
-    EXPECT_NE(material->GetBandGapNarrowing(1e15, 1e15, a, b), 0);
-    EXPECT_NE(material->GetMobilities(1e15, 1e15, a, b), 0);
-    EXPECT_NE(material->GetAugerRecombination(1e15, 1e15, 1e14, 1e10, 1e15, 1e5, a, b, c, d, e), 0);
-    EXPECT_NE(material->GetRadiativeRecombination(1e15, 1e15, 1e14, 1e10, 1e15, 1e5, a, b, c, d, e), 0);
-    EXPECT_NE(material->GetIonMobilities(1e17, 1e17, a, b), 0);
-  }
+  EXPECT_NEAR(first->thermalVoltage, 1.38065e-23 * 320 / 1.602176e-19, 1e-15);
 }
 
 }  // namespace

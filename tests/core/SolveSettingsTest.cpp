@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/SolveSettings.h"
+
+namespace {
+
+const char* const kBoundWarning = "internal: SingleSolve bound reach";
+const char* const kLimitWarning = "internal: SingleSolve max iterations";
+
+// The callback's data: the function, a call counter and the call on which it reports an error.
+struct Problem {
+  explicit Problem(double (*function)(double)) : g(function) {}
+  double (*g)(double) = nullptr;
+  int calls = 0;
+  int errorAt = 0;
+};
+
+double Call(double x, void* data, ErrorClass& status) {
+  Problem* p = static_cast<Problem*>(data);
+  ++p->calls;
+  if (p->calls == p->errorAt) status.AddError("callback failed at call " + std::to_string(p->calls));
+  return p->g(x);
+}
+
+double Identity(double x) { return x; }
+double Square(double x) { return x * x; }
+double Cube(double x) { return x * x * x; }
+double Constant(double) { return 0.0; }
+// Flat up to 1, then rising: a device that does not conduct below its threshold.
+double Threshold(double x) { return x < 1 ? 0.0 : x - 1; }
+
+// An ideal solar cell, J(V) = J0 (exp(V/Vt) - 1) - Jsc in A/cm2: steep near its root, the open
+// circuit voltage Voc = Vt ln(Jsc/J0 + 1).
+constexpr double kJ0 = 1e-12;
+constexpr double kJsc = 0.04;
+constexpr double kVt = 0.025852;
+double Diode(double v) { return kJ0 * (std::exp(v / kVt) - 1) - kJsc; }
+
+// A search record that walks with absolute steps.
+SolveSettings AbsoluteSteps(double step) {
+  SolveSettings solve;
+  solve.absoluteStep = true;
+  solve.step = step;
+  return solve;
+}
+
+TEST(SolveSettingsKeepNearestBracket, KeepsTheNearestPointOnEachSide) {
+  std::vector<double> xs = {1, 2, 3, 4, 5, 6};
+  std::vector<double> fs = {0.5, 1.9, 2.4, 2.1, 1.9, 2.1};
+  ASSERT_TRUE(KeepNearestBracket(xs, fs, 2.0));
+  // Above: 2.1 at x = 4 and x = 6, the smaller x wins. At or below: 1.9 at x = 2 and 5.
+  EXPECT_EQ(xs, (std::vector<double>{4, 2}));
+  EXPECT_EQ(fs, (std::vector<double>{2.1, 1.9}));
+
+  xs = {1, 2};
+  fs = {2.0, 3.0};  // a value equal to the target belongs below
+  ASSERT_TRUE(KeepNearestBracket(xs, fs, 2.0));
+  EXPECT_EQ(xs, (std::vector<double>{2, 1}));
+
+  xs = {1, 2};
+  fs = {0.0, 2.0};  // nothing above: refused, vectors untouched
+  EXPECT_FALSE(KeepNearestBracket(xs, fs, 2.0));
+  EXPECT_EQ(xs, (std::vector<double>{1, 2}));
+  EXPECT_EQ(fs, (std::vector<double>{0.0, 2.0}));
+}
+
+struct SolveCase {
+  const char* why;
+  double (*g)(double);
+  double start, target, lower, upper;
+  bool absolute;
+  double step;
+  int maxIterations;
+  bool inverseSpline, allPoints;
+  double root, tolerance;
+  std::vector<std::string> warnings;
+  std::vector<double> visited;  // checked when given
+};
+
+TEST(SolveSettingsSingleSolve, Table) {
+  const double voc = kVt * std::log(kJsc / kJ0 + 1);
+  // The defaults walk by 1% of the start, growing 1.5 times per step: after ten steps from 1,
+  // x = 1 + 0.01 (1.5^10 - 1) / 0.5.
+  const double tenSteps = 1 + 0.02 * (std::pow(1.5, 10) - 1);
+  // Near Voc, dJ/dV = (J + Jsc)/Vt = 1.5 A/cm2/V, so |J| <= 1e-7 pins V to 1e-7 V.
+  const double vocTolerance = 1e-7;
+  // clang-format off
+  const SolveCase cases[] = {
+      // why, g, start, target, lower, upper, absolute, step, maxIterations, inverseSpline,
+      // allPoints, root, tolerance, warnings, visited
+      {"linear: walk, regula falsi, stop at a repeated value",
+       Identity, 1, 2, 0, 10, true, 0.5, 10, false, false, 2, 0, {}, {1, 1.5, 2.25, 2, 2}},
+      {"linear with the defaults: the walk uses up the iterations",
+       Identity, 1, 2, 0, 10, false, 0.01, 10, false, false, tenSteps, 1e-12, {kLimitWarning}, {}},
+      {"no root in the bounds: the walk stops at the upper bound",
+       Identity, 1, 20, 0, 10, true, 5, 10, false, false, 10, 0, {kBoundWarning}, {1, 6, 10}},
+      {"no root in the bounds: the walk stops at the lower bound",
+       Identity, 1, -5, 0, 10, true, 0.5, 10, false, false, 0, 0, {kBoundWarning}, {}},
+      {"a root on the bound is reached as the bound",
+       Identity, 5, 10, 0, 10, true, 1, 10, false, false, 10, 0, {kBoundWarning}, {5, 6, 7.5, 9.75, 10}},
+      {"relative step from 0 does not move",
+       Identity, 0, 0.5, -1, 1, false, 0.01, 10, false, false, 0, 0, {kLimitWarning}, std::vector<double>(11, 0.0)},
+      {"a flat region turns the walk back and forth until it leaves it",
+       Threshold, 0.5, 0.5, 0, 10, true, 0.2, 10, false, false, 1.5, 1e-12, {}, {}},
+      {"diode: steep exponential",
+       Diode, 0.5, 0, 0, 1, false, 0.01, 50, false, false, voc, vocTolerance, {}, {}},
+      {"diode with inverse-spline steps",
+       Diode, 0.5, 0, 0, 1, false, 0.01, 50, true, false, voc, vocTolerance, {}, {}},
+      {"start above the root: the walk goes down",
+       Diode, 0.7, 0.02, 0, 1, true, 0.05, 50, false, false, kVt * std::log((kJsc + 0.02) / kJ0 + 1), vocTolerance,
+       {}, {}},
+      {"cube with inverse-spline steps",
+       Cube, 1, 2, 0, 4, true, 0.1, 30, true, false, std::cbrt(2.0), 1e-7, {}, {}},
+      {"cube with inverse-spline steps through all points",
+       Cube, 1, 2, 0, 4, true, 0.1, 30, true, true, std::cbrt(2.0), 1e-7, {}, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    SolveSettings solve;
+    solve.absoluteStep = c.absolute;
+    solve.step = c.step;
+    solve.maxIterations = c.maxIterations;
+    solve.inverseSpline = c.inverseSpline;
+    solve.splineAllPoints = c.allPoints;
+    Problem p(c.g);
+    double x = c.start;
+    const ErrorClass status = solve.SingleSolve(Call, x, c.target, c.lower, c.upper, &p);
+    EXPECT_FALSE(status.hasErrors);
+    EXPECT_NEAR(x, c.root, c.tolerance);
+    EXPECT_EQ(status.warnings, c.warnings);
+    EXPECT_EQ(x, solve.xHistory.back());  // the newest point is the answer
+    EXPECT_EQ(solve.xHistory.size(), solve.fHistory.size());
+    EXPECT_EQ(static_cast<int>(solve.xHistory.size()), p.calls);
+    for (std::size_t i = 0; i < solve.xHistory.size(); ++i)
+      EXPECT_EQ(solve.fHistory[i], c.g(solve.xHistory[i]));
+    if (!c.visited.empty()) {
+      EXPECT_EQ(solve.xHistory, c.visited);
+    }
+  }
+}
+
+TEST(SolveSettingsSingleSolve, StartOnTheTargetReturnsAtOnce) {
+  SolveSettings solve;
+  solve.iterations = 77;
+  Problem p(Identity);
+  double x = 1.0;
+  const ErrorClass status = solve.SingleSolve(Call, x, 1.0 + 5e-8, 0, 10, &p);
+  EXPECT_EQ(status.nErrors + status.nWarnings, 0);
+  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(p.calls, 1);
+  EXPECT_EQ(solve.iterations, 77);  // untouched
+}
+
+TEST(SolveSettingsSingleSolve, SignChangeInTheFirstStepIsRefinedBySecant) {
+  SolveSettings solve = AbsoluteSteps(1);
+  solve.maxIterations = 50;  // regula falsi on a convex function keeps one end: linear convergence
+  Problem p(Square);
+  double x = 1;
+  const ErrorClass status = solve.SingleSolve(Call, x, 2, 0, 10, &p);
+  EXPECT_EQ(status.nWarnings, 0);
+  ASSERT_GE(solve.xHistory.size(), 3u);
+  // Through (1, 1) and (2, 4): x = 2 + (2 - 1)/(4 - 1) (2 - 4) = 4/3.
+  EXPECT_DOUBLE_EQ(solve.xHistory[2], 4.0 / 3);
+  EXPECT_NEAR(x, std::sqrt(2.0), 1e-7);
+}
+
+TEST(SolveSettingsSingleSolve, DegenerateSecantGoesToTheBound) {
+  // One allowed step on a flat function: the secant through two equal values is infinite.
+  SolveSettings solve = AbsoluteSteps(0.1);
+  solve.maxIterations = 1;
+  Problem p(Constant);
+  double x = 0.5;
+  const ErrorClass status = solve.SingleSolve(Call, x, 1, 0, 1, &p);
+  EXPECT_EQ(solve.xHistory, (std::vector<double>{0.5, 0.6, 1.0}));
+  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(status.warnings, std::vector<std::string>{kLimitWarning});
+}
+
+TEST(SolveSettingsSingleSolve, ExactHitFromBelowEndsWithThatPoint) {
+  // The walk lands on the target exactly (1, 1.5, 2.25), so no visited point lies above it and
+  // regula falsi has no bracket: the hit itself is the answer.
+  SolveSettings solve = AbsoluteSteps(0.5);
+  Problem p(Identity);
+  double x = 1;
+  const ErrorClass status = solve.SingleSolve(Call, x, 2.25, 0, 10, &p);
+  EXPECT_EQ(status.nErrors + status.nWarnings, 0);
+  EXPECT_EQ(solve.xHistory, (std::vector<double>{1, 1.5, 2.25}));
+  EXPECT_EQ(x, 2.25);
+}
+
+TEST(SolveSettingsSingleSolve, IterationLimitBelowOneIsReported) {
+  SolveSettings solve;
+  solve.maxIterations = 0;
+  Problem p(Identity);
+  double x = 1;
+  const ErrorClass status = solve.SingleSolve(Call, x, 3, 0, 10, &p);
+  EXPECT_EQ(status.warnings, std::vector<std::string>{kLimitWarning});
+  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(p.calls, 1);
+}
+
+TEST(SolveSettingsSingleSolve, CallbackErrorEndsTheSearch) {
+  SolveSettings solve = AbsoluteSteps(0.5);
+  Problem p(Identity);
+  p.errorAt = 3;
+  double x = 1;
+  const ErrorClass status = solve.SingleSolve(Call, x, 2, 0, 10, &p);
+  EXPECT_EQ(status.errors, std::vector<std::string>{"callback failed at call 3"});
+  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(solve.xHistory.size(), 3u);
+  EXPECT_EQ(solve.fHistory.size(), 3u);
+}
+
+TEST(SolveSettingsSingleSolve, VerboseLines) {
+  SolveSettings solve = AbsoluteSteps(0.5);
+  solve.verbose = true;
+  Problem p(Identity);
+  std::ostringstream captured;
+  std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
+  double x = 1;
+  static_cast<void>(solve.SingleSolve(Call, x, 2, 0, 10, &p));
+  x = 1;
+  static_cast<void>(solve.SingleSolve(Call, x, 1, 0, 10, &p));
+  solve.step = 20;
+  static_cast<void>(solve.SingleSolve(Call, x, 20, 0, 10, &p));
+  std::cout.rdbuf(saved);
+  EXPECT_EQ(captured.str(),
+            "iteration: 0 , X = 1, Y = 1, FunResidual: 1\n"
+            "iteration: 1 , X = 1.5, Y = 1.5, FunResidual: 0.5\n"
+            "iteration: 2 , X = 2.25, Y = 2.25, FunResidual: 0.25\n"
+            "iteration: 3 , X = 2, Y = 2, FunResidual: 0\n"
+            "Equation solved\n"
+            "Equation solved at initial point, X = 1, FunResidual: 0\n"
+            "iteration: 0 , X = 1, Y = 1, FunResidual: 19\n"
+            "iteration: 1 , X = 9.1, Y = 9.1, FunResidual: 10.9\n"
+            "iteration: 2 , X = 10, Y = 10, FunResidual: 10\n"
+            "upper bound reached\n");
+}
+
+// Maximiser.
+
+double Parabola(double x) { return -(x - 1) * (x - 1); }
+
+// Power density of the ideal cell, P(V) = V (Jsc - J0 (exp(V/Vt) - 1)) in W/cm2.
+double Power(double v) { return v * (kJsc - kJ0 * (std::exp(v / kVt) - 1)); }
+
+// The maximum power voltage, where dP/dV = Jsc - J0 (exp(V/Vt) - 1) - V J0 exp(V/Vt) / Vt = 0,
+// by bisection: dP/dV falls monotonically from Jsc at 0 to below 0 at Voc.
+double MaximumPowerVoltage() {
+  const auto slope = [](double v) {
+    return kJsc - kJ0 * (std::exp(v / kVt) - 1) - v * kJ0 * std::exp(v / kVt) / kVt;
+  };
+  double low = 0, high = kVt * std::log(kJsc / kJ0 + 1);
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (low + high);
+    (slope(mid) > 0 ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+TEST(SolveSettingsSingleMaximize, WalksUphillThenRefinesAtTheZeroSlope) {
+  SolveSettings solve = AbsoluteSteps(0.3);
+  Problem p(Parabola);
+  double x = 0;
+  const ErrorClass status = solve.SingleMaximize(Call, x, -5, 5, &p);
+  EXPECT_EQ(status.nErrors + status.nWarnings, 0);
+  ASSERT_GE(solve.xHistory.size(), 6u);
+  const std::vector<double> walk(solve.xHistory.begin(), solve.xHistory.begin() + 5);
+  const std::vector<double> expected = {0, 0.3, 0.6, 0.9, 1.2};
+  for (std::size_t i = 0; i < walk.size(); ++i) EXPECT_NEAR(walk[i], expected[i], 1e-15);
+  // The spline of a parabola through the points has its zero slope near 1; the search stops when
+  // the last two values agree within 1e-7, i.e. |x - 1| of about 3e-4 at most.
+  EXPECT_NEAR(x, 1.0, 1e-3);
+  EXPECT_EQ(solve.dfHistory.size(), solve.xHistory.size());
+  EXPECT_EQ(static_cast<int>(solve.xHistory.size()), p.calls);
+}
+
+TEST(SolveSettingsSingleMaximize, DownhillFirstStepTurnsBack) {
+  SolveSettings solve = AbsoluteSteps(0.3);
+  Problem p(Parabola);
+  double x = 2;
+  const ErrorClass status = solve.SingleMaximize(Call, x, -5, 5, &p);
+  EXPECT_FALSE(status.hasErrors);
+  const std::vector<double> expected = {2, 2.3, 1.7, 1.4, 1.1, 0.8};
+  ASSERT_GE(solve.xHistory.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(solve.xHistory[i], expected[i], 1e-12);
+  EXPECT_NEAR(x, 1.0, 1e-3);
+}
+
+TEST(SolveSettingsSingleMaximize, PowerCurveMaximum) {
+  const double vmp = MaximumPowerVoltage();
+  SolveSettings solve = AbsoluteSteps(0.01);
+  solve.maxIterations = 30;
+  Problem p(Power);
+  double v = 0.45;
+  const ErrorClass status = solve.SingleMaximize(Call, v, 0, 0.7, &p);
+  EXPECT_EQ(status.nErrors + status.nWarnings, 0);
+  // The search ends when its last two points differ by at most xTolerance = 1e-5 relative
+  // (5.5e-6 V here); two such steps are allowed. Near the maximum P falls by |P''| dV^2 / 2 with
+  // |P''| = 2 |J'| + V |J''| of about 1.6 W/cm2/V^2, 1e-10 W/cm2 for 1.1e-5 V.
+  EXPECT_NEAR(v, vmp, 2e-5 * vmp);
+  EXPECT_NEAR(Power(v), Power(vmp), 1e-10);
+}
+
+TEST(SolveSettingsSingleMaximize, WarmStartKeepsThePointsAroundTheLastSlopeChange) {
+  SolveSettings solve;
+  solve.xHistory = {0, 0.5, 1.2, 1.6, 2.0};
+  for (const double v : solve.xHistory) solve.fHistory.push_back(Parabola(v));
+  Problem p(Parabola);
+  double x = 99;  // not evaluated: the search resumes from the points
+  const ErrorClass status = solve.SingleMaximize(Call, x, -5, 5, &p);
+  EXPECT_FALSE(status.hasErrors);
+  // Rising to 1.2, falling after it: the slope changes sign at 1.2.
+  ASSERT_GE(solve.xHistory.size(), 4u);
+  EXPECT_EQ(std::vector<double>(solve.xHistory.begin(), solve.xHistory.begin() + 3),
+            (std::vector<double>{0.5, 1.2, 1.6}));
+  EXPECT_EQ(p.calls, static_cast<int>(solve.xHistory.size()) - 3);
+  EXPECT_NE(solve.xHistory[3], 99.0);
+  EXPECT_NEAR(x, 1.0, 1e-3);
+}
+
+TEST(SolveSettingsSingleMaximize, WarmStartNeedsAValuePerPoint) {
+  SolveSettings solve;
+  solve.xHistory = {0, 1, 2};
+  solve.fHistory = {0, 1};
+  Problem p(Parabola);
+  double x = 0.5;
+  const ErrorClass status = solve.SingleMaximize(Call, x, -5, 5, &p);
+  EXPECT_EQ(status.errors,
+            std::vector<std::string>{"internal: SingleMaximize warm start with 3 points but 2 values"});
+  EXPECT_EQ(p.calls, 0);
+  EXPECT_EQ(x, 0.5);
+}
+
+TEST(SolveSettingsSingleMaximize, ColdStartDiscardsAFewLeftOverPoints) {
+  SolveSettings solve;
+  solve.xHistory = {7, 8};
+  solve.fHistory = {-1e9, 5};
+  solve.absoluteStep = true;
+  solve.step = 0.3;
+  Problem p(Parabola);
+  double x = 0;
+  const ErrorClass status = solve.SingleMaximize(Call, x, -5, 5, &p);
+  EXPECT_FALSE(status.hasErrors);
+  EXPECT_EQ(solve.xHistory[0], 0.0);
+  EXPECT_NEAR(x, 1.0, 1e-3);
+}
+
+TEST(SolveSettingsSingleMaximize, CallbackErrorEndsTheSearch) {
+  SolveSettings solve = AbsoluteSteps(0.3);
+  Problem p(Parabola);
+  p.errorAt = 2;
+  double x = 0;
+  const ErrorClass status = solve.SingleMaximize(Call, x, -5, 5, &p);
+  EXPECT_EQ(status.errors, std::vector<std::string>{"callback failed at call 2"});
+  EXPECT_EQ(x, 0.0);
+  EXPECT_EQ(solve.xHistory.size(), 2u);
+  EXPECT_EQ(solve.fHistory.size(), 2u);
+}
+
+}  // namespace
