@@ -72,8 +72,9 @@ ErrorClass SettingsClass::ReadMaterials() {
 
   // Settings that name no material (the legacy syntax among them) describe a silicon device.
   if (handled.empty()) {
+    // As for named materials, an object of an earlier sweep point is kept and initialised again.
     std::unique_ptr<MaterialClass>& silicon = materials["Si"];
-    silicon = std::make_unique<SiMaterialClass>();
+    if (!silicon) silicon = std::make_unique<SiMaterialClass>();
     status.Merge(InitializeMaterial(*silicon, false, temperature, settings));
   }
   return status;

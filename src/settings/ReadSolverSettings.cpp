@@ -102,16 +102,23 @@ ErrorClass ReadInRangeIfSet(const SettingsClass& s, const std::string& key, doub
   return s.GetDoubleInRange(key, out, lower, upper);
 }
 
-// The code of a step-table text, or the error "<curve> step size setting '<text>' not supported".
-ErrorClass MatchStepTable(const std::string& text, const std::vector<SettingChoice>& tables,
-                          const std::string& curve, std::int32_t& code) {
+// The step table of a curve: the text of `key` (required when `defaultText` is null), stored as
+// its code, and for "user" the vector `userKey` into `userSteps`. An unknown text is the error
+// "<curve> step size setting '<text>' not supported".
+ErrorClass ReadStepTable(const SettingsClass& s, const std::string& key, const char* defaultText,
+                         const std::vector<SettingChoice>& tables, const std::string& curve,
+                         std::int32_t& code, const std::string& userKey, std::vector<double>& userSteps) {
   ErrorClass status;
+  std::string text;
+  status.Merge(defaultText == nullptr ? s.GetString(key, text) : s.GetStringOptional(key, text, defaultText));
+  if (status.hasErrors) return status;
   int found = 0;
-  if (FindChoice(text, tables, found)) {
-    code = found;
-  } else {
+  if (!FindChoice(text, tables, found)) {
     status.AddError(curve + " step size setting '" + text + "' not supported");
+    return status;
   }
+  code = found;
+  if (code == Codes::kStepsUser) status.Merge(s.GetVector(userKey, userSteps));
   return status;
 }
 
@@ -247,15 +254,9 @@ ErrorClass ReadQEWavelengths(SettingsClass& s) {
                           s.qeJgenMonochromatic));
   if (status.hasErrors) return status;
   s.illumination = true;
-  std::string text;
-  status.Merge(s.GetString("Solver.QECurve.WavelengthStepSize", text));
-  if (status.hasErrors) return status;
-  status.Merge(MatchStepTable(text, kCurveStepTables, "QE-curve", s.qeStepType));
-  if (status.hasErrors) return status;
-  if (s.qeStepType == Codes::kStepsUser) {
-    status.Merge(s.GetVector("Solver.QECurve.WavelengthUserSteps", s.qeWavelengths));
-    return status;
-  }
+  status.Merge(ReadStepTable(s, "Solver.QECurve.WavelengthStepSize", nullptr, kCurveStepTables, "QE-curve",
+                             s.qeStepType, "Solver.QECurve.WavelengthUserSteps", s.qeWavelengths));
+  if (status.hasErrors || s.qeStepType == Codes::kStepsUser) return status;
   const double steps[] = {50.0, 25.0, 10.0, 5.0};  // nm, coarse to very fine
   s.qeWavelengths = WavelengthTable(steps[s.qeStepType]);
   return status;
@@ -298,14 +299,10 @@ ErrorClass ReadSunsVoc(SettingsClass& s) {
   ErrorClass status;
   s.solutionType = Codes::kSunsVoc;
   s.illumination = true;
-  std::string text;
-  status.Merge(s.GetString("Solver.SunsVocCurve.SunsStepSize", text));
+  status.Merge(ReadStepTable(s, "Solver.SunsVocCurve.SunsStepSize", nullptr, kSunsStepTables, "sunsVoc-curve",
+                             s.sunsStepType, "Solver.SunsVocCurve.SunsUserSteps", s.sunsSteps));
   if (status.hasErrors) return status;
-  status.Merge(MatchStepTable(text, kSunsStepTables, "sunsVoc-curve", s.sunsStepType));
-  if (status.hasErrors) return status;
-  if (s.sunsStepType == Codes::kStepsUser) {
-    status.Merge(s.GetVector("Solver.SunsVocCurve.SunsUserSteps", s.sunsSteps));
-  } else if (s.sunsStepType != Codes::kStepsPFFOnly) {
+  if (s.sunsStepType != Codes::kStepsUser && s.sunsStepType != Codes::kStepsPFFOnly) {
     // From 5 suns down to 1e-4 suns, evenly spaced in log10.
     const int counts[] = {0, 10, 20, 40};
     s.sunsSteps = SpacedVector(5.0, 1e-4, counts[s.sunsStepType], "log");
@@ -317,13 +314,8 @@ ErrorClass ReadRsCurve(SettingsClass& s) {
   ErrorClass status;
   s.solutionType = Codes::kRsCurve;
   s.illumination = true;
-  std::string text;
-  status.Merge(s.GetString("Solver.RsCurve.VtermStepSize", text));
-  if (status.hasErrors) return status;
-  status.Merge(MatchStepTable(text, kCurveStepTables, "Rs-curve", s.rsStepType));
-  if (status.hasErrors) return status;
-  if (s.rsStepType == Codes::kStepsUser)
-    status.Merge(s.GetVector("Solver.RsCurve.VtermUserSteps", s.rsUserSteps));
+  status.Merge(ReadStepTable(s, "Solver.RsCurve.VtermStepSize", nullptr, kCurveStepTables, "Rs-curve",
+                             s.rsStepType, "Solver.RsCurve.VtermUserSteps", s.rsUserSteps));
   return status;
 }
 
@@ -535,14 +527,10 @@ ErrorClass CheckDomainType(const SettingsClass& s) {
 // The Vterm step table of the JV curves.
 ErrorClass ReadJVSteps(SettingsClass& s) {
   ErrorClass status;
-  std::string text;
-  status.Merge(s.GetStringOptional("Solver.JVCurve.VtermStepSize", text, "coarse"));
+  status.Merge(ReadStepTable(s, "Solver.JVCurve.VtermStepSize", "coarse", kCurveStepTables, "JV-curve",
+                             s.jvStepType, "Solver.JVCurve.VtermUserSteps", s.jvUserSteps));
   if (status.hasErrors) return status;
-  status.Merge(MatchStepTable(text, kCurveStepTables, "JV-curve", s.jvStepType));
-  if (status.hasErrors) return status;
-  if (s.jvStepType == Codes::kStepsUser) {
-    status.Merge(s.GetVector("Solver.JVCurve.VtermUserSteps", s.jvUserSteps));
-  } else if (s.deviceType == Codes::kOhmicDevice) {
+  if (s.jvStepType != Codes::kStepsUser && s.deviceType == Codes::kOhmicDevice) {
     // The built-in tables are made for solar cells; an ohmic device has no natural voltage range.
     status.AddError("for a JV-curve of an ohmic device, Solver.JVCurve.VtermStepSize must be set to 'user'");
   }

@@ -129,4 +129,17 @@ TEST(MaterialRegistry, NextSweepPointKeepsTheObjectsAndInitialisesThemAgain) {
   EXPECT_NEAR(first->thermalVoltage, 1.38065e-23 * 320 / 1.602176e-19, 1e-15);
 }
 
+TEST(MaterialRegistry, DefaultSiliconIsKeptAtTheNextSweepPoint) {
+  // Settings that name no material get silicon; a later point must not replace that object.
+  SettingsClass s;
+  s.temperature = 300;
+  ASSERT_FALSE(s.ReadMaterials().hasErrors);
+  const MaterialClass* first = s.materials.at("Si").get();
+  s.temperature = 310;
+  ASSERT_FALSE(s.ReadMaterials().hasErrors);
+  ASSERT_EQ(s.materials.size(), 1u);
+  EXPECT_EQ(s.materials.at("Si").get(), first);
+  EXPECT_EQ(first->temperature, 310);
+}
+
 }  // namespace

@@ -444,4 +444,12 @@ TEST(ReadSolverSettings, LaserPulseTurnsTheLightOffAfterThePulse) {
   EXPECT_EQ(s.transientGenerationScale.y, (std::vector<double>{0.0, 0.0}));
 }
 
+TEST(ReadSolverSettings, TransientInputWithoutValuesIsRefused) {
+  // A data file that was never loaded leaves a file profile without samples; extending it to the
+  // span would read a value that is not there.
+  SettingsClass s;
+  EXPECT_EQ(FirstError(ReadTransient(s, {"Solver.Transient.JVInput.Type = 'file';"})),
+            "the profile Solver.Transient.JVInput holds no values");
+}
+
 }  // namespace

@@ -141,6 +141,31 @@ struct PointCase {
   std::string error;
 };
 
+// Reads one point case under `solutionType` and compares the point members; `code` and
+// `luminescence` are what the solution type itself sets. Every member starts from a value that
+// no case stores, so a member that a type forgets to write, or writes wrongly, shows.
+void CheckPoint(const PointCase& c, int deviceType, const std::string& solutionType, int code,
+                bool luminescence) {
+  SCOPED_TRACE(c.why);
+  SettingsClass s;
+  s.operatingPointType = -1;
+  s.fixedVterm = s.fixedVintern = s.fixedJterm = 9;
+  s.illumination = !c.illumination;
+  Lines lines = {"Solver.SolutionType = '" + solutionType + "';"};
+  lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+  const ErrorClass status = ReadSolver(s, deviceType, lines);
+  EXPECT_EQ(FirstError(status), c.error);
+  EXPECT_EQ(s.solutionType, code);
+  EXPECT_EQ(s.luminescence, luminescence);
+  EXPECT_EQ(s.operatingPointType, c.pointType);
+  EXPECT_DOUBLE_EQ(s.fixedVterm, c.fixedVterm);
+  EXPECT_DOUBLE_EQ(s.fixedVintern, c.fixedVintern);
+  EXPECT_DOUBLE_EQ(s.fixedJterm, c.fixedJterm);
+  if (c.error.empty()) {
+    EXPECT_EQ(s.illumination, c.illumination);
+  }
+}
+
 TEST(ReadSolverSettings, SingleJVPointTypes) {
   const PointCase cases[] = {
       {"Vterm with its illumination",
@@ -199,25 +224,7 @@ TEST(ReadSolverSettings, SingleJVPointTypes) {
        false,
        "Solver.SingleJVPoint.Vterm must be greater than zero"},
   };
-  for (const PointCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    SettingsClass s;
-    s.operatingPointType = -1;
-    s.fixedVterm = s.fixedVintern = s.fixedJterm = 9;
-    s.illumination = !c.illumination;
-    Lines lines = {"Solver.SolutionType = 'single JV-point';"};
-    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-    const ErrorClass status = ReadSolver(s, kDevice, lines);
-    EXPECT_EQ(FirstError(status), c.error);
-    EXPECT_EQ(s.solutionType, 1);
-    EXPECT_EQ(s.operatingPointType, c.pointType);
-    EXPECT_DOUBLE_EQ(s.fixedVterm, c.fixedVterm);
-    EXPECT_DOUBLE_EQ(s.fixedVintern, c.fixedVintern);
-    EXPECT_DOUBLE_EQ(s.fixedJterm, c.fixedJterm);
-    if (c.error.empty()) {
-      EXPECT_EQ(s.illumination, c.illumination);
-    }
-  }
+  for (const PointCase& c : cases) CheckPoint(c, kDevice, "single JV-point", 1, false);
 }
 
 TEST(ReadSolverSettings, ResistancePointsOfTheOhmicSolver) {
@@ -256,23 +263,7 @@ TEST(ReadSolverSettings, ResistancePointsOfTheOhmicSolver) {
        false,
        "single JV point type 'OC' not supported by the ohmic solver"},
   };
-  for (const PointCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    SettingsClass s;
-    s.operatingPointType = -1;
-    s.fixedVterm = s.fixedVintern = s.fixedJterm = 9;
-    s.illumination = true;
-    Lines lines = {"Solver.SolutionType = 'Resistance';"};
-    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-    const ErrorClass status = ReadSolver(s, kOhmic, lines);
-    EXPECT_EQ(FirstError(status), c.error);
-    EXPECT_EQ(s.solutionType, 11);
-    EXPECT_EQ(s.operatingPointType, c.pointType);
-    EXPECT_DOUBLE_EQ(s.fixedVterm, c.fixedVterm);
-    EXPECT_DOUBLE_EQ(s.fixedVintern, c.fixedVintern);
-    EXPECT_DOUBLE_EQ(s.fixedJterm, c.fixedJterm);
-    EXPECT_FALSE(s.illumination);
-  }
+  for (const PointCase& c : cases) CheckPoint(c, kOhmic, "Resistance", 11, false);
 }
 
 TEST(ReadSolverSettings, ElPlTypes) {
@@ -329,25 +320,7 @@ TEST(ReadSolverSettings, ElPlTypes) {
        false,
        "invalid setting 'EL' for Solver.ELPL.Type"},
   };
-  for (const PointCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    SettingsClass s;
-    s.operatingPointType = -1;
-    s.fixedVterm = s.fixedVintern = s.fixedJterm = 9;
-    s.illumination = !c.illumination;
-    Lines lines = {"Solver.SolutionType = 'EL-PL';"};
-    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-    const ErrorClass status = ReadSolver(s, kDevice, lines);
-    EXPECT_EQ(FirstError(status), c.error);
-    EXPECT_EQ(s.solutionType, 9);
-    EXPECT_TRUE(s.luminescence);
-    EXPECT_EQ(s.operatingPointType, c.pointType);
-    EXPECT_DOUBLE_EQ(s.fixedVterm, c.fixedVterm);
-    EXPECT_DOUBLE_EQ(s.fixedJterm, c.fixedJterm);
-    if (c.error.empty()) {
-      EXPECT_EQ(s.illumination, c.illumination);
-    }
-  }
+  for (const PointCase& c : cases) CheckPoint(c, kDevice, "EL-PL", 9, true);
 }
 
 TEST(ReadSolverSettings, LuminescenceOfElPlCanNotBeSwitchedOff) {
