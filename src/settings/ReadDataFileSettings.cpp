@@ -1,14 +1,190 @@
-#include <string>
+// Profile data files: every profile whose ".Type" is the text 'file' takes its X and Y columns
+// from a data file, read once at start-up into `dataFiles`, from which every translation copies
+// them. A data file is a two-column text file (blanks or commas between the columns, one
+// optional header line) or an HDF5 file with "X" and "Y" datasets under a data group; in the
+// HDF5-input mode every file comes from the HDF5 input file, and in the preparation mode every
+// file read is also archived into the cloud input file.
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ArrayHelpers.h"
+#include "settings/H5Routines.h"
+#include "settings/ReadNumber.h"
 #include "settings/SettingsClass.h"
 
-// Profile data files: every profile whose ".Type" is the text "file" names one. Their reading
-// arrives with the profile data files; a run that names none has nothing to read.
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// The group of a data file in the HDF5 input file. HDF5 separates groups with "/", so the
+// separator is escaped ("%2F", with "%" itself as "%25"): every file name keeps a group of its
+// own, and the name can be read back from the group.
+std::string ArchiveName(const std::string& fileName) {
+  std::string name;
+  for (const char c : fileName) {
+    if (c == '%') {
+      name += "%25";
+    } else if (c == '/') {
+      name += "%2F";
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
+// The group that earlier versions wrote: the file name with every "/" removed. Two names can
+// meet in it ("a/b.txt" and "ab.txt"), so it is read only where no other file of the run does.
+std::string OldArchiveName(const std::string& fileName) {
+  std::string name = fileName;
+  return RemoveCharacters(name, "/");
+}
+
+// Two numbers from the start of each line, commas counting as blanks; a first line without them
+// is a header. What follows the second number is ignored.
+ErrorClass ReadTextColumns(const std::string& path, const std::string& fileName, std::vector<double>& x,
+                           std::vector<double>& y) {
+  ErrorClass status;
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  bool firstLine = true;
+  while (file && std::getline(file, line)) {
+    std::replace(line.begin(), line.end(), ',', ' ');
+    double first = 0.0;
+    double second = 0.0;
+    std::size_t used = 0;
+    std::size_t unused = 0;
+    bool read = ReadNumber(line.c_str(), first, used);
+    if (read) {
+      // The X value is kept at once, even when the line then fails as a header.
+      x.push_back(first);
+      read = ReadNumber(line.c_str() + used, second, unused);
+      if (read) y.push_back(second);
+    }
+    if (!read && !firstLine) {
+      status.AddError("unable to read ascii file " + fileName);
+      return status;
+    }
+    firstLine = false;
+  }
+  if (x.size() != y.size() || x.empty()) status.AddError("having trouble reading ascii file " + fileName);
+  return status;
+}
+
+}  // namespace
+
+std::string SettingsClass::InputPath(const std::string& name) const {
+  // An absolute name stays as written, as for the HDF5 input file.
+  return std::filesystem::path(name).is_absolute() ? name : settingsDir + name;
+}
+
 ErrorClass SettingsClass::ReadDataFileSettings() {
+  ErrorClass status;
+  ProfileInput working;
   for (const auto& [key, value] : settings) {
     if (value.kind != SettingValueClass::kText || value.text != "file") continue;
     const std::size_t type = key.find(".Type");
-    if (type != std::string::npos && type > 0) return NotAvailableYet("reading profile data files");
+    if (type == std::string::npos || type == 0) continue;
+    std::string prefix = key;
+    prefix.erase(type, std::string(".Type").size());
+
+    status.Merge(GetString(prefix + ".File", working.fileName));
+    if (status.hasErrors) return status;
+    if (EndsWith(working.fileName, "h5")) {
+      status.Merge(GetString(prefix + ".DataGroup", working.dataGroup));
+      if (status.hasErrors) return status;
+    }
+    status.Merge(ReadProfileFile(working));
+    if (status.hasErrors) return status;
+    dataFiles[prefix] = {working.x, working.y};
   }
-  return ErrorClass();
+  return status;
+}
+
+ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile) {
+  ErrorClass status;
+  const std::string& fileName = profile.fileName;
+  std::vector<double> x;
+  std::vector<double> y;
+
+  if (h5InputMode) {
+    std::string group = ArchiveName(fileName);
+    const std::string oldGroup = OldArchiveName(fileName);
+    if (group != oldGroup) {
+      bool present = false;
+      status.Merge(H5ObjectExists(h5InputFile, group, present));
+      if (status.hasErrors) return status;
+      if (!present) group = oldGroup;
+    }
+    const auto [owner, added] = archiveGroupFiles.emplace(group, fileName);
+    if (!added && owner->second != fileName) {
+      status.AddError("the input files '" + owner->second + "' and '" + fileName + "' share the group '" +
+                      group + "' of the HDF5 input file " + h5InputFile +
+                      "; prepare the HDF5 input file again to keep them apart");
+      return status;
+    }
+    status.Merge(ReadH5DatasetVector(h5InputFile, group + "/X", x));
+    if (status.hasErrors) return status;
+    status.Merge(ReadH5DatasetVector(h5InputFile, group + "/Y", y));
+    if (status.hasErrors) return status;
+    profile.x = std::move(x);
+    profile.y = std::move(y);
+    return status;
+  }
+
+  if (EndsWith(fileName, "xls") || EndsWith(fileName, "xlsx")) {
+    status.AddError("Kelvor3 does not support import of Excel files");
+    return status;
+  }
+  const std::string path = InputPath(fileName);
+  if (EndsWith(fileName, "h5")) {
+    const std::string xPath = profile.dataGroup + "/X";
+    const std::string yPath = profile.dataGroup + "/Y";
+    ErrorClass read = ReadH5DatasetVector(path, xPath, x);
+    if (!read.hasErrors) read.Merge(ReadH5DatasetVector(path, yPath, y));
+    if (!read.hasErrors && (x.size() != y.size() || x.empty())) {
+      read.AddError("the datasets '" + xPath + "' and '" + yPath + "' of file " + path +
+                    " must hold equally many values, at least one");
+    }
+    if (read.hasErrors) {
+      // A file that does not open says so; any other failure names the data file first.
+      if (read.errors.front() != H5FileReadError(path))
+        status.AddError("unable to read hdf5 file " + fileName);
+      status.Merge(read);
+      return status;
+    }
+  } else {
+    status.Merge(ReadTextColumns(path, fileName, x, y));
+    if (status.hasErrors) return status;
+  }
+
+  if (cloudPreparation) {
+    status.Merge(WriteH5Columns(h5InputFile, "/" + ArchiveName(fileName), x, y));
+    if (status.hasErrors) return status;
+  }
+
+  // Sorting needs numbers that compare; a NaN would break the order.
+  if (std::any_of(x.begin(), x.end(), [](double value) { return std::isnan(value); })) {
+    status.AddError("the first column of input file '" + fileName + "' holds a value that is not a number");
+    return status;
+  }
+  std::vector<double> sorted = x;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::unique(sorted.begin(), sorted.end()) != sorted.end()) {
+    status.AddError("the values in the first column of input file '" + fileName + "' must be unique");
+    return status;
+  }
+  profile.x = std::move(x);
+  profile.y = std::move(y);
+  return status;
 }

@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/Array3D.h"
 #include "core/ErrorClass.h"
 #include "device/MeshQualitySettings.h"
 #include "device/OpticalSettings.h"
 #include "device/ProbeSettings.h"
 #include "settings/ContactFeatureSettings.h"
+#include "settings/LoadedFeatureInputs.h"
 #include "settings/MetalFeatureSettings.h"
 #include "settings/ProfileInput.h"
 #include "settings/SettingChoice.h"
@@ -181,6 +183,36 @@ class SettingsClass {
   std::array<std::array<std::string, kMaxSweepParameters>, 2> sweepParameterNames;
   std::array<std::array<std::vector<double>, kMaxSweepParameters>, 2> sweepValues;
 
+  // Sweep points, profile data files and the input data tables.
+  //
+  // Writes the values of the sweep point (iA, iB), the zero-based value indices of groups A and
+  // B, into the map as numbers, frees the feature arrays and translates the settings again. The
+  // data files and input data loaded at start-up are not read again: the feature inputs among
+  // them are put into the rebuilt records.
+  ErrorClass SetSweepPoint(int iA, int iB);
+  // Fills `x` and `y` of `profile` from the data file named by its `fileName` (an HDF5 file
+  // reads the "X" and "Y" datasets under its `dataGroup`), or from the HDF5 input file.
+  ErrorClass ReadProfileFile(ProfileInput& profile);
+  // Puts the feature inputs kept in `loadedFeatureInputs` into the feature records of the current
+  // translation; a map that a record asks for and start-up did not load is an error.
+  ErrorClass AttachLoadedFeatureInputs();
+  // An input file named in the settings: relative to the settings directory unless absolute.
+  std::string InputPath(const std::string& name) const;
+  // Lifetime images of the bulk ("lifetime-file" recombination), in microseconds, indexed
+  // [image][row][column], with one generation rate (cm-3 s-1) per image when there are several.
+  std::string lifetimeFileName;
+  Array3D<double> lifetimeImages;
+  std::int32_t lifetimeColumnCount = 0;
+  std::int32_t lifetimeRowCount = 0;
+  std::int32_t lifetimeImageCount = 0;
+  std::vector<double> lifetimeGenerationRates;
+  // The internal transmission on the detection side of the legacy syntax (X wavelength in nm).
+  ProfileInput legacyTransmission;
+  LoadedFeatureInputs loadedFeatureInputs;
+  // Group of the HDF5 input file to the data file it was read for in this run: two files must
+  // not take their columns from one group.
+  std::map<std::string, std::string> archiveGroupFiles;
+
   // Layer readers of contacts, surfaces, interfaces, trapping and bulk recombination.
   //
   // The meshes call them at meshing time with the bulk prefix or that of one layer, surface,
@@ -337,6 +369,43 @@ class SettingsClass {
   ErrorClass ImportRaylumeOptics();
   OpticalSettings opticalSettings;
   std::string bulkMaterial;  // the text of "Bulk.Material", written by ReadBulkNkSettings
+
+  // Syntax dispatch, generic syntax, feature geometry, contact types and skin features.
+  //
+  // TranslateSyntax (above) dispatches on "Syntax"; the branches below build the model
+  // description from their own keys and end in the shared tail (probes, multiscale quality).
+  ErrorClass TranslateGenericSyntax();
+  ErrorClass TranslateOhmicTestStructureSyntax();  // "ohmic test structure: pair of contact rows"
+  ErrorClass TranslateLegacySyntax();              // "Kelvor 2.2.5 FRC"
+  // Feature readers. A prefix ends in "." ("SkinFeature(2).Geometry."). The geometry and depth
+  // readers resolve it through the simple-name alias first; the contact-type reader takes it as
+  // given. Lengths are entered in micrometres (tunnel thicknesses in nm) and stored in cm.
+  ErrorClass ReadFeatureGeometry(std::string prefix, FeatureGeometry& geometry) const;
+  ErrorClass ReadFeatureDepth(std::string prefix, FeatureGeometry& geometry) const;
+  ErrorClass ReadContactType(const std::string& prefix, ContactTypeSettings& type);  // sets tunnelContact
+  // The skin at `skinIndex` of the skin array and id list, from the group `prefix`; writes the
+  // alias "SkinFeature(<id>).simplename" that leads the skin's sub-group readers to the group.
+  ErrorClass ReadSkinFeature(int skinIndex, std::string prefix);
+  ErrorClass ReadLumpedSkinElectrical(int skinIndex, std::string prefix);
+  // The reference intrinsic density of the J0 inputs, read only when some skin uses J0.
+  ErrorClass ReadSkinJ0nieff();
+  double multiScaleQuality = 1.0;    // quality factor of the multiscale coupling of detailed skins
+  bool multiscaleSkin = false;       // a detailed skin is coupled into the quasi-neutral bulk
+  std::int32_t grooveCount = 0;      // grooved skins of this translation
+  // cm, height of each groove bottom above the rear side (wz - depth for a front groove, the
+  // depth for a rear one), one per grooved skin in reading order.
+  std::vector<double> grooveDepths;
+  bool j0SkinPresent = false;        // some lumped skin recombines by J0 or J0(V)
+  std::int32_t skinJ0nieffType = 0;  // 1 "user-T", 2 "user-const"
+  double skinJ0nieffT = 0.0;         // K, temperature of the intrinsic density for "user-T"
+  double skinJ0nieffConst = 0.0;     // cm-3, intrinsic density for "user-const"
+
+  // Multi-domain side offsets, read by the bulk mesh.
+  //
+  // cm, one list per side in the order front, rear, east, west, north, south, with one offset
+  // per sub-domain (index = the mesh's domain index); a non-zero offset makes that side of the
+  // sub-domain an inner side. Filled by the multi-domain syntaxes, empty otherwise.
+  std::array<std::vector<double>, 6> domainSideOffsets;
 
   // Life-cycle flags.
   bool featuresAllocated = false;  // the feature arrays of the current translation exist

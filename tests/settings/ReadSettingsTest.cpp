@@ -5,11 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "device/GenericSyntaxFixture.h"
 #include "settings/SettingsClass.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A complete small device, so that the translation at the end of the reading succeeds; the
+// tests add the lines they are about.
+std::string DeviceFile(const std::string& lines) {
+  std::string text;
+  for (const std::string& line : kDevice1D) text += line + "\n";
+  return text + lines;
+}
 
 // Each test writes its settings files into a directory of its own and runs the reading as the
 // entry function does: the command line first, then the whole reading.
@@ -51,7 +60,7 @@ class ReadSettingsTest : public ::testing::Test {
 };
 
 TEST_F(ReadSettingsTest, CommandLineOverridesTheFileWithoutWarning) {
-  const std::string file = Write("a.m", "a = 1;\nb = 'file';\nsettingsfile = 'other.m';\n");
+  const std::string file = Write("a.m", DeviceFile("a = 1;\nb = 'file';\nsettingsfile = 'other.m';\n"));
   SettingsClass s;
   std::string printed;
   const ErrorClass status = Run(s, {FileArgument(file), "b = 'command line'", "c = 3"}, &printed);
@@ -70,7 +79,7 @@ TEST_F(ReadSettingsTest, CommandLineOverridesTheFileWithoutWarning) {
 }
 
 TEST_F(ReadSettingsTest, KeySetTwiceInTheFileWarnsOnceAfterReading) {
-  const std::string file = Write("a.m", "x = 1;\nx = 2;\ny = 0;\nx = 3;\n");
+  const std::string file = Write("a.m", DeviceFile("x = 1;\nx = 2;\ny = 0;\nx = 3;\n"));
   SettingsClass s;
   std::string printed;
   const ErrorClass status = Run(s, {FileArgument(file)}, &printed);
@@ -92,7 +101,7 @@ TEST_F(ReadSettingsTest, CrlfFileReadsLikeLfFile) {
   const std::string body[] = {"% a study", "name = 'cell'", "v = [1 2]*2", "n = 7;", "last = 'end'"};
   std::string lf;
   std::string crlf;
-  for (const std::string& line : body) {
+  for (const std::string& line : Join(kDevice1D, Lines(std::begin(body), std::end(body)))) {
     lf += line + "\n";
     crlf += line + "\r\n";
   }
@@ -144,16 +153,18 @@ TEST_F(ReadSettingsTest, SyntaxErrorStopsTheReadingAtItsLine) {
 
 TEST_F(ReadSettingsTest, WithoutSettingsFileTheCommandLineIsTheSettings) {
   SettingsClass s;
-  const ErrorClass status = Run(s, {"a = 1", "b = 'two'"});
+  const ErrorClass status = Run(s, Join(kDevice1D, {"a = 1", "b = 'two'"}));
   ASSERT_FALSE(status.hasErrors) << status.errors[0];
   EXPECT_EQ(s.settingsFile, "dummy.m");
   EXPECT_EQ(s.settingsDir, "");
-  EXPECT_EQ(s.settings.size(), 2u);
+  EXPECT_EQ(s.settings["a"].number, 1);
+  EXPECT_EQ(s.settings["b"].text, "two");
+  EXPECT_FALSE(s.IsSet("settingsfile"));
   EXPECT_TRUE(s.featuresAllocated);
 }
 
 TEST_F(ReadSettingsTest, InputFileLiesBesideTheSettingsFile) {
-  const std::string file = Write("runs/a.m", "a = 1;\n");
+  const std::string file = Write("runs/a.m", DeviceFile("a = 1;\n"));
   SettingsClass s;
   ASSERT_FALSE(Run(s, {FileArgument(file), "H5inputfile='in.h5'"}).hasErrors);
   EXPECT_TRUE(s.h5InputMode);
@@ -181,15 +192,16 @@ TEST_F(ReadSettingsTest, FileNamesMustBeTexts) {
   }
 }
 
-// Stages that are not built yet refuse only the settings that would need them.
-TEST_F(ReadSettingsTest, StagesNotYetBuiltRefuseOnlyWhatNeedsThem) {
+// The stages after the settings file read only what the settings ask of them: a sweep or a
+// data file is looked for only when the settings enable one.
+TEST_F(ReadSettingsTest, StagesReadOnlyWhatTheSettingsAskFor) {
   const char* const cases[][2] = {
       {"Solver.Sweep.Enable = 0;", ""},
-      {"Solver.Sweep.Enable = 1;", "internal: the sweep definition is not available yet"},
+      {"Solver.Sweep.Enable = 1;", "setting for required parameter 'Sweep.NGroups' not found"},
       {"Solver.Sweep.Enable = 'yes';",
        "parameter Solver.Sweep.Enable requires a scalar (single numerical value) assignment"},
       {"Optical.FrontIllumination.Spectrum.Type = 'file';",
-       "internal: reading profile data files is not available yet"},
+       "setting for required parameter 'Optical.FrontIllumination.Spectrum.File' not found"},
       {"Bulk.Type = 'File';", ""},
       {"Bulk.Type = 1;", ""},
       {".Type = 'file';", ""},
@@ -197,7 +209,7 @@ TEST_F(ReadSettingsTest, StagesNotYetBuiltRefuseOnlyWhatNeedsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
     SettingsClass s;
-    const ErrorClass status = Run(s, {FileArgument(Write("a.m", std::string(c[0]) + "\n"))});
+    const ErrorClass status = Run(s, {FileArgument(Write("a.m", DeviceFile(std::string(c[0]) + "\n")))});
     const std::string expected = c[1];
     ASSERT_EQ(status.nErrors, expected.empty() ? 0 : 1);
     if (!expected.empty()) {

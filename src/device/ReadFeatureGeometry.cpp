@@ -1,0 +1,213 @@
+// The geometry group of a skin, contact, metal or pad feature: the side it lies on, the shape
+// repeated on a grid in that side's plane, and its depth. Lengths are entered in micrometres and
+// stored in cm. The two in-plane axes of a side are X and Y for front and rear, Z and Y for east
+// and west, X and Z for north and south.
+
+#include <string>
+#include <vector>
+
+#include "settings/SettingsClass.h"
+
+namespace {
+
+constexpr double kCmPerMicrometre = 1e-4;
+constexpr double kPositionBound = 3e6;  // um, recommended range of positions and pitches
+constexpr double kSizeBound = 3e6;      // um, recommended upper bound of sizes
+constexpr int kMaxRepetitions = 1000;   // recommended upper bound of repetition counts
+
+const std::vector<SettingChoice> kPlanes = {
+    {"front", FeatureGeometry::kFront}, {"rear", FeatureGeometry::kRear},
+    {"east", FeatureGeometry::kEast},   {"west", FeatureGeometry::kWest},
+    {"north", FeatureGeometry::kNorth}, {"south", FeatureGeometry::kSouth}};
+
+// One lateral axis of the geometry: its repetition count, pitch, and the key letter.
+struct Axis {
+  const char* letter;
+  int& repetitions;
+  double& pitch;
+};
+
+ErrorClass ReadLength(const SettingsClass& s, const std::string& key, double lower, double upper,
+                      double& out) {
+  double value = 0.0;
+  ErrorClass status = s.GetDoubleRecommended(key, value, lower, upper);
+  if (!status.hasErrors) out = value * kCmPerMicrometre;
+  return status;
+}
+
+ErrorClass ReadPosition(const SettingsClass& s, const std::string& key, double& out) {
+  return ReadLength(s, key, -kPositionBound, kPositionBound, out);
+}
+
+ErrorClass ReadSize(const SettingsClass& s, const std::string& key, double& out) {
+  return ReadLength(s, key, 0.0, kSizeBound, out);
+}
+
+// A repetition count. Below one the feature would have no shape at all (or a negative count
+// that the meshes size their loops with), so such a count is refused rather than only warned.
+ErrorClass ReadRepetitions(const SettingsClass& s, const std::string& key, int& out) {
+  int value = 0;
+  ErrorClass status = s.GetIntRecommended(key, value, 1, kMaxRepetitions);
+  if (status.hasErrors) return status;
+  if (value < 1) {
+    ErrorClass refused;
+    refused.AddError(key + " must be at least 1");
+    return refused;
+  }
+  out = value;
+  return status;
+}
+
+// The two in-plane axes of a side as placement fields: the first axis always, the second from
+// three dimensions on (north and south: X, which exists from two dimensions on).
+struct Placement {
+  const char* firstAxis;
+  double& firstPosition;
+  double& firstSize;
+  const char* secondAxis;
+  double& secondPosition;
+  double& secondSize;
+  bool secondAxisRead;
+};
+
+Placement PlacementOf(int dimensions, FeatureGeometry& g) {
+  switch (g.plane) {
+    case FeatureGeometry::kFront:
+    case FeatureGeometry::kRear:
+      return {"X", g.positionX, g.sizeX, "Y", g.positionY, g.sizeY, dimensions == 3};
+    case FeatureGeometry::kEast:
+    case FeatureGeometry::kWest:
+      return {"Z", g.positionZ, g.sizeZ, "Y", g.positionY, g.sizeY, dimensions == 3};
+    default:
+      return {"Z", g.positionZ, g.sizeZ, "X", g.positionX, g.sizeX, true};
+  }
+}
+
+// Positions and sizes of a circle or rectangle on its side: both positions, then both sizes. The
+// second size of a circle is its diameter again.
+ErrorClass ReadPlacement(const SettingsClass& s, const std::string& p, FeatureGeometry& g) {
+  ErrorClass status;
+  const Placement axes = PlacementOf(s.dimensions, g);
+  status.Merge(ReadPosition(s, p + "Position" + axes.firstAxis, axes.firstPosition));
+  if (status.hasErrors) return status;
+  if (axes.secondAxisRead) {
+    status.Merge(ReadPosition(s, p + "Position" + axes.secondAxis, axes.secondPosition));
+    if (status.hasErrors) return status;
+  }
+  status.Merge(ReadSize(s, p + "Size" + axes.firstAxis, axes.firstSize));
+  if (status.hasErrors || !axes.secondAxisRead) return status;
+  if (g.shape == FeatureGeometry::kCircle) {
+    axes.secondSize = axes.firstSize;
+  } else {
+    status.Merge(ReadSize(s, p + "Size" + axes.secondAxis, axes.secondSize));
+  }
+  return status;
+}
+
+// The in-plane axes of the feature's side, in reading order.
+std::vector<Axis> InPlaneAxes(int dimensions, FeatureGeometry& g) {
+  const Axis x{"X", g.repetitionsX, g.pitchX};
+  const Axis y{"Y", g.repetitionsY, g.pitchY};
+  const Axis z{"Z", g.repetitionsZ, g.pitchZ};
+  switch (g.plane) {
+    case FeatureGeometry::kFront:
+    case FeatureGeometry::kRear:
+      return dimensions == 3 ? std::vector<Axis>{x, y} : std::vector<Axis>{x};
+    case FeatureGeometry::kEast:
+    case FeatureGeometry::kWest:
+      return dimensions == 3 ? std::vector<Axis>{z, y} : std::vector<Axis>{z};
+    default:
+      return {x, z};
+  }
+}
+
+// Repetitions and pitches along the side's axes: the deprecated common count N (2 or more) sets
+// every axis, otherwise each axis has its own count and needs a pitch only when it repeats.
+ErrorClass ReadRepetitionGrid(const SettingsClass& s, const std::string& p, int commonCount,
+                              FeatureGeometry& g) {
+  ErrorClass status;
+  for (const Axis& axis : InPlaneAxes(s.dimensions, g)) {
+    const std::string countKey = p + "Repetitions" + axis.letter;
+    const std::string pitchKey = p + "Pitch" + axis.letter;
+    if (commonCount >= 2) {
+      axis.repetitions = commonCount;
+    } else if (s.IsSet(countKey)) {
+      status.Merge(ReadRepetitions(s, countKey, axis.repetitions));
+      if (status.hasErrors) return status;
+    }
+    if (commonCount >= 2 || axis.repetitions > 1) {
+      status.Merge(ReadPosition(s, pitchKey, axis.pitch));
+      if (status.hasErrors) return status;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+ErrorClass SettingsClass::ReadFeatureGeometry(std::string prefix, FeatureGeometry& geometry) const {
+  ErrorClass status = ResolveSimpleName(prefix);
+  if (status.hasErrors) return status;
+  FeatureGeometry& g = geometry;
+  g.pitchZ = 0.0;
+  g.pitchX = 0.0;
+  g.pitchY = 0.0;
+
+  std::string text;
+  status.Merge(GetString(prefix + "Plane", text));
+  if (status.hasErrors) return status;
+  status.Merge(MatchChoice("feature plane", text, kPlanes, g.plane));
+  if (status.hasErrors) return status;
+
+  g.shape = FeatureGeometry::kFull;
+  g.repetitionsZ = 1;
+  g.repetitionsX = 1;
+  g.repetitionsY = 1;
+  // Along one dimension a feature covers its whole side.
+  if (dimensions == 1) {
+    status.Merge(ReadFeatureDepth(prefix, g));
+    return status;
+  }
+
+  // Two dimensions stand for a slice 1 cm deep along Y.
+  g.positionY = 0.0;
+  g.pitchY = 0.0;
+  g.sizeY = 1.0;
+  status.Merge(GetString(prefix + "Shape", text));
+  if (status.hasErrors) return status;
+  if (text == "full") {
+    g.shape = FeatureGeometry::kFull;
+    status.Merge(ReadFeatureDepth(prefix, g));
+    return status;
+  }
+
+  int commonCount = 1;
+  const std::string commonKey = prefix + "Repetitions";
+  if (IsSet(commonKey)) {
+    status.AddWarning(
+        "feature geometry parameter 'Repetitions' is deprecated, use 'RepetitionsX', 'RepetitionsY' and "
+        "'RepetitionsZ' instead");
+    status.Merge(ReadRepetitions(*this, commonKey, commonCount));
+    if (status.hasErrors) return status;
+  }
+
+  bool inverse = false;
+  status.Merge(GetBoolOptional(prefix + "Inverse", inverse, false));
+  if (status.hasErrors) return status;
+  g.inverse = inverse;
+  if (text == "circle") {
+    g.shape = FeatureGeometry::kCircle;
+  } else if (text == "rectangle") {
+    g.shape = FeatureGeometry::kRectangle;
+  } else {
+    status.AddError("invalid setting '" + text + "' for feature shape");
+    return status;
+  }
+
+  status.Merge(ReadPlacement(*this, prefix, g));
+  if (status.hasErrors) return status;
+  status.Merge(ReadRepetitionGrid(*this, prefix, commonCount, g));
+  if (status.hasErrors) return status;
+  status.Merge(ReadFeatureDepth(prefix, g));
+  return status;
+}

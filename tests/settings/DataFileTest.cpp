@@ -1,0 +1,312 @@
+// Profile data files: which settings name one, how text and HDF5 data files are read, and how
+// the preparation mode archives them into the cloud input file and the HDF5-input mode reads
+// them back, each file from a group of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "settings/H5Routines.h"
+#include "settings/H5TestFiles.h"
+#include "settings/SettingsClass.h"
+#include "settings/SettingsFixture.h"
+
+namespace {
+
+using Columns = std::pair<std::vector<double>, std::vector<double>>;
+
+void WriteText(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A settings object whose files lie in `dir`, holding the lines given.
+void Prepare(SettingsClass& s, const ScratchDirectory& dir, const std::vector<std::string>& lines) {
+  s.settingsDir = dir.Dir();
+  ParseLines(s, lines);
+}
+
+TEST(DataFile, TextFilesWithAndWithoutHeader) {
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::vector<double> x;
+    std::vector<double> y;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"comma separated with a header", "x,y\n1,2\n3,4\n", {1, 3}, {2, 4}, ""},
+      {"blank separated without a header", "1 2\n3 4", {1, 3}, {2, 4}, ""},
+      {"tabs and CRLF line ends", "1\t2\r\n3\t4\r\n", {1, 3}, {2, 4}, ""},
+      {"blanks around commas", " 5 , 6\n7,  8\n", {5, 7}, {6, 8}, ""},
+      {"a third column is ignored", "1, 2, 3\n4 5 6\n", {1, 4}, {2, 5}, ""},
+      {"an overflowing first line is a header", "1e999 2\n3 4\n", {3}, {4}, ""},
+      {"a number and a word: the X stays",
+       "1 word\n2 3\n",
+       {},
+       {},
+       "having trouble reading ascii file d.txt"},
+      {"a word after the header", "x y\n1 2\nbad 3\n", {}, {}, "unable to read ascii file d.txt"},
+      {"one number after the header", "x y\n1 2\n3\n", {}, {}, "unable to read ascii file d.txt"},
+      {"a blank line after the first", "1 2\n\n3 4\n", {}, {}, "unable to read ascii file d.txt"},
+      {"empty", "", {}, {}, "having trouble reading ascii file d.txt"},
+      {"a header only", "x,y\n", {}, {}, "having trouble reading ascii file d.txt"},
+      {"a repeated X",
+       "1 2\n1 3\n",
+       {},
+       {},
+       "the values in the first column of input file 'd.txt' must be unique"},
+      {"an X that is not a number",
+       "1 2\nnan 3\n",
+       {},
+       {},
+       "the first column of input file 'd.txt' holds a value that is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ScratchDirectory dir;
+    WriteText(dir.Path("d.txt"), c.bytes);
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(Prepare(s, dir, {"P.Type = 'file';", "P.File = 'd.txt';"}));
+    const ErrorClass status = s.ReadDataFileSettings();
+    EXPECT_EQ(FirstError(status), c.error);
+    if (c.error.empty()) {
+      ASSERT_EQ(s.dataFiles.count("P"), 1u);
+      EXPECT_EQ(s.dataFiles["P"], Columns(c.x, c.y));
+    } else {
+      EXPECT_EQ(status.nErrors, 1);
+      EXPECT_TRUE(s.dataFiles.empty());
+    }
+  }
+}
+
+TEST(DataFile, OnlyTypeKeysWithTheTextFileNameADataFile) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> lines;
+    std::string prefix;  // empty when no data file is read
+    std::string error;
+  };
+  const Case cases[] = {
+      {"the front spectrum",
+       {"Optical.FrontIllumination.Spectrum.Type = 'file';",
+        "Optical.FrontIllumination.Spectrum.File = 'd.txt';"},
+       "Optical.FrontIllumination.Spectrum",
+       ""},
+      {"the first '.Type' is removed",
+       {"A.Type.B.Type = 'file';", "A.B.Type.File = 'd.txt';"},
+       "A.B.Type",
+       ""},
+      {"a number", {"P.Type = 1;", "P.File = 'd.txt';"}, "", ""},
+      {"another letter case", {"P.Type = 'File';"}, "", ""},
+      {"'.Type' at the start of the key", {".Type = 'file';"}, "", ""},
+      {"no '.Type'", {"PType = 'file';"}, "", ""},
+      {"no file name", {"P.Type = 'file';"}, "", "setting for required parameter 'P.File' not found"},
+      {"a file name that is a number",
+       {"P.Type = 'file';", "P.File = 5;"},
+       "",
+       "parameter P.File requires a string assignment"},
+      {"a missing file",
+       {"P.Type = 'file';", "P.File = 'none.txt';"},
+       "",
+       "having trouble reading ascii file none.txt"},
+      {"a spreadsheet",
+       {"P.Type = 'file';", "P.File = 'd.xlsx';"},
+       "",
+       "Kelvor3 does not support import of Excel files"},
+      {"an old spreadsheet",
+       {"P.Type = 'file';", "P.File = 'd.xls';"},
+       "",
+       "Kelvor3 does not support import of Excel files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ScratchDirectory dir;
+    WriteText(dir.Path("d.txt"), "1 2\n");
+    WriteText(dir.Path("d.xlsx"), "1 2\n");  // refused by its name, not its contents
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(Prepare(s, dir, c.lines));
+    const ErrorClass status = s.ReadDataFileSettings();
+    EXPECT_EQ(FirstError(status), c.error);
+    if (c.prefix.empty()) {
+      EXPECT_TRUE(s.dataFiles.empty());
+    } else {
+      ASSERT_EQ(s.dataFiles.size(), 1u);
+      EXPECT_EQ(s.dataFiles.begin()->first, c.prefix);
+      EXPECT_EQ(s.dataFiles.begin()->second, Columns({1}, {2}));
+    }
+  }
+}
+
+TEST(DataFile, ShortNamesAreTextAndAbsoluteNamesStay) {
+  const ScratchDirectory dir;
+  WriteText(dir.Path("x"), "1 2\n");
+  WriteText(dir.Path("sub/e.txt"), "5 6\n");
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(Prepare(s, dir,
+                                  {"A.Type = 'file';", "A.File = 'x';", "B.Type = 'file';",
+                                   "B.File = '" + dir.Path("sub/e.txt") + "';"}));
+  s.settingsDir = dir.Dir() + "sub/../";  // any settings directory: B is found by its own path
+  ASSERT_FALSE(s.ReadDataFileSettings().hasErrors);
+  EXPECT_EQ(s.dataFiles["A"], Columns({1}, {2}));
+  EXPECT_EQ(s.dataFiles["B"], Columns({5}, {6}));
+}
+
+TEST(DataFile, Hdf5DataFilesReadXAndYUnderTheirGroup) {
+  const ScratchDirectory dir;
+  const std::string file = dir.Path("d.h5");
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/g/X", {400, 500, 600}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/g/Y", {0.1, 0.2, 0.3}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/short/X", {1, 2}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/short/Y", {1}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/twice/X", {1, 1}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/twice/Y", {2, 3}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/onlyX/X", {1, 2}));
+
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(Prepare(s, dir, {"P.Type = 'file';", "P.File = 'd.h5';", "P.DataGroup = '/g';"}));
+  ErrorClass status = s.ReadDataFileSettings();
+  ASSERT_FALSE(status.hasErrors) << status.errors[0];
+  EXPECT_EQ(s.dataFiles["P"], Columns({400, 500, 600}, {0.1, 0.2, 0.3}));
+
+  struct Case {
+    const char* why;
+    std::vector<std::string> lines;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"no data group", {"P.File = 'd.h5';"}, {"setting for required parameter 'P.DataGroup' not found"}},
+      {"no file",
+       {"P.File = 'none.h5';", "P.DataGroup = '/g';"},
+       {"error reading file " + dir.Path("none.h5")}},
+      {"no Y",
+       {"P.File = 'd.h5';", "P.DataGroup = '/onlyX';"},
+       {"unable to read hdf5 file d.h5", "dataset '/onlyX/Y' not found in file " + file}},
+      {"no group",
+       {"P.File = 'd.h5';", "P.DataGroup = '/h';"},
+       {"unable to read hdf5 file d.h5", "dataset '/h/X' not found in file " + file}},
+      {"columns of different lengths",
+       {"P.File = 'd.h5';", "P.DataGroup = '/short';"},
+       {"unable to read hdf5 file d.h5", "the datasets '/short/X' and '/short/Y' of file " + file +
+                                             " must hold equally many values, at least one"}},
+      {"a repeated X",
+       {"P.File = 'd.h5';", "P.DataGroup = '/twice';"},
+       {"the values in the first column of input file 'd.h5' must be unique"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SettingsClass bad;
+    ASSERT_NO_FATAL_FAILURE(Prepare(bad, dir, c.lines));
+    ASSERT_NO_FATAL_FAILURE(ParseLines(bad, {"P.Type = 'file';"}));
+    status = bad.ReadDataFileSettings();
+    EXPECT_EQ(status.errors, c.errors);
+    EXPECT_TRUE(bad.dataFiles.empty());
+  }
+}
+
+// The preparation mode archives every file once, each under a group of its own; the HDF5-input
+// mode then reads the same columns without the files.
+TEST(DataFile, PreparationArchivesAndHdf5InputReadsBack) {
+  const ScratchDirectory dir;
+  WriteText(dir.Path("data/d.txt"), "x y\n1 10\n2 20\n");
+  WriteText(dir.Path("a/b.txt"), "1 100\n");
+  WriteText(dir.Path("ab.txt"), "1 200\n");
+  WriteText(dir.Path("c%2Fd.txt"), "1 300\n");
+  const std::vector<std::string> lines = {
+      "A.Type = 'file';",       "A.File = 'data/d.txt';", "B.Type = 'file';",
+      "B.File = 'data/d.txt';", "C.Type = 'file';",       "C.File = 'a/b.txt';",
+      "D.Type = 'file';",       "D.File = 'ab.txt';",     "E.Type = 'file';"};
+  // "%" begins a comment in a settings line, so the name of E is set directly.
+  const std::string percentName = "c%2Fd.txt";
+
+  SettingsClass prepare;
+  ASSERT_NO_FATAL_FAILURE(Prepare(prepare, dir, lines));
+  prepare.SetText("E.File", percentName);
+  prepare.cloudPreparation = true;
+  prepare.h5InputFile = dir.Path("CloudInput.h5");
+  ASSERT_FALSE(prepare.CreateCloudInputFile().hasErrors);
+  ErrorClass status = prepare.ReadDataFileSettings();
+  ASSERT_FALSE(status.hasErrors) << status.errors[0];
+  EXPECT_EQ(prepare.dataFiles["A"], Columns({1, 2}, {10, 20}));
+  EXPECT_EQ(prepare.dataFiles["C"], Columns({1}, {100}));
+  EXPECT_EQ(prepare.dataFiles["D"], Columns({1}, {200}));
+
+  // "/" in a file name is escaped as "%2F" and "%" as "%25".
+  const std::string cloud = prepare.h5InputFile;
+  EXPECT_EQ(ReadTestDataset(cloud, "/data%2Fd.txt/X").values, (std::vector<double>{1, 2}));
+  EXPECT_EQ(ReadTestDataset(cloud, "/data%2Fd.txt/Y").values, (std::vector<double>{10, 20}));
+  EXPECT_EQ(ReadTestDataset(cloud, "/a%2Fb.txt/Y").values, std::vector<double>{100});
+  EXPECT_EQ(ReadTestDataset(cloud, "/ab.txt/Y").values, std::vector<double>{200});
+  EXPECT_EQ(ReadTestDataset(cloud, "/c%252Fd.txt/Y").values, std::vector<double>{300});
+
+  std::filesystem::remove_all(dir.Path("data"));
+  std::filesystem::remove_all(dir.Path("a"));
+  std::filesystem::remove(dir.Path("ab.txt"));
+  std::filesystem::remove(dir.Path(percentName));
+  SettingsClass input;
+  ASSERT_NO_FATAL_FAILURE(Prepare(input, dir, lines));
+  input.SetText("E.File", percentName);
+  input.h5InputMode = true;
+  input.h5InputFile = cloud;
+  status = input.ReadDataFileSettings();
+  ASSERT_FALSE(status.hasErrors) << status.errors[0];
+  EXPECT_EQ(input.dataFiles, prepare.dataFiles);
+}
+
+// Files that name their groups by dropping "/" stay readable where no two names meet.
+TEST(DataFile, Hdf5InputReadsGroupsWithoutSeparatorsUnlessTwoFilesMeet) {
+  const ScratchDirectory dir;
+  const std::string input = dir.Path("in.h5");
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/datad.txt/X", {1, 1}));  // not checked for uniqueness
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/datad.txt/Y", {2, 3}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/ab.txt/X", {5}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/ab.txt/Y", {6}));
+
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(Prepare(s, dir, {"P.Type = 'file';", "P.File = 'data/d.txt';"}));
+  s.h5InputMode = true;
+  s.h5InputFile = input;
+  ErrorClass status = s.ReadDataFileSettings();
+  ASSERT_FALSE(status.hasErrors) << status.errors[0];
+  EXPECT_EQ(s.dataFiles["P"], Columns({1, 1}, {2, 3}));
+
+  struct Case {
+    const char* why;
+    std::vector<std::string> lines;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"two files meet in one group",
+       {"A.Type = 'file';", "A.File = 'a/b.txt';", "B.Type = 'file';", "B.File = 'ab.txt';"},
+       "the input files 'a/b.txt' and 'ab.txt' share the group 'ab.txt' of the HDF5 input file " + input +
+           "; prepare the HDF5 input file again to keep them apart"},
+      {"in the other order",
+       {"A.Type = 'file';", "A.File = 'ab.txt';", "B.Type = 'file';", "B.File = 'a/b.txt';"},
+       "the input files 'ab.txt' and 'a/b.txt' share the group 'ab.txt' of the HDF5 input file " + input +
+           "; prepare the HDF5 input file again to keep them apart"},
+      {"one file twice",
+       {"A.Type = 'file';", "A.File = 'a/b.txt';", "B.Type = 'file';", "B.File = 'a/b.txt';"},
+       ""},
+      {"a file the input file lacks",
+       {"A.Type = 'file';", "A.File = 'e.txt';"},
+       "dataset 'e.txt/X' not found in file " + input},
+      {"no input file",
+       {"A.Type = 'file';", "A.File = 'x/e.txt';", "H5inputfile = 'none.h5';"},
+       "error reading file " + dir.Path("none.h5")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SettingsClass run;
+    ASSERT_NO_FATAL_FAILURE(Prepare(run, dir, c.lines));
+    run.h5InputMode = true;
+    run.h5InputFile = run.IsSet("H5inputfile") ? dir.Path("none.h5") : input;
+    status = run.ReadDataFileSettings();
+    EXPECT_EQ(FirstError(status), c.error);
+  }
+}
+
+}  // namespace
