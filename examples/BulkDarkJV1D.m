@@ -4,9 +4,11 @@
 % settings language (numbers, quoted texts, a vector built from a range).
 %
 % Run:      ./scripts/run-example.sh BulkDarkJV1D
-% Expect:   exit status 0. The program reads this file and the command line into its
-%           settings map, builds the model description from it (one skin, two contacts, two
-%           metals) and echoes every entry; the vector below comes back expanded. Ranges are
+% Expect:   the banner, then the start-up reads this file and the command line, builds the model
+%           description (one skin, two contacts, two metals) and creates BulkDarkJV1D_results.h5
+%           beside this file. The run then meshes the wafer and sweeps the dark JV curve; until
+%           the meshing is built it stops there with "internal: meshing of the domain is not
+%           available yet" and exit status 255, which the example test accepts. Ranges are
 %           built by repeated addition: [0:0.05:0.7] ends at 0.65 (fourteen values), since the
 %           sum after 0.65 lands just above 0.7; [0:0.05:0.701] would include it.
 

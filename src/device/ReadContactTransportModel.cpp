@@ -29,15 +29,6 @@ const std::vector<SettingChoice> kBarrierHeightTypes = {
 
 }  // namespace
 
-ErrorClass SettingsClass::ReadOptionalRecommended(const std::string& key, double& out, double lower,
-                                                  double upper, double defaultValue) const {
-  if (!IsSet(key)) {
-    out = defaultValue;
-    return ErrorClass();
-  }
-  return GetDoubleRecommended(key, out, lower, upper);
-}
-
 ErrorClass SettingsClass::ReadContactTransportModel(std::string prefix, SurfaceSettings& surface) {
   ErrorClass status = ResolveSimpleName(prefix);
   if (status.hasErrors) return status;
@@ -90,12 +81,12 @@ ErrorClass SettingsClass::ReadContactTransportModel(std::string prefix, SurfaceS
     surface.hasTransportLayer = true;
   }
 
-  status.Merge(ReadOptionalRecommended(prefix + ".ContactFraction", surface.contactFraction, 1e-4, 1.0, 1.0));
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".ContactFraction", surface.contactFraction, 1e-4, 1.0, 1.0));
   if (status.hasErrors) return status;
-  status.Merge(ReadOptionalRecommended(prefix + ".OhmicElectronResistivity", surface.ohmicElectronResistivity,
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".OhmicElectronResistivity", surface.ohmicElectronResistivity,
                                        0.0, 1e50, 1e30));
   if (status.hasErrors) return status;
-  status.Merge(ReadOptionalRecommended(prefix + ".OhmicHoleResistivity", surface.ohmicHoleResistivity, 0.0,
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".OhmicHoleResistivity", surface.ohmicHoleResistivity, 0.0,
                                        1e50, 1e30));
   if (status.hasErrors) return status;
 
@@ -117,11 +108,11 @@ ErrorClass SettingsClass::ReadContactTransportModel(std::string prefix, SurfaceS
     if (status.hasErrors) return status;
   }
 
-  status.Merge(ReadOptionalRecommended(prefix + ".ElectronBarrierOffset", surface.electronBarrierOffset, -1.0,
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".ElectronBarrierOffset", surface.electronBarrierOffset, -1.0,
                                        1.0, 0.0));
   if (status.hasErrors) return status;
   status.Merge(
-      ReadOptionalRecommended(prefix + ".HoleBarrierOffset", surface.holeBarrierOffset, -1.0, 1.0, 0.0));
+      GetDoubleRecommendedOptional(prefix + ".HoleBarrierOffset", surface.holeBarrierOffset, -1.0, 1.0, 0.0));
   if (status.hasErrors) return status;
   status.Merge(
       GetBoolOptional(prefix + ".MinorityThermionicEmission", surface.minorityThermionicEmission, false));

@@ -63,7 +63,7 @@ ErrorClass ReadInterfaceStates(const SettingsClass& settings, const std::string&
   if (status.hasErrors) return status;
   status.Merge(settings.GetDoubleRecommended(prefix + ".Et_Ei", surface.Et_Ei, -5.0, 5.0));
   if (status.hasErrors) return status;
-  status.Merge(settings.ReadOptionalRecommended(prefix + ".vth", surface.vth, 1e5, 1e9,
+  status.Merge(settings.GetDoubleRecommendedOptional(prefix + ".vth", surface.vth, 1e5, 1e9,
                                                 DefaultThermalVelocity(settings.temperature)));
   if (status.hasErrors) return status;
 
@@ -128,7 +128,7 @@ ErrorClass SettingsClass::ReadSurfaceRecombination(std::string prefix, SurfaceSe
   if (status.hasErrors) return status;
 
   if (oneSided) {
-    status.Merge(ReadOptionalRecommended(prefix + ".Charge", surface.charge, -1e13, 1e13, 0.0));
+    status.Merge(GetDoubleRecommendedOptional(prefix + ".Charge", surface.charge, -1e13, 1e13, 0.0));
     if (status.hasErrors) return status;
   } else {
     surface.charge = 0.0;

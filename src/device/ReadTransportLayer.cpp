@@ -61,7 +61,7 @@ ErrorClass SettingsClass::ReadTransportLayer(TransportLayerSettings& layer, cons
   if (status.hasErrors) return status;
   status.Merge(GetDoubleRecommended(prefix + ".BandGap", layer.bandGap, 0.0, 10.0));
   if (status.hasErrors) return status;
-  status.Merge(ReadOptionalRecommended(prefix + ".Mobility", layer.mobility, 0.0, 100.0, 1e10));
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".Mobility", layer.mobility, 0.0, 100.0, 1e10));
   if (status.hasErrors) return status;
 
   // Reduced Fermi level x: dopingDensity = densityOfStates * F_1/2(x), searched as the zero of

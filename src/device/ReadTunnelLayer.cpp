@@ -21,14 +21,14 @@ ErrorClass SettingsClass::ReadTunnelLayer(TunnelLayerSettings& tunnel, const std
   tunnel.thickness = thicknessNm * kCmPerNanometre;
 
   // Without barriers and with free-electron masses the insulator is transparent to the model.
-  status.Merge(ReadOptionalRecommended(prefix + ".ElectronBarrier", tunnel.electronBarrier, 0.0, 5.0, 0.0));
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".ElectronBarrier", tunnel.electronBarrier, 0.0, 5.0, 0.0));
   if (status.hasErrors) return status;
-  status.Merge(ReadOptionalRecommended(prefix + ".HoleBarrier", tunnel.holeBarrier, 0.0, 5.0, 0.0));
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".HoleBarrier", tunnel.holeBarrier, 0.0, 5.0, 0.0));
   if (status.hasErrors) return status;
-  status.Merge(ReadOptionalRecommended(prefix + ".ElectronEffectiveMass", tunnel.electronEffectiveMass, 0.1,
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".ElectronEffectiveMass", tunnel.electronEffectiveMass, 0.1,
                                        10.0, 1.0));
   if (status.hasErrors) return status;
   status.Merge(
-      ReadOptionalRecommended(prefix + ".HoleEffectiveMass", tunnel.holeEffectiveMass, 0.1, 10.0, 1.0));
+      GetDoubleRecommendedOptional(prefix + ".HoleEffectiveMass", tunnel.holeEffectiveMass, 0.1, 10.0, 1.0));
   return status;
 }

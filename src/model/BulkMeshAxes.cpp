@@ -8,23 +8,15 @@
 #include <iostream>
 
 #include "model/BulkMeshClass.h"
+#include "model/BulkMeshExtent.h"
 #include "settings/SettingsClass.h"
 
 namespace {
 
-// How a feature extends along one mesh axis: the settings axis Z for the depth 'X', X for 'Y'
-// and Y for 'Z'.
-struct AxisExtent {
-  double size = 0.0;
-  double position = 0.0;
-  double pitch = 0.0;
-  int repetitions = 0;
-};
-
-AxisExtent ExtentAlong(const FeatureGeometry& g, char axis) {
-  if (axis == 'X') return {g.sizeZ, g.positionZ, g.pitchZ, g.repetitionsZ};
-  if (axis == 'Y') return {g.sizeX, g.positionX, g.pitchX, g.repetitionsX};
-  return {g.sizeY, g.positionY, g.pitchY, g.repetitionsY};
+// How a feature extends along one mesh axis: the depth 'X' is the settings' Z, the mesh's 'Y'
+// the settings' X and the mesh's 'Z' the settings' Y.
+FeatureExtent ExtentAlong(const FeatureGeometry& g, char axis) {
+  return ExtentAlongSettingsAxis(g, axis == 'X' ? 'Z' : axis == 'Y' ? 'X' : 'Y');
 }
 
 // The two sides at the ends of an axis close it: a feature on them has no edges along it.
@@ -79,7 +71,7 @@ bool BulkMeshClass::FindCircleRadiusAt(double xValue, char axis, double& radius)
   bool found = false;
   for (const FeatureGeometry& g : features) {
     if (g.shape != FeatureGeometry::kCircle || ClosesAxis(g.plane, axis)) continue;
-    const AxisExtent along = ExtentAlong(g, axis);
+    const FeatureExtent along = ExtentAlong(g, axis);
     const double half = along.size / 2.0;
     for (int i = 0; i < along.repetitions; ++i) {
       const double centre = along.position + i * along.pitch;
@@ -98,13 +90,13 @@ int BulkMeshClass::NextFeatureEdge(double xValue, char axis, double& next, doubl
   const double res = minCellsPerLayer;
   width = frame.smallest;
   next = frame.end;
-  // 2. The nearest edge beyond x; of edges within tol of each other the one tested last, which
+  // The nearest edge beyond x; of edges within tol of each other the one tested last, which
   // is that of the lower-numbered feature.
   int edgeFeature = -1;
   for (std::size_t k = features.size(); k-- > 0;) {
     const FeatureGeometry& g = features[k];
     if (ClosesAxis(g.plane, axis) || g.shape == FeatureGeometry::kFull) continue;
-    const AxisExtent along = ExtentAlong(g, axis);
+    const FeatureExtent along = ExtentAlong(g, axis);
     for (int i = 0; i < along.repetitions; ++i) {
       const double centre = along.position + i * along.pitch;
       for (const double edge : {centre + along.size / 2.0, centre - along.size / 2.0}) {
@@ -115,11 +107,11 @@ int BulkMeshClass::NextFeatureEdge(double xValue, char axis, double& next, doubl
       }
     }
   }
-  // 3.-4. Enough cells towards the axis end and from a segment starting at coordinate 0.
+  // Enough cells towards the axis end and from a segment starting at coordinate 0.
   if (std::fabs(frame.end - next) > tol) width = std::min(width, (frame.end - next) / res);
   if (std::fabs(xValue) < tol) width = std::min(width, (next - xValue) / res);
   if (edgeFeature < 0) return 0;
-  // 5. The other edges of the edge's own plane need `res` cells (three times as many across a
+  // The other edges of the edge's own plane need `res` cells (three times as many across a
   // circle); edges of other planes take one, two or three cells of the width at the thresholds
   // of MeshSegmentAxis, so that both sides of every edge start with the same cell.
   const FeatureGeometry& k = features[static_cast<std::size_t>(edgeFeature)];
@@ -127,7 +119,7 @@ int BulkMeshClass::NextFeatureEdge(double xValue, char axis, double& next, doubl
     for (std::size_t j = 0; j < features.size(); ++j) {
       const FeatureGeometry& g = features[j];
       if (g.shape == FeatureGeometry::kFull) continue;
-      const AxisExtent along = ExtentAlong(g, axis);
+      const FeatureExtent along = ExtentAlong(g, axis);
       for (int i = 0; i < along.repetitions; ++i) {
         const double centre = along.position + i * along.pitch;
         for (const double edge : {centre + along.size / 2.0, centre - along.size / 2.0}) {

@@ -33,14 +33,14 @@ ErrorClass BulkMeshClass::CreateCell(SettingsClass& settingsObject) {
     result.AddError("internal: trying to create already created MeshClass");
     return result;
   }
-  // 1.
+  // The kind of mesh and its continuation defaults.
   settings = &settingsObject;
   nodeDependentPhysics = true;
   meshKind = kBulkCell;
   continuationSteps = 13;
   continuationLimit = 500.0;
   electricalModel = settingsObject.bulkCarrierTransport;
-  // 2.-4. The feature geometries and the six side records, from fresh records.
+  // The feature geometries and the six side records, from fresh records.
   BuildFeatureList();
   axisMeshed = {true, false, false};
   for (int plane = FeatureGeometry::kFront; plane <= FeatureGeometry::kSouth; ++plane) {
@@ -48,7 +48,7 @@ ErrorClass BulkMeshClass::CreateCell(SettingsClass& settingsObject) {
     result.Merge(InitSideInfo(plane, Side(plane)));
     if (result.hasErrors) return result;
   }
-  // 5. Extents less the multi-domain offsets; an axis the dimension does not use is 1 cm wide.
+  // Extents less the multi-domain offsets; an axis the dimension does not use is 1 cm wide.
   wx = settingsObject.wz - rear.offset - front.offset;
   wy = 1.0;
   wz = 1.0;
@@ -61,7 +61,8 @@ ErrorClass BulkMeshClass::CreateCell(SettingsClass& settingsObject) {
     axisMeshed[kAxisZ] = true;
     wz = settingsObject.wy - south.offset - north.offset;
   }
-  // 6.-7.
+  // A contact counts where a metal lies on the same side; the quasi-neutral model needs skins
+  // on both surfaces.
   contacted = false;
   for (int plane = FeatureGeometry::kFront; plane <= FeatureGeometry::kSouth; ++plane) {
     if (Side(plane).hasContact && Side(plane).hasMetal) contacted = true;
@@ -70,7 +71,7 @@ ErrorClass BulkMeshClass::CreateCell(SettingsClass& settingsObject) {
     result.AddError("the qn-bulk solver requires skins to be defined both at the front and the rear side");
     return result;
   }
-  // 8.-13. Mesh quality and the three axes.
+  // Mesh quality and the three axes.
   result.Merge(SetMeshQuality());
   if (result.hasErrors) return result;
   nx = 1;
@@ -93,23 +94,23 @@ ErrorClass BulkMeshClass::CreateCell(SettingsClass& settingsObject) {
     (axis == 'Y' ? cellWidthY : cellWidthZ).clear();
   }
   nodeCount = nx * ny * nz;
-  // 14.
   result.Merge(CheckAxisSums());
   if (result.hasErrors) return result;
-  // 15. The cloud-input preparation needs the node counts only.
+  // The cloud-input preparation needs the node counts only.
   if (settingsObject.cloudPreparation) return result;
-  // 16.-18.
+  // The bulk between the skin nodes, the planes and the per-node arrays.
   innerWx = wx - rear.skinDepth - front.skinDepth;
   innerWy = wy - west.skinDepth - east.skinDepth;
   innerWz = wz - south.skinDepth - north.skinDepth;
   AllocateNodeArrays();
-  // 19. The physics assignment reads the group again and reports its warnings then.
+  // Bulk recombination, for the defect profiles and the lifetime file. Its warnings are dropped:
+  // the physics assignment reads the group again and reports them then.
   if (electricalModel != kOhmicModel) {
     result.Merge(settingsObject.ReadRecombination("Bulk.Electrical.Recombination", bulkRecombination));
     if (result.hasErrors) return result;
   }
   result.ClearWarnings();
-  // 20.-24.
+  // Depth profiles of the defects, the lifetime file and the lateral maps.
   if (settingsObject.electricalEnabled) {
     if (electricalModel == kQuasiNeutralModel) {
       result.Merge(BuildDefectProfiles());
@@ -122,7 +123,7 @@ ErrorClass BulkMeshClass::CreateCell(SettingsClass& settingsObject) {
     result.Merge(BuildFeatureMaps());
     if (result.hasErrors) return result;
   }
-  // 25.-27.
+  // Surface combinations, the multiscale presence table and the base part.
   BuildSurfaceCombinations();
   if (settingsObject.multiscaleSkin) {
     skinSolverTable.Allocate(static_cast<int>(settingsObject.skinFeatures.size()),

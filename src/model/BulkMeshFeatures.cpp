@@ -9,42 +9,26 @@
 
 #include "device/ElectricalModelSettings.h"
 #include "model/BulkMeshClass.h"
+#include "model/BulkMeshExtent.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
 
 namespace {
 
-// How a feature extends along one in-plane axis of a side.
-struct PlaneExtent {
-  double size = 0.0;
-  double position = 0.0;
-  double pitch = 0.0;
-  int repetitions = 0;
-};
-
 // The side's two settings axes, in the order of the lookup coordinates (u, v): X and Y on the
 // front and rear, Z and Y on east and west, Z and X on north and south.
-void ExtentsOnSide(const FeatureGeometry& g, int side, PlaneExtent& first, PlaneExtent& second) {
-  const PlaneExtent alongX{g.sizeX, g.positionX, g.pitchX, g.repetitionsX};
-  const PlaneExtent alongY{g.sizeY, g.positionY, g.pitchY, g.repetitionsY};
-  const PlaneExtent alongZ{g.sizeZ, g.positionZ, g.pitchZ, g.repetitionsZ};
-  if (side == FeatureGeometry::kFront || side == FeatureGeometry::kRear) {
-    first = alongX;
-    second = alongY;
-  } else if (side == FeatureGeometry::kEast || side == FeatureGeometry::kWest) {
-    first = alongZ;
-    second = alongY;
-  } else {
-    first = alongZ;
-    second = alongX;
-  }
+void ExtentsOnSide(const FeatureGeometry& g, int side, FeatureExtent& first, FeatureExtent& second) {
+  const bool frontOrRear = side == FeatureGeometry::kFront || side == FeatureGeometry::kRear;
+  const bool eastOrWest = side == FeatureGeometry::kEast || side == FeatureGeometry::kWest;
+  first = ExtentAlongSettingsAxis(g, frontOrRear ? 'X' : 'Z');
+  second = ExtentAlongSettingsAxis(g, frontOrRear || eastOrWest ? 'Y' : 'X');
 }
 
 // Whether some repetition of the shape covers (u, v). A circle's radius is half its first size.
 // `inclusive` takes the rectangle's border as covered (skins) or not (contacts, metals, pads).
 bool ShapeCovers(const FeatureGeometry& g, int side, double u, double v, bool inclusive) {
-  PlaneExtent first;
-  PlaneExtent second;
+  FeatureExtent first;
+  FeatureExtent second;
   ExtentsOnSide(g, side, first, second);
   for (int i = 0; i < first.repetitions; ++i) {
     const double du = std::fabs(u - (first.position + i * first.pitch));
@@ -132,7 +116,7 @@ void BulkMeshClass::BuildFeatureList() {
 
 ErrorClass BulkMeshClass::InitSideInfo(int side, SideInfo& info) {
   ErrorClass result;
-  // 1. The flags start clear; depth, offset and count keep their values.
+  // The flags start clear; depth, offset and count keep their values.
   info.hasSkinNode = false;
   info.hasMetalNode = false;
   info.bare = false;
@@ -141,7 +125,7 @@ ErrorClass BulkMeshClass::InitSideInfo(int side, SideInfo& info) {
   info.hasMetal = false;
   info.hasFrontRearMetal = false;
   info.innerBoundary = false;
-  // 2. An inner side of a multi-domain run carries no feature.
+  // An inner side of a multi-domain run carries no feature.
   if (settings->multiDomain) {
     const std::vector<double>& offsets = settings->domainSideOffsets[static_cast<std::size_t>(side)];
     if (domainIndex < 0 || static_cast<std::size_t>(domainIndex) >= offsets.size()) {
@@ -157,7 +141,7 @@ ErrorClass BulkMeshClass::InitSideInfo(int side, SideInfo& info) {
       return result;
     }
   }
-  // 3. Skins: the side's skin node is as deep as its deepest skin.
+  // Skins: the side's skin node is as deep as its deepest skin.
   int skins = 0;
   for (const SkinFeatureSettings& skin : settings->skinFeatures) {
     if (skin.geometry.plane != side) continue;
@@ -170,7 +154,7 @@ ErrorClass BulkMeshClass::InitSideInfo(int side, SideInfo& info) {
     info.hasSkinNode = true;
     info.skinCount = skins;
   }
-  // 4.-5. Contacts; a side needs no refinement without skins and contacts, or when its only
+  // Contacts; a side needs no refinement without skins and contacts, or when its only
   // skin or contact is one full contact of an ohmic device (no edge, no recombination).
   int contacts = 0;
   int fullContacts = 0;
@@ -183,7 +167,7 @@ ErrorClass BulkMeshClass::InitSideInfo(int side, SideInfo& info) {
   const bool onlyFullContact = skins == 0 && contacts == 1 && fullContacts == 1 &&
                                settings->bulkCarrierTransport == ElectricalModelSettings::kOhmic;
   info.bare = (skins == 0 && contacts == 0) || onlyFullContact;
-  // 6. Metals; pads do not count.
+  // Metals; pads do not count.
   for (const MetalFeatureSettings& metal : settings->metalFeatures) {
     if (metal.geometry.plane == side) info.hasMetal = true;
   }
@@ -191,7 +175,7 @@ ErrorClass BulkMeshClass::InitSideInfo(int side, SideInfo& info) {
       info.hasMetal && settings->metalModelType == ElectricalModelSettings::kFiniteDifferences;
   info.hasFrontRearMetal =
       info.hasMetalNode && (side == FeatureGeometry::kFront || side == FeatureGeometry::kRear);
-  // 7.
+  // Outside an ohmic device a metal needs a skin to contact through.
   if (info.hasMetal && !info.hasSkin && settings->deviceType != SolverSettings::kOhmicDevice)
     result.AddError("MetalFeatures are defined on a side where no SkinFeatures are defined");
   return result;

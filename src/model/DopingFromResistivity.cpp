@@ -12,10 +12,10 @@
 #include "model/MeshClass.h"
 #include "model/NodeState.h"
 
-double MeshClass::ResistivityAtLogDoping(double x, void* node, ErrorClass& status) {
+double MeshClass::ResistivityAtLogDoping(double logDoping, void* node, ErrorClass& searchStatus) {
   NodeState& state = *static_cast<NodeState*>(node);
   double resistivity = 1.0;
-  status.Merge(state.SetDoping(std::pow(10.0, x), resistivity));
+  searchStatus.Merge(state.SetDoping(std::pow(10.0, logDoping), resistivity));
   return std::log10(resistivity);
 }
 
@@ -33,15 +33,16 @@ ErrorClass MeshClass::DopingFromResistivity(DopingSettings& doping, const std::s
     result.AddError(text.str());
     return result;
   }
-  // 1. A temporary quasi-neutral node of the material, without recombination or trapping.
+  // A temporary quasi-neutral node of the material, without recombination or trapping.
   const RecombinationSettings noRecombination;
   const TrappingSettings noTrapping;
   NodeState node;
-  result.Merge(node.SetMaterial(materialName, NodeState::kQuasiNeutral, &noRecombination, &noTrapping, settings));
+  result.Merge(
+      node.SetMaterial(materialName, NodeState::kQuasiNeutral, &noRecombination, &noTrapping, settings));
   if (result.hasErrors) return result;
-  // 2. The majority dopant.
+  // The majority dopant.
   node.pType = doping.dopingType == DopingSettings::kPType ? 1 : 0;
-  // 3. log10 of the density between 1 and 22, from 16.
+  // log10 of the density between 1 and 22, from 16.
   SolveSettings solver;
   solver.step = 0.02;
   solver.maxIterations = 100;
@@ -49,7 +50,7 @@ ErrorClass MeshClass::DopingFromResistivity(DopingSettings& doping, const std::s
   result.Merge(solver.SingleSolve(&ResistivityAtLogDoping, logDoping, std::log10(doping.resistivity), 1.0,
                                   22.0, &node));
   if (result.hasErrors) return result;
-  // 4. The root finder ends on its newest point, so the node holds the doping found (or that of
+  // The root finder ends on its newest point, so the node holds the doping found (or that of
   // the bound it stopped at, with its warning).
   doping.NA = node.ionizedAcceptors;
   doping.ND = node.ionizedDonors;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class MaterialClass {
  public:
   // Virtual: the registry deletes the concrete materials through this interface.
   virtual ~MaterialClass() = default;
+  // A copy of the concrete material, member by member, for a node's own copy.
+  virtual std::unique_ptr<MaterialClass> Clone() const = 0;
 
   // Reads the material's own settings. Returns 0, or -1 with `error` set; `warnings` collects
   // the texts to report either way. The map is not const: a material may write the defaults

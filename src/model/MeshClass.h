@@ -126,8 +126,8 @@ class MeshClass {
   // record's, the minority dopant at 1 cm-3. Searches log10 of the density from 16 within 1 to 22.
   ErrorClass DopingFromResistivity(DopingSettings& doping, const std::string& materialName) const;
   // The root finder's function of DopingFromResistivity: log10 of the resistivity (ohm cm) of
-  // the NodeState `node` doped at 10^x cm-3.
-  static double ResistivityAtLogDoping(double x, void* node, ErrorClass& status);
+  // the NodeState `node` doped at 10^logDoping cm-3.
+  static double ResistivityAtLogDoping(double logDoping, void* node, ErrorClass& searchStatus);
 
   // Status record of the mesh: the PETSc callbacks add their errors and warnings here.
   ErrorClass status;

@@ -44,12 +44,7 @@ std::string Number(double value) {
 
 }  // namespace
 
-std::unique_ptr<MaterialClass> MaterialCopy::Copy(const MaterialClass& source) {
-  if (const auto* silicon = dynamic_cast<const SiMaterialClass*>(&source)) {
-    return std::make_unique<SiMaterialClass>(*silicon);
-  }
-  return nullptr;
-}
+std::unique_ptr<MaterialClass> MaterialCopy::Copy(const MaterialClass& source) { return source.Clone(); }
 
 double NodeState::NetDopingNow() const {
   double charge = ionizedDonors - ionizedAcceptors;
@@ -402,10 +397,18 @@ ErrorClass NodeState::SetQuasiFermiLevelsFromDensities(double excessDensity) {
   }
 
   // Start from the non-degenerate inversion n = Nc exp((qfpElectron - Ec)/Vt),
-  // p = Nv exp((Ev - qfpHole)/Vt) at the present band edges.
+  // p = Nv exp((Ev - qfpHole)/Vt) at the present band edges. The quasi-neutral densities depend
+  // on the splitting alone, which makes the fit's normal matrix singular: there the start must
+  // be the answer, the splitting u with n p = ni^2 exp(u/Vt) at the ni the model evaluates with
+  // (band edges left from another evaluation would not give it).
   const double Vt = thermalVoltage;
-  const std::vector<double> start = {q.conductionBandEdge + Vt * std::log(targetElectronConcentration / Nc),
-                                     q.valenceBandEdge - Vt * std::log(targetHoleConcentration / Nv)};
+  std::vector<double> start = {q.conductionBandEdge + Vt * std::log(targetElectronConcentration / Nc),
+                               q.valenceBandEdge - Vt * std::log(targetHoleConcentration / Nv)};
+  if (carrierModel == kQuasiNeutral) {
+    double ni = 0.0;
+    material->GetIntrinsicDensity(Nc, Nv, q.effectiveBandGap, ni);
+    start[0] = start[1] + Vt * std::log(targetElectronConcentration * targetHoleConcentration / (ni * ni));
+  }
   CurveFitClass fitter;
   fitter.tolerance = kFitTolerance;
   fitter.initialDamping = 1.0;

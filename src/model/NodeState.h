@@ -91,7 +91,7 @@ class MaterialCopy {
   MaterialCopy& operator=(MaterialCopy&&) = default;
   ~MaterialCopy() = default;
 
-  // A new object of the concrete type of `source`, member by member; null for an unknown type.
+  // A new object of the concrete type of `source`, member by member.
   static std::unique_ptr<MaterialClass> Copy(const MaterialClass& source);
 
   MaterialClass* get() const { return material_.get(); }
@@ -111,8 +111,10 @@ class MaterialCopy {
 //
 // Use: write doping and flags; SetMaterial; InitEquilibrium or UpdateEquilibrium; then per
 // evaluation write the unknowns into `quantities`, set computeDerivatives and call
-// UpdateCarrierStatistics, UpdateMobilities and UpdateRecombination in this order. The
-// evaluation allocates nothing and looks nothing up.
+// UpdateCarrierStatistics, UpdateMobilities and UpdateRecombination in this order; the
+// operations without a status need a node with its material set. The evaluation looks nothing
+// up and allocates nothing of its own: only the root finder of a gap solve that has to move
+// (band-gap narrowing without tables, new table samples) allocates in its refinement steps.
 //
 // Ownership: the node owns its copy of the material (a copy of the node copies the material by
 // its concrete type); the region's recombination and trapping records and the settings belong

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 // when the object has not been initialised (a model code is unset).
 class SiMaterialClass : public MaterialClass {
  public:
+  std::unique_ptr<MaterialClass> Clone() const override { return std::make_unique<SiMaterialClass>(*this); }
   // Codes of the model choices, as stored in the members below.
   static constexpr int kAugerRichter2012 = 1;
   static constexpr int kAugerSinton1987 = 2;

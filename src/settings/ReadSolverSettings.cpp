@@ -92,16 +92,6 @@ ErrorClass ReadScaledIfSet(const SettingsClass& s, const std::string& key, doubl
   return ReadScaled(s, key, lower, upper, factor, out);
 }
 
-// A number with a hard range when the map holds the key; otherwise `defaultValue`.
-ErrorClass ReadInRangeIfSet(const SettingsClass& s, const std::string& key, double lower, double upper,
-                            double defaultValue, double& out) {
-  if (!s.IsSet(key)) {
-    out = defaultValue;
-    return ErrorClass();
-  }
-  return s.GetDoubleInRange(key, out, lower, upper);
-}
-
 // The step table of a curve: the text of `key` (required when `defaultText` is null), stored as
 // its code, and for "user" the vector `userKey` into `userSteps`. An unknown text is the error
 // "<curve> step size setting '<text>' not supported".
@@ -407,9 +397,9 @@ ErrorClass ReadTransient(SettingsClass& s) {
   if (status.hasErrors) return status;
   status.Merge(ReadScaledIfSet(s, "Solver.Transient.MaxChange", 0.0, 1e15, 1.0, 0.1, s.transientMaxChange));
   if (status.hasErrors) return status;
-  status.Merge(ReadInRangeIfSet(s, "Solver.Transient.Inflation", 1.0, 2.0, 1.3, s.transientInflation));
+  status.Merge(s.GetDoubleInRangeOptional("Solver.Transient.Inflation", s.transientInflation, 1.0, 2.0, 1.3));
   if (status.hasErrors) return status;
-  status.Merge(ReadInRangeIfSet(s, "Solver.Transient.Theta", 0.0, 1.0, 0.55, s.transientTheta));
+  status.Merge(s.GetDoubleInRangeOptional("Solver.Transient.Theta", s.transientTheta, 0.0, 1.0, 0.55));
   if (status.hasErrors) return status;
 
   if (s.IsSet("Solver.Transient.SnapshotTimes")) {

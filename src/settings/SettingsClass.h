@@ -107,6 +107,12 @@ class SettingsClass {
   ErrorClass GetDoubleRecommended(const std::string& key, double& out, double lower, double upper) const;
   ErrorClass GetDoubleInRange(const std::string& key, double& out, double lower, double upper) const;
   ErrorClass GetDouble(const std::string& key, double& out) const;
+  // Optional forms of the two ranged getters: the default when the key is not set, otherwise the
+  // value read and checked as by the required form.
+  ErrorClass GetDoubleRecommendedOptional(const std::string& key, double& out, double lower, double upper,
+                                          double defaultValue) const;
+  ErrorClass GetDoubleInRangeOptional(const std::string& key, double& out, double lower, double upper,
+                                      double defaultValue) const;
   // A text out of a list of choices, stored as the choice's code.
   ErrorClass GetChoice(const std::string& key, int& out, const std::vector<SettingChoice>& choices) const;
   ErrorClass GetChoiceOptional(const std::string& key, int& out, const std::vector<SettingChoice>& choices,
@@ -228,10 +234,6 @@ class SettingsClass {
   ErrorClass ReadTrapping(std::string prefix, TrappingSettings& trapping) const;
   ErrorClass ReadInterface(std::string prefix, SurfaceSettings& surface);
   ErrorClass ReadRecombination(std::string prefix, RecombinationSettings& recombination);
-  // An optional number of these groups: the default when the key is not set, otherwise the value
-  // read with the recommended range.
-  ErrorClass ReadOptionalRecommended(const std::string& key, double& out, double lower, double upper,
-                                     double defaultValue) const;
   // Some contact or interface has an insulator to tunnel through ("MIS", "MIS plus ohmic").
   bool tunnelContact = false;
   // Lifetime image of the bulk (recombination type "lifetime-file"). The minimum lifetime is

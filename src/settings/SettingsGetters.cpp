@@ -208,6 +208,24 @@ ErrorClass SettingsClass::GetDoubleInRange(const std::string& key, double& out, 
   return GetCheckedNumber(settings, key, {RangeKind::kHard, lower, upper, false}, out);
 }
 
+ErrorClass SettingsClass::GetDoubleRecommendedOptional(const std::string& key, double& out, double lower,
+                                                       double upper, double defaultValue) const {
+  if (!IsSet(key)) {
+    out = defaultValue;
+    return ErrorClass();
+  }
+  return GetDoubleRecommended(key, out, lower, upper);
+}
+
+ErrorClass SettingsClass::GetDoubleInRangeOptional(const std::string& key, double& out, double lower,
+                                                   double upper, double defaultValue) const {
+  if (!IsSet(key)) {
+    out = defaultValue;
+    return ErrorClass();
+  }
+  return GetDoubleInRange(key, out, lower, upper);
+}
+
 ErrorClass SettingsClass::GetDouble(const std::string& key, double& out) const {
   return GetCheckedNumber(settings, key, NumberRule(), out);
 }

@@ -1,72 +1,58 @@
-// Program entry. Until the solver stages exist, a run reads its command-line assignments and
-// its settings file into the settings map and echoes the map, so that a settings file can be
-// checked for mistakes of the settings language.
+// Program entry: applies the command-line assignments, chooses the run mode (the cloud-input
+// preparation, or a simulation made of the start-up and the sweep driver), releases the results
+// writer and PETSc after a simulation, and returns the exit status: 0 when every step
+// succeeded, -1 when one failed, after its messages have been printed once.
 
-#include <iostream>
-#include <string>
+#include <petscsys.h>
 
 #include "core/ErrorClass.h"
 #include "settings/SettingsClass.h"
+#include "simulation/CheckPetsc.h"
+#include "simulation/InitializeSimulation.h"
+#include "simulation/PrepareCloudInput.h"
+#include "simulation/ResultsWriterLink.h"
+#include "simulation/RunContext.h"
+#include "simulation/RunSimulation.h"
 
 namespace {
 
-void EchoSettings(const SettingsClass& settings) {
-  for (const auto& [key, value] : settings.settings) {
-    std::cout << key << " =";
-    switch (value.kind) {
-      case SettingValueClass::kNumber:
-        std::cout << ' ' << value.number;
-        break;
-      case SettingValueClass::kText:
-        std::cout << " '" << value.text << "'";
-        break;
-      default:
-        std::cout << " [";
-        for (const double v : value.values) std::cout << ' ' << v;
-        std::cout << " ]";
-        break;
-    }
-    std::cout << '\n';
-  }
-  std::cout << std::flush;
-}
-
-// The start-up as far as it concerns the settings: one process, then the whole reading. An
-// exception (exhausted memory) must not end the program without a message.
-ErrorClass StartUp(SettingsClass& settings, int argc, char** argv) {
-  settings.processIndex = 0;
-  settings.processCount = 1;
-  try {
-    return settings.ReadSettings(argc, argv);
-  } catch (...) {
-    ErrorClass status;
-    status.AddError("unknown error during starting simulation, please report bug");
-    return status;
-  }
+int Fail(const ErrorClass& status) {
+  status.Print();
+  return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::cout.precision(15);
+  ErrorClass status;
+  RunContext context;
   SettingsClass settings;
-  ErrorClass status = settings.ReadCommandLine(argc, argv);
-  // The two modes are chosen from the command line alone, before the settings file is read.
-  if (!status.hasErrors) status.Merge(settings.GetBoolOptional("Marvesta", settings.streamingMode, false));
-  // In the streaming mode standard output carries the results file, so errors go to standard error.
+
+  status.Merge(settings.ReadCommandLine(argc, argv));
+  if (status.hasErrors) return Fail(status);
+  // Both modes come from the command line alone: the settings file is not read yet.
+  status.Merge(settings.GetBoolOptional("Marvesta", settings.streamingMode, false));
+  if (status.hasErrors) return Fail(status);
+  // In the streaming mode standard output carries the results file, so fatal errors go to
+  // standard error.
   status.fatalOutput = settings.streamingMode;
-  bool prepareCloudInput = false;
-  if (!status.hasErrors)
-    status.Merge(settings.GetBoolOptional("PrepareCloudInput", prepareCloudInput, false));
-  if (!status.hasErrors && prepareCloudInput) {
-    status.AddError("internal: the cloud input preparation is not available yet");
+  status.Merge(settings.GetBoolOptional("PrepareCloudInput", context.cloudPreparation, false));
+  if (status.hasErrors) return Fail(status);
+
+  if (context.cloudPreparation) {
+    status.Merge(PrepareCloudInput(context, argc, argv, settings));
+    if (status.hasErrors) return Fail(status);
+    return 0;
   }
-  if (!status.hasErrors) status.Merge(StartUp(settings, argc, argv));
-  if (status.hasErrors) {
-    status.Print();
-    return -1;
-  }
-  status.PrintWarnings();
-  EchoSettings(settings);
+
+  status.Merge(InitializeSimulation(context, argc, argv, settings));
+  if (status.hasErrors) return Fail(status);
+  status.Merge(RunSimulation(context, settings));
+  if (status.hasErrors) return Fail(status);
+
+  DestroyResultsWriter();
+  status.Merge(CheckPetsc(PetscFinalize()));
+  if (status.hasErrors) return Fail(status);
+  // The warnings left in the record were printed where they arose.
   return 0;
 }

@@ -100,7 +100,11 @@ TEST(DopingFromResistivity, ModelMobilitiesInvertTheResistivityOfTheDensityFound
     EXPECT_FALSE(status.hasWarnings) << AllWarnings(status);
     // A separate silicon object with the found doping: the majority density is the net doping,
     // the minority density ni^2/N is too small to count in rho.
-    SiMaterialClass silicon = MakeSilicon(300.0, lines);
+    SiMaterialClass silicon;
+    silicon.temperature = 300.0;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(silicon.Initialize(settings.settings, error, warnings), 0) << error;
     const bool pType = c.dopingType == DopingSettings::kPType;
     silicon.acceptors = silicon.ionizedAcceptors = doping.NA;
     silicon.donors = silicon.ionizedDonors = doping.ND;
@@ -128,7 +132,7 @@ TEST(DopingFromResistivity, ResistivitiesOutOfReachStopAtABoundWithAWarning) {
     const char* why;
   };
   const Case cases[] = {{1e-6, 1e22, "more conductive than any doping up to 1e22 cm-3"},
-                        {1e9, 10.0, "more resistive than a doping of 10 cm-3"}};
+                        {1e9, 10.0, "more resistive than intrinsic silicon (ni near 1e10 cm-3)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     DopingSettings doping = Resistivity(DopingSettings::kPType, c.rho);

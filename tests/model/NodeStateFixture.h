@@ -83,6 +83,7 @@ class ConstantMaterial : public MaterialClass {
     mobileAnions = true;
     mobileCations = true;
   }
+  std::unique_ptr<MaterialClass> Clone() const override { return std::make_unique<ConstantMaterial>(*this); }
   int Initialize(std::map<std::string, SettingValueClass>&, std::string&,
                  std::vector<std::string>&) override {
     return 0;

@@ -263,6 +263,8 @@ TEST(NodeStateRecombination, DefectParameterisations) {
        },
        zero},
       {"boron-oxygen fully deactivated: no recombination", {boronDeactivated}, 0.0, 0.0, zero, zero},
+      // Without acceptors the lifetimes are infinite: no rate, and no 0 x inf occupied density.
+      {"boron-oxygen in n-type material: no recombination", {boron}, 1e16, 1e16, zero, zero},
       {"phosphorus precipitates: tau_p = 1/(sigmap 1.56e7 Nt') of the inactive phosphorus, tau_n = 0",
        {precipitates},
        1e17,
@@ -294,7 +296,7 @@ TEST(NodeStateRecombination, DefectParameterisations) {
     setup.recombination.type = RecombinationSettings::kIntrinsicPlusSrh;
     setup.recombination.defects = c.defects;
     NodeState node;
-    // The precipitate cases are n-type with a given inactive share; the others p-type 1e16.
+    // The n-type cases are given with their ionised share; the others are p-type 1e16.
     if (c.donors > 0.0) {
       node.fixedIonization = true;
       node.donors = c.donors;

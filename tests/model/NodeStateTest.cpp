@@ -161,6 +161,20 @@ TEST(NodeState, CopiesOwnTheirMaterialAndEvaluateAlike) {
   EXPECT_EQ(nodes[0].material->temperature, 300.0);
 }
 
+TEST(NodeState, CopiesAnyMaterialByItsOwnType) {
+  // A node copies its material through the material's own Clone, so a material the node state
+  // does not know by name is copied whole as well.
+  NodeSetup setup;
+  NodeState node;
+  UseConstantMaterial(node, setup, kQN);
+  node.material->temperature = 321.0;
+  const NodeState copy = node;
+  ASSERT_TRUE(copy.material);
+  EXPECT_NE(copy.material.get(), node.material.get());
+  EXPECT_NE(dynamic_cast<const ConstantMaterial*>(copy.material.get()), nullptr);
+  EXPECT_EQ(copy.material->temperature, 321.0);
+}
+
 struct EquilibriumCase {
   const char* why;
   double donors;
@@ -602,14 +616,13 @@ TEST(NodeState, QuasiFermiLevelsFromDensitiesRoundTrip) {
       SCOPED_TRACE(std::string(model == kQN ? "quasi-neutral " : "drift-diffusion ") + std::to_string(dn));
       NodeSetup setup;
       NodeState node;
+      // Straight after the equilibrium, before any evaluation.
       ASSERT_FALSE(setup.Make(node, model, 0.0, 1e16).hasErrors);
-      if (model == kQN) {
-        ASSERT_FALSE(node.UpdateCarrierStatistics().hasErrors);
-      }
       const double n0 = node.quantities.electronConcentration0;
       const double p0 = node.quantities.holeConcentration0;
       const ErrorClass status = node.SetQuasiFermiLevelsFromDensities(dn);
       ASSERT_FALSE(status.hasErrors) << status.errors[0];
+      EXPECT_FALSE(status.hasWarnings) << status.warnings[0];
       const CarrierQuantities& q = node.quantities;
       EXPECT_EQ(node.targetDeltan, dn);
       EXPECT_EQ(node.targetElectronConcentration, n0 + dn);
@@ -684,14 +697,3 @@ TEST(NodeState, SetDopingWithKlaassenMobilityMatchesThePublishedResistivity) {
 }
 
 }  // namespace
-namespace {
-TEST(NodeStateTmp, QnFitWithoutEvaluation) {
-  NodeSetup setup;
-  NodeState node;
-  ASSERT_FALSE(setup.Make(node, kQN, 0.0, 1e16).hasErrors);
-  const ErrorClass status = node.SetQuasiFermiLevelsFromDensities(1e15);
-  for (auto& w : status.warnings) std::cout << "W " << w << "\n";
-  for (auto& w : status.errors) std::cout << "E " << w << "\n";
-  std::cout << node.quantities.electronConcentration << " " << node.quantities.holeConcentration << "\n";
-}
-}

@@ -76,6 +76,17 @@ Call DoubleRecommended(double lower, double upper) {
 Call DoubleInRange(double lower, double upper) {
   return Ranged(&SettingsClass::GetDoubleInRange, lower, upper);
 }
+// The optional forms add a default, taken only when the key is not set.
+Call DoubleOptional(ErrorClass (SettingsClass::*getter)(const std::string&, double&, double, double, double)
+                        const,
+                    double lower, double upper) {
+  return [=](SettingsClass& s, std::string& shown) {
+    double out = -7;
+    const ErrorClass status = (s.*getter)("x", out, lower, upper, 0.25);
+    shown = Show(out);
+    return status;
+  };
+}
 Call Double() {
   return [](SettingsClass& s, std::string& shown) {
     double out = -7;
@@ -189,6 +200,16 @@ TEST(SettingsGetters, Table) {
       {"hard double: -inf", "x = -inf;", DoubleInRange(0, 1), "-7",
        "x outside recommended value range (0.000000e+00 to 1.000000e+00)", ""},
       {"hard double: vector", "x = [0.5];", DoubleInRange(0, 1), "-7", kScalar, ""},
+      {"optional hard double: missing takes the default", nullptr,
+       DoubleOptional(&SettingsClass::GetDoubleInRangeOptional, 0, 1), "0.25", "", ""},
+      {"optional hard double: set is checked", "x = 2;",
+       DoubleOptional(&SettingsClass::GetDoubleInRangeOptional, 0, 1), "-7",
+       "x outside recommended value range (0.000000e+00 to 1.000000e+00)", ""},
+      {"optional recommended double: missing takes the default", nullptr,
+       DoubleOptional(&SettingsClass::GetDoubleRecommendedOptional, 1, 10), "0.25", "", ""},
+      {"optional recommended double: set outside warns and is stored", "x = 20;",
+       DoubleOptional(&SettingsClass::GetDoubleRecommendedOptional, 1, 10), "20", "",
+       "x outside recommended value range (1.000000e+00 to 1.000000e+01)"},
 
       {"plain double", "x = -3.5;", Double(), "-3.5", "", ""},
       {"plain double missing", nullptr, Double(), "-7", kMissing, ""},

@@ -1,0 +1,5 @@
+#include "core/SetBinaryStdout.h"
+
+void SetBinaryStdout() {
+  // Linux: standard output already passes every byte through unchanged.
+}

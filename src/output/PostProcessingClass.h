@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/ErrorClass.h"
+#include "core/H5Handle.h"
+#include "model/ResultsClass.h"
+
+class SettingsClass;
+
+// The results writer of a run. It decides the name of the HDF5 results file, creates the file
+// with every group that the saves write into, owns the one result record that every sweep point
+// is collected into, writes each point's scalars, curves, maps and spatial fields, and clears
+// the record for the next point. The file is opened only while an operation runs; between
+// operations it is closed and complete on disk.
+//
+// Life cycle: the start-up sets `versionText`, `saveAfterEachPoint` and the two output switches,
+// then calls Initialize; the sweep driver sets `iA`, `iB` and `pointIndex`, then calls
+// SaveSweepPoint and FreeResultData for every collected point; the entry function calls
+// DestroyResults at the end of the run.
+class PostProcessingClass {
+ public:
+  PostProcessingClass() = default;
+  PostProcessingClass(const PostProcessingClass&) = delete;
+  PostProcessingClass& operator=(const PostProcessingClass&) = delete;
+
+  // Set by the start-up before Initialize.
+  std::string versionText;          // written as the root attribute "kelvor-core version"
+  bool saveAfterEachPoint = false;  // each point is saved right after its collection
+  bool spatialRequested = false;    // the start-up's decision of the `SaveSpatial` switch
+  bool mapsRequested = false;       // the start-up's decision of the `SaveMaps` switch
+
+  // Set by the sweep driver before each SaveSweepPoint: zero-based value indices of the point in
+  // sweep groups A and B, and iA + nA * iB.
+  int iA = 0;
+  int iB = 0;
+  int pointIndex = 0;
+
+  // Reads the output settings, decides the file name, prepares the record and creates the
+  // results file with its skeleton (root attributes, "/Scalars", "/Curves", "/Sweep",
+  // "/Settings", "/Spatial", "/Maps" and the point groups). Any existing file of that name is
+  // replaced. A file that can not be created or written is an error naming it.
+  ErrorClass Initialize(const SettingsClass& settings);
+
+  // The record that every sweep point is collected into and saved from.
+  ResultsClass& Record() { return record_; }
+  const ResultsClass& Record() const { return record_; }
+
+  // Writes a collected record (its `isCollected` flag set) as the point (iA, iB); a record that
+  // is not collected is skipped without a message.
+  ErrorClass SaveSweepPoint(const ResultsClass& record);
+
+  // Clears the record for the next point: releases its large arrays and empties its entry
+  // tables, curves, spatial fields, axes and geometry, so that nothing of this point reaches the
+  // next one. The output flags set by Initialize stay.
+  void FreeResultData(ResultsClass& record) const;
+
+  // Ends the life of the record (and of the per-domain records of a multi-domain run).
+  void DestroyResults();
+
+  // The results file: the settings file's path with the extension of its file name (the text
+  // from the name's last ".") replaced by "_results", `suffix` and ".h5". Only the file name
+  // counts, so the results file always lies beside the settings file.
+  static std::string ResultsFileName(const std::string& settingsFile, const std::string& suffix);
+
+  // Queries of the state that Initialize set.
+  const std::string& FileName() const { return fileName_; }
+  int NA() const { return nA_; }
+  int NB() const { return nB_; }
+  int NPoints() const { return nPoints_; }
+  bool SaveSpatial() const { return saveSpatial_; }
+  bool SaveMaps() const { return saveMaps_; }
+  bool SaveDissipatedPowerMap() const { return saveDissipatedPowerMap_; }
+  const std::string& CoordinateUnit() const { return coordinateUnit_; }
+  double CoordinateFactor() const { return coordinateFactor_; }
+
+ private:
+  // Initialize, in PostProcessingClass.cpp.
+  ErrorClass ReadOutputSettings(const SettingsClass& settings, std::string& solutionTypeText,
+                                bool& appendSolutionType);
+  ErrorClass WriteRootAttributes(const SettingsClass& settings, const std::string& solutionTypeText,
+                                 bool appendSolutionType);
+  ErrorClass WriteSweepGroup(const SettingsClass& settings);
+  ErrorClass WriteSpatialSkeleton(const SettingsClass& settings);
+  ErrorClass WritePointGroups(const SettingsClass& settings);
+  void PrepareRecord(ResultsClass& record) const;
+
+  // Saving, in PostProcessingSave.cpp.
+  ErrorClass SavePoint(const ResultsClass& record);
+  ErrorClass WriteScalarGroups(const ResultsClass& record);
+  ErrorClass WriteScalarElement(const std::string& name, const std::string& group, const std::string& unit,
+                                double value, hid_t fileSpace, hid_t memSpace);
+  ErrorClass WriteCurves(const ResultsClass& record);
+  ErrorClass WriteMaps(const ResultsClass& record);
+
+  // Spatial output, in PostProcessingSpatial.cpp.
+  ErrorClass WriteSpatial(const DomainResultsClass& domain);
+  ErrorClass WriteSpatialAttributes(const DomainResultsClass& domain, const std::string& group);
+  ErrorClass WriteBoundaryFeatures(const DomainResultsClass& domain, const std::string& group);
+  ErrorClass WriteSpatialField(const ResultMap& field, const std::string& path,
+                               const DomainResultsClass& domain);
+
+  // A double dataset of the open file at `path` with the "Unit" attribute; an existing link of
+  // that path is the error "dataset <path> already exists".
+  ErrorClass WriteDatasetWithUnit(const double* data, const std::string& path, const std::string& unit,
+                                  hid_t dataspace);
+  // Creates the group at `path` of the open file when no link of that path exists.
+  ErrorClass EnsureGroup(const std::string& path);
+  // The error of a failed library call on an object of the results file.
+  std::string WriteError(const std::string& what, const std::string& path) const;
+  ErrorClass OpenFile();
+  ErrorClass CloseFile();
+
+  ResultsClass record_;
+  bool initialized_ = false;
+  std::int32_t deviceType_ = 0;
+  int nA_ = 1;
+  int nB_ = 1;
+  int nPoints_ = 1;
+  std::string fileName_;
+  bool saveSpatial_ = false;
+  bool saveMaps_ = false;
+  bool saveDissipatedPowerMap_ = false;
+  bool solutionTypeOutput_ = false;  // the solution type allows spatial and map output
+  bool multiDomain_ = false;
+  int domainCount_ = 0;
+  std::string coordinateUnit_ = "cm";
+  double coordinateFactor_ = 1.0;
+  // Group prefixes of the point being saved: empty or the point group's name and "/", empty or
+  // the sub-domain's name and "/".
+  std::string pointPrefix_;
+  std::string domainPrefix_;
+  H5File file_;  // open only while an operation runs
+};

@@ -1,0 +1,223 @@
+// Saving a sweep point: its scalar, power-balance and loss-current entries as one element of
+// the [nB][nA] tables, its curves and its lateral maps, and the shared dataset-with-unit form.
+
+#include <hdf5.h>
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "output/PostProcessingClass.h"
+#include "output/ResultsFileH5.h"
+
+ErrorClass PostProcessingClass::WriteDatasetWithUnit(const double* data, const std::string& path,
+                                                     const std::string& unit, hid_t dataspace) {
+  ErrorClass status;
+  if (LinkExists(file_.Get(), path)) {
+    status.AddError("dataset " + path + " already exists");
+    return status;
+  }
+  const hssize_t count = H5Sget_simple_extent_npoints(dataspace);
+  const H5Dataset dataset(count < 0 ? -1
+                                    : H5Dcreate2(file_.Get(), path.c_str(), H5T_NATIVE_DOUBLE, dataspace,
+                                                 H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+  if (!dataset.Valid() ||
+      (count > 0 && H5Dwrite(dataset.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) ||
+      !WriteUnitAttribute(dataset.Get(), unit)) {
+    status.AddError(WriteError("dataset", path));
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
+  ErrorClass status;
+  if (!record.isCollected) return status;
+  if (!initialized_) {
+    status.AddError("internal: the results writer saves a sweep point before it is initialised");
+    return status;
+  }
+  if (iA < 0 || iA >= nA_ || iB < 0 || iB >= nB_) {
+    status.AddError("internal: sweep point (" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) +
+                    ") outside the sweep of " + std::to_string(nA_) + " x " + std::to_string(nB_) +
+                    " values");
+    return status;
+  }
+  try {
+    status.Merge(OpenFile());
+    if (!status.hasErrors) status.Merge(SavePoint(record));
+    if (!status.hasErrors) {
+      status.Merge(CloseFile());
+    } else {
+      static_cast<void>(file_.Close());
+    }
+  } catch (const std::exception&) {
+    static_cast<void>(file_.Close());
+    status.AddError("internal: writing results, please report bug");
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::SavePoint(const ResultsClass& record) {
+  pointPrefix_ =
+      nPoints_ < 2 ? std::string() : "Sweep(" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) + ")/";
+  ErrorClass status = WriteScalarGroups(record);
+  if (!status.hasErrors) status.Merge(WriteCurves(record));
+  if (!status.hasErrors && saveMaps_) status.Merge(WriteMaps(record));
+  if (!status.hasErrors && record.saveSpatial) {
+    if (record.isMultiDomain) {
+      for (const DomainResultsClass& domain : record.domains) {
+        domainPrefix_ = domain.name + "/";
+        status.Merge(WriteSpatial(domain));
+        if (status.hasErrors) break;
+      }
+    } else {
+      domainPrefix_.clear();
+      status.Merge(WriteSpatial(record));
+    }
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteScalarGroups(const ResultsClass& record) {
+  ErrorClass status;
+  const std::vector<hsize_t> extents = {static_cast<hsize_t>(nB_), static_cast<hsize_t>(nA_)};
+  const std::vector<hsize_t> one = {1, 1};
+  const H5Space fileSpace(CreateSpace(extents));
+  const H5Space memSpace(CreateSpace(one));
+  const hsize_t start[2] = {static_cast<hsize_t>(iB), static_cast<hsize_t>(iA)};
+  const hsize_t count[2] = {1, 1};
+  if (!fileSpace.Valid() || !memSpace.Valid() ||
+      H5Sselect_hyperslab(fileSpace.Get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0) {
+    status.AddError("internal: the scalar dataspaces of results file " + fileName_ + " can not be made");
+    return status;
+  }
+  for (const char* group : {"/Scalars", "/FELA", "/CLA"}) {
+    status.Merge(EnsureGroup(group));
+    if (status.hasErrors) return status;
+  }
+  struct Table {
+    const ScalarMap& entries;
+    const char* group;
+  };
+  for (const Table& table :
+       {Table{record.scalars, "Scalars"}, Table{record.fela, "FELA"}, Table{record.cla, "CLA"}}) {
+    for (const auto& entry : table.entries) {
+      status.Merge(WriteScalarElement(entry.first, table.group, entry.second.unit, entry.second.value,
+                                      fileSpace.Get(), memSpace.Get()));
+      if (status.hasErrors) return status;
+    }
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteScalarElement(const std::string& name, const std::string& group,
+                                                   const std::string& unit, double value, hid_t fileSpace,
+                                                   hid_t memSpace) {
+  ErrorClass status = EnsureGroup("/" + group);
+  if (status.hasErrors) return status;
+  const std::string path = "/" + group + "/" + name;
+  H5Dataset dataset;
+  if (LinkExists(file_.Get(), path)) {
+    dataset = H5Dataset(H5Dopen2(file_.Get(), path.c_str(), H5P_DEFAULT));
+  } else {
+    // The dataset and its unit come with the first point that holds the entry; the elements of
+    // the other points keep the fill value until they are saved.
+    dataset = H5Dataset(H5Dcreate2(file_.Get(), path.c_str(), H5T_NATIVE_DOUBLE, fileSpace, H5P_DEFAULT,
+                                   H5P_DEFAULT, H5P_DEFAULT));
+    if (dataset.Valid() && !WriteUnitAttribute(dataset.Get(), unit)) {
+      status.AddError(WriteError("attribute", path + "/Unit"));
+      return status;
+    }
+  }
+  if (!dataset.Valid() ||
+      H5Dwrite(dataset.Get(), H5T_NATIVE_DOUBLE, memSpace, fileSpace, H5P_DEFAULT, &value) < 0) {
+    status.AddError(WriteError("dataset", path));
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteCurves(const ResultsClass& record) {
+  ErrorClass status = EnsureGroup("/Curves");
+  if (status.hasErrors) return status;
+  // Rewritten at every save: it tells the kind of the last saved point's curves.
+  if (!WriteTextAttribute(file_.Get(), "/Curves", "Type",
+                          record.curvesAsScatter ? "2D scatter" : "1D standard")) {
+    status.AddError(WriteError("attribute", "/Curves/Type"));
+    return status;
+  }
+  const std::string group = "/Curves/" + pointPrefix_;
+  status.Merge(EnsureGroup(group));
+  for (const auto& curve : record.curves) {
+    if (status.hasErrors) break;
+    const H5Space space(CreateVectorSpace(curve.second.values.size()));
+    if (!space.Valid()) {
+      status.AddError(WriteError("dataset", group + curve.first));
+      break;
+    }
+    status.Merge(WriteDatasetWithUnit(curve.second.values.data(), group + curve.first, curve.second.unit,
+                                      space.Get()));
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteMaps(const ResultsClass& record) {
+  ErrorClass status;
+  const std::string group = "/Maps/" + pointPrefix_;
+  status.Merge(EnsureGroup(group));
+  if (status.hasErrors) return status;
+  const hsize_t ny = record.mapNY > 0 ? static_cast<hsize_t>(record.mapNY) : 0;
+  const hsize_t nx = record.mapNX > 0 ? static_cast<hsize_t>(record.mapNX) : 0;
+  // Every array is checked against the shape it is written as: the library would read past a
+  // shorter block.
+  auto write = [&](const std::string& name, const std::vector<hsize_t>& extents, const double* data,
+                   std::size_t available, const std::string& unit) {
+    if (status.hasErrors) return;
+    std::size_t needed = 1;
+    for (const hsize_t extent : extents) needed *= static_cast<std::size_t>(extent);
+    if (available != needed) {
+      status.AddError("internal: map " + group + name + " holds " + std::to_string(available) +
+                      " values for a shape of " + std::to_string(needed));
+      return;
+    }
+    const H5Space space(CreateSpace(extents));
+    if (!space.Valid()) {
+      status.AddError(WriteError("dataset", group + name));
+      return;
+    }
+    status.Merge(WriteDatasetWithUnit(data, group + name, unit, space.Get()));
+  };
+  if (record.dimensions > 1) {
+    const std::vector<double> x = ScaledCopy(record.mapX, coordinateFactor_);
+    const std::vector<double> y = ScaledCopy(record.mapY, coordinateFactor_);
+    const std::vector<double> xFace = ScaledCopy(record.mapXFace, coordinateFactor_);
+    const std::vector<double> yFace = ScaledCopy(record.mapYFace, coordinateFactor_);
+    write("X", {nx}, x.data(), x.size(), coordinateUnit_);
+    write("Y", {ny}, y.data(), y.size(), coordinateUnit_);
+    write("XFace", {nx + 1}, xFace.data(), xFace.size(), coordinateUnit_);
+    write("YFace", {ny + 1}, yFace.data(), yFace.size(), coordinateUnit_);
+  }
+  if (record.hasLumiIntensity) {
+    write("LumiIntensity", {ny, nx}, record.lumiIntensity.Data(),
+          static_cast<std::size_t>(record.lumiIntensity.Rows()) *
+              static_cast<std::size_t>(record.lumiIntensity.RowLength()),
+          "s-1cm-2");
+  }
+  if (record.hasDissipatedPower && saveDissipatedPowerMap_) {
+    write("DissipatedPower", {ny, nx}, record.dissipatedPower.Data(),
+          static_cast<std::size_t>(record.dissipatedPower.Rows()) *
+              static_cast<std::size_t>(record.dissipatedPower.RowLength()),
+          "mW/cm2");
+  }
+  if (record.hasLumiHyperSpectral) {
+    const auto wavelengths = record.curves.find("LumiWavelength");
+    const std::vector<double> none;
+    const std::vector<double>& lambda =
+        wavelengths != record.curves.end() ? wavelengths->second.values : none;
+    const hsize_t w = lambda.size();
+    write("LumiHyperSpectral", {ny, nx, w}, record.lumiHyperSpectral.Data(), record.lumiHyperSpectral.Size(),
+          "s-1cm-2nm-1");
+    write("Wavelength", {w}, lambda.data(), lambda.size(), "[nm]");
+  }
+  return status;
+}

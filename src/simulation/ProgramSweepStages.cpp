@@ -1,0 +1,32 @@
+#include "simulation/ProgramSweepStages.h"
+
+#include "core/SetBinaryStdout.h"
+#include "simulation/DomainClass.h"
+#include "simulation/ResultsWriterLink.h"
+#include "simulation/SolveSolutionType.h"
+
+ErrorClass ProgramSweepStages::MeshDomain(SettingsClass& settings) {
+  return GlobalDomain().MeshDomain(settings);
+}
+
+ErrorClass ProgramSweepStages::SolveSolutionType() { return ::SolveSolutionType(); }
+
+ErrorClass ProgramSweepStages::CollectPointResults() { return CollectIntoResultsRecord(); }
+
+ErrorClass ProgramSweepStages::SaveSweepPoint(const int iA, const int iB, const int pointIndex) {
+  return SaveResultsPoint(iA, iB, pointIndex);
+}
+
+void ProgramSweepStages::FreeResultData() { FreeResultsPoint(); }
+
+void ProgramSweepStages::DestroyDomain() { GlobalDomain().Destroy(); }
+
+ErrorClass ProgramSweepStages::StreamResultsToStdout() {
+  // The results file goes out as raw bytes between the marker lines.
+  SetBinaryStdout();
+  return StreamResultsFile();
+}
+
+ErrorClass ProgramSweepStages::WriteXlsResults(SettingsClass& settings) {
+  return WriteResultsSpreadsheet(settings);
+}

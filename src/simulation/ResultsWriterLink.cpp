@@ -1,0 +1,55 @@
+#include "simulation/ResultsWriterLink.h"
+
+#include "output/PostProcessingClass.h"
+#include "settings/SettingsClass.h"
+#include "simulation/CollectPointResults.h"
+
+namespace {
+
+// The global results writer: constructed on first use, destroyed at process exit.
+PostProcessingClass& Writer() {
+  static PostProcessingClass writer;
+  return writer;
+}
+
+ErrorClass NotAvailableYet(const std::string& what) {
+  ErrorClass status;
+  status.AddError("internal: " + what + " is not available yet");
+  return status;
+}
+
+}  // namespace
+
+ErrorClass InitializeResultsWriter(SettingsClass& settings, const std::string& versionText,
+                                   const bool saveSpatial, const bool saveMaps) {
+  PostProcessingClass& writer = Writer();
+  writer.saveAfterEachPoint = true;
+  writer.versionText = versionText;
+  writer.spatialRequested = saveSpatial;
+  writer.mapsRequested = saveMaps;
+  return writer.Initialize(settings);
+}
+
+ErrorClass CollectIntoResultsRecord() { return CollectPointResults(Writer().Record()); }
+
+ErrorClass SaveResultsPoint(const int iA, const int iB, const int pointIndex) {
+  PostProcessingClass& writer = Writer();
+  writer.iA = iA;
+  writer.iB = iB;
+  writer.pointIndex = pointIndex;
+  return writer.SaveSweepPoint(writer.Record());
+}
+
+void FreeResultsPoint() {
+  PostProcessingClass& writer = Writer();
+  writer.FreeResultData(writer.Record());
+}
+
+ErrorClass StreamResultsFile() { return NotAvailableYet("streaming of the results file"); }
+
+ErrorClass WriteResultsSpreadsheet(SettingsClass& settings) {
+  static_cast<void>(settings);
+  return NotAvailableYet("the spreadsheet output");
+}
+
+void DestroyResultsWriter() { Writer().DestroyResults(); }

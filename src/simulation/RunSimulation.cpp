@@ -1,0 +1,125 @@
+#include "simulation/RunSimulation.h"
+
+#include <ctime>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/WallClockTime.h"
+#include "settings/SettingsClass.h"
+#include "simulation/ProgramSweepStages.h"
+
+namespace {
+
+// A double in the default stream format (six significant digits, trailing zeros dropped),
+// whatever format the console stream has been given elsewhere.
+std::string DefaultFormat(const double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+void PrintElapsedTime(RunContext& context) {
+  context.endTime = GetWallClockTime();
+  std::cout << "all finished! Total elapsed time: " << DefaultFormat(context.endTime - context.startTime)
+            << " s" << std::endl;
+}
+
+// The points of the sweep grid. Returns with the errors that end the run.
+ErrorClass SweepPoints(const RunContext& context, SettingsClass& settings, SweepStages& stages) {
+  ErrorClass status;
+  const bool sweep = settings.sweepEnabled;
+  int savedPoints = 0;
+  for (int iB = 0; iB < context.groupBSize; ++iB) {
+    for (int iA = 0; iA < context.groupASize; ++iA) {
+      const int pointIndex = iA + iB * context.groupASize;
+      if (sweep) {
+        status.Merge(settings.SetSweepPoint(iA, iB));
+        if (status.hasErrors) return status;
+      }
+      status.Merge(stages.MeshDomain(settings));
+      if (status.hasErrors) return status;
+      // This point's settings and meshing warnings, with those the previous point's solution,
+      // collection and saving left behind.
+      if (status.hasWarnings) {
+        status.PrintWarnings();
+        status.ClearWarnings();
+      }
+
+      status.Merge(stages.SolveSolutionType());
+      if (status.hasErrors) {
+        if (!sweep) return status;
+        // Within a sweep a point whose solution failed is reported and skipped.
+        status.Print();
+        std::cout << "at sweep point iA = " << iA + 1 << ", iB = " << iB + 1 << std::endl;
+        status.Reset();
+      } else {
+        status.Merge(stages.CollectPointResults());
+        if (status.hasErrors) return status;
+        status.Merge(stages.SaveSweepPoint(iA, iB, pointIndex));
+        if (status.hasErrors) return status;
+        stages.FreeResultData();
+        ++savedPoints;
+      }
+      stages.DestroyDomain();
+
+      if (sweep) {
+        std::cout << "sweep point iA = " << iA + 1 << ", iB = " << iB + 1 << " finished \n"
+                  << "TIMESTAMP:" << static_cast<long long>(std::time(nullptr)) << '\n'
+                  << "sweeping finished: "
+                  << DefaultFormat(static_cast<double>(pointIndex + 1) /
+                                   static_cast<double>(context.sweepPointCount) * 100.0)
+                  << " %" << std::endl;
+      }
+    }
+  }
+  // Every point failed: the results file holds nothing, which must not pass for a result.
+  if (savedPoints == 0 && context.sweepPointCount > 0) {
+    status.AddError("the solution failed at every sweep point, no results were saved");
+  }
+  return status;
+}
+
+// After the last point: the results file to standard output, or the spreadsheet.
+ErrorClass FinishResults(RunContext& context, SettingsClass& settings, SweepStages& stages,
+                         ErrorClass& status) {
+  std::cout << "writing results file ..." << std::endl;
+  // The last point's warnings; they stay in the record.
+  if (status.hasWarnings) status.PrintWarnings();
+  if (settings.streamingMode) {
+    // The elapsed time comes first: after it standard output carries the file.
+    PrintElapsedTime(context);
+    status.Merge(stages.StreamResultsToStdout());
+    return status;
+  }
+  status.Merge(stages.WriteXlsResults(settings));
+  if (status.hasErrors) return status;
+  PrintElapsedTime(context);
+  return status;
+}
+
+}  // namespace
+
+ErrorClass RunSimulation(RunContext& context, SettingsClass& settings, SweepStages& stages) {
+  ErrorClass status;
+  if (settings.sweepEnabled) {
+    std::cout << "started sweeping of " << context.sweepPointCount << " variations ..." << std::endl;
+  }
+  try {
+    status.Merge(SweepPoints(context, settings, stages));
+  } catch (...) {
+    status.AddError("unknown error during simulation, please report bug");
+  }
+  if (status.hasErrors) return status;
+  try {
+    return FinishResults(context, settings, stages, status);
+  } catch (...) {
+    status.AddError("unknown error during writing results, please report bug");
+    return status;
+  }
+}
+
+ErrorClass RunSimulation(RunContext& context, SettingsClass& settings) {
+  ProgramSweepStages stages;
+  return RunSimulation(context, settings, stages);
+}
