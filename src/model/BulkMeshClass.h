@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/Array2D.h"
@@ -172,6 +173,23 @@ class BulkMeshClass : public MeshClass {
   // The domain's skin solvers of the multiscale model, filled by the meshing of the point.
   const MultiscaleSkinTable<SkinSolverClass*>* skinSolvers = nullptr;
 
+  // Physics assignment and the bulk mesh services.
+  //
+  // Fills one boundary element from the features covering it (indices from FindFeatureAt, -1
+  // none); `onMetalNode` is the hasMetalNode flag of the element's side. Front and rear elements
+  // are filled with currentY and currentZ at their lateral node, where the maps are looked up.
+  ErrorClass AssignContacts(BoundaryElement& element, bool onMetalNode, int skin, int contact, int metal,
+                            int pad);
+  // How element [row][column] of side 0 (front), 1 (rear) or 4 (north) is tied to a terminal:
+  // the metal state on a side with a metal node, else the skin state; kNotContacted otherwise.
+  int GetContactState(int column, int row, int side) const;
+  // Per lateral node [iz][iy] of the lifetime-curve import: the injection levels (cm-3) and the
+  // lifetimes (s) of its curve samples, one per image.
+  std::vector<std::vector<std::vector<double>>> lifetimeCurveDensities;
+  std::vector<std::vector<std::vector<double>>> lifetimeCurveLifetimes;
+  bool edgeJ02SamePolarity = false;  // an edge J02 went to a skin of the bulk's own polarity
+  bool frontRearElement = false;     // the element being filled lies on the front or the rear
+
  private:
   // Steps of CreateCell.
   void BuildFeatureList();
@@ -188,4 +206,18 @@ class BulkMeshClass : public MeshClass {
   ErrorClass InterpolateMap(double pixelSize, int columns, int rows, const Array2D<double>& image,
                             Array2D<double>& map) const;
   static void CopyMap(int columns, int rows, const Array2D<double>& source, Array2D<double>& target);
+  // Steps of AssignPhysics.
+  ErrorClass AssignBulkNode(const std::string& materialName);
+  ErrorClass ComputeBulkLifetime();
+  ErrorClass AssignTwoImageLifetimes(double& sum);
+  ErrorClass AssignSidePlanes();
+  ErrorClass AddEdgeJ02(BoundaryElement& element, int iy, int iz, bool rearSide);
+  ErrorClass CheckMetalsAndPads() const;
+  ErrorClass BuildLambertTable();
+  // Sets the bulk node to the excess density `excess` over equilibrium and evaluates its rates.
+  void EvaluateAtExcess(double excess);
+  ErrorClass ResampleLifetimeImages(int images, Array3D<double>& resampled, std::vector<double>& levels,
+                                    bool& belowMinimum) const;
+  // The per-node generation (and splitting) arrays at the present node counts, zeroed.
+  void ResizeGenerationArrays();
 };

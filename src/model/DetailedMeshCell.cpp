@@ -93,13 +93,7 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
   }
 
   const SkinMeshParameters mesh = BulkMeshPreset(s.bulkMeshQuality);
-  firstCellWidth = mesh.minWidth;
-  maxCellWidth = mesh.maxWidth;
-  inflation = (mesh.inflation - 1.0) * 0.5 + 1.0;
-  minCellsPerLayer = mesh.resolution;
-  nx = 1;
-  ny = 1;
-  nz = 1;
+  ApplyMeshParameters(mesh);
 
   // The bulk is refined towards both skins, each half starting at the width of the skin's node
   // next to the bulk.
@@ -165,21 +159,12 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
   ionTransport = std::find(layerIons.begin(), layerIons.end(), true) != layerIons.end();
   trapping = std::find(layerTrappingOn.begin(), layerTrappingOn.end(), true) != layerTrappingOn.end();
 
-  result.Merge(CheckControlWidths(thickness));
+  result.Merge(FinishColumn(thickness, 0.0));
   if (result.hasErrors) return result;
-  innerWx = wx;
-  innerWy = wy;
-  innerWz = wz;
-
   // The cell is built from the rear-plane skin, so that skin is the one its rear tables name.
   const std::size_t skinCount = s.skinFeatures.size();
-  frontSkinArea.assign(skinCount, 0.0);
-  rearSkinArea.assign(skinCount, 0.0);
-  contactedSkinArea.assign(skinCount, 0.0);
   combinationArea = Allocate2D(static_cast<int>(skinCount), static_cast<int>(skinCount));
   combinationArea[0][0] = 1.0;
-  frontSkinCount = 1;
-  rearSkinCount = 1;
   frontSkinArea[static_cast<std::size_t>(frontSkin)] = 1.0;
   if (topBoundary.type != DetailedBoundary::kNonContacted) contactedSkinArea[static_cast<std::size_t>(frontSkin)] = 1.0;
   rearSkinArea[static_cast<std::size_t>(rearSkin)] = 1.0;

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "core/ArrayHelpers.h"
+#include "settings/SettingsClass.h"
 
 DetailedMeshClass::DetailedMeshClass() = default;
 
@@ -127,6 +128,31 @@ ErrorClass DetailedMeshClass::CheckControlWidths(double thickness) const {
     result.AddError("(internal meshing bug:) inconsistent inflation");
   }
   return result;
+}
+
+ErrorClass DetailedMeshClass::FinishColumn(double thickness, double skinAreaFill) {
+  ErrorClass result = CheckControlWidths(thickness);
+  if (result.hasErrors) return result;
+  innerWx = wx;
+  innerWy = wy;
+  innerWz = wz;
+  const std::size_t skinCount = settings->skinFeatures.size();
+  frontSkinArea.assign(skinCount, skinAreaFill);
+  rearSkinArea.assign(skinCount, skinAreaFill);
+  contactedSkinArea.assign(skinCount, skinAreaFill);
+  frontSkinCount = 1;
+  rearSkinCount = 1;
+  return result;
+}
+
+void DetailedMeshClass::ApplyMeshParameters(const SkinMeshParameters& mesh) {
+  firstCellWidth = mesh.minWidth;
+  maxCellWidth = mesh.maxWidth;
+  inflation = (mesh.inflation - 1.0) * 0.5 + 1.0;
+  minCellsPerLayer = mesh.resolution;
+  nx = 1;
+  ny = 1;
+  nz = 1;
 }
 
 void DetailedMeshClass::SizeLayers(int count) {

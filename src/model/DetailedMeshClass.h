@@ -125,7 +125,12 @@ class DetailedMeshClass : public MeshClass {
   // Geometry of the base from nodePositions and nodeWidths; `thickness` is the last face.
   void FillGeometry(double thickness);
   ErrorClass CheckControlWidths(double thickness) const;
+  // The end of a creation: the control-width check, the inner extents and the skin area tables
+  // over all skin features, each entry `skinAreaFill`.
+  ErrorClass FinishColumn(double thickness, double skinAreaFill);
   void SizeLayers(int count);
+  // The base's meshing parameters from a preset (inflation (f - 1) 0.5 + 1); node counts 1.
+  void ApplyMeshParameters(const SkinMeshParameters& mesh);
   // Copies layer `from` of `skin` into layer `to` of this mesh (the interface goes separately).
   void TakeLayer(const DetailedMeshClass& skin, int from, int to);
   ErrorClass ReadBulkLayer(SettingsClass& s, int index, const DetailedMeshClass& frontSkin,

@@ -87,13 +87,7 @@ ErrorClass DetailedMeshClass::CreateDetailedSkin(SettingsClass& s, int skinIndex
   const bool fineSurface = topBoundary.needsFineMesh || topBoundary.surface.charge != 0.0;
   const SkinMeshParameters mesh = SkinMeshPreset(meshQuality, fineSurface);
   autoDepthMargin = mesh.margin;
-  firstCellWidth = mesh.minWidth;
-  maxCellWidth = mesh.maxWidth;
-  inflation = (mesh.inflation - 1.0) * 0.5 + 1.0;
-  minCellsPerLayer = mesh.resolution;
-  nx = 1;
-  ny = 1;
-  nz = 1;
+  ApplyMeshParameters(mesh);
   sideFlags = {false, false, false, false};
 
   // Layers are numbered from 1 without gaps; the first missing number ends the stack.
@@ -124,17 +118,9 @@ ErrorClass DetailedMeshClass::CreateDetailedSkin(SettingsClass& s, int skinIndex
   FillGeometry(thickness);
 
   if (!s.cloudPreparation) {
-    result.Merge(CheckControlWidths(thickness));
+    result.Merge(FinishColumn(thickness, 1.0));
     if (result.hasErrors) return result;
-    innerWx = wx;
-    innerWy = wy;
-    innerWz = wz;
     const std::size_t skinCount = s.skinFeatures.size();
-    frontSkinArea.assign(skinCount, 1.0);
-    rearSkinArea.assign(skinCount, 1.0);
-    contactedSkinArea.assign(skinCount, 1.0);
-    frontSkinCount = 1;
-    rearSkinCount = 1;
     int front = -1;
     int rear = -1;
     for (std::size_t k = 0; k < skinCount; ++k) {

@@ -1,0 +1,259 @@
+// The contact set-up of one boundary element of the bulk mesh: its skin, contact, metal and pad,
+// the surface recombination of a lumped skin, the contact resistivities and the terminals the
+// element is tied to.
+
+#include <algorithm>
+#include <string>
+
+#include "model/BulkMeshClass.h"
+#include "settings/SettingsClass.h"
+#include "settings/SolverSettings.h"
+
+namespace {
+
+constexpr double kElementaryCharge = 1.602176e-19;  // C
+// cm-6, the intrinsic density squared at which J0 and Seff of a surface are converted.
+constexpr double kReferenceNiSquared = 1e20;
+// cm-6, the reference of the second-diode term of the equivalent Seff.
+constexpr double kReferenceNi = 1e10;
+
+// The message prefix of a feature: "<Kind>(<number>)", or the simple name given to it.
+std::string FeaturePrefix(const SettingsClass& settingsObject, const std::string& kind,
+                          const std::vector<std::int32_t>& ids, int index) {
+  const int number = index < static_cast<int>(ids.size()) ? ids[index] : index + 1;
+  std::string prefix = kind + "(" + std::to_string(number) + ")";
+  const std::string key = prefix + ".simplename";
+  if (settingsObject.IsSet(key)) {
+    std::string simple;
+    if (!settingsObject.GetString(key, simple).hasErrors && !simple.empty()) prefix = simple;
+  }
+  return prefix;
+}
+
+}  // namespace
+
+ErrorClass BulkMeshClass::AssignContacts(BoundaryElement& element, bool onMetalNode, int skin, int contact,
+                                         int metal, int pad) {
+  ErrorClass result;
+  const bool meshingOnly = settings->solutionType == SolverSettings::kMeshingOnly;
+  element.skin = skin;
+  element.contact = contact;
+  element.metal = metal;
+  element.pad = pad;
+  element.skinPolarity = BoundaryElement::kNoPolarity;
+  element.sign = 0;
+  element.conductive = false;
+  element.metalPolarity = BoundaryElement::kNoPolarity;
+  element.metalSheetConductance = 0.0;
+  element.collectionEfficiency = 1.0;
+  element.metalContactState = BoundaryElement::kNotContacted;
+  element.padResistivity = 1.0;
+  if (contact < 0) element.skinContactState = BoundaryElement::kNotContacted;
+  const SkinFeatureSettings* skinRecord = skin >= 0 ? &settings->skinFeatures[skin] : nullptr;
+  const MetalFeatureSettings* metalRecord = metal >= 0 ? &settings->metalFeatures[metal] : nullptr;
+  if (skinRecord != nullptr) {
+    element.skinModel = skinRecord->electricalModel;
+    element.groove = skinRecord->grooveEnable;
+    if (element.groove) element.grooveDepth = skinRecord->grooveDepth;
+  } else {
+    element.skinModel = SkinFeatureSettings::kLumped;
+  }
+  // The terminal of a contacted skin: the internal voltage through an n-type metal (or any
+  // metal on a metal node), ground through a p-type one.
+  if (contact >= 0) {
+    if (metalRecord != nullptr) {
+      element.skinContactState = onMetalNode || metalRecord->polarity == MetalFeatureSettings::kNType
+                                     ? BoundaryElement::kInternalTerminal
+                                     : BoundaryElement::kGroundedTerminal;
+    } else if (!meshingOnly) {
+      result.AddError("some contact regions are not covered by metal");
+      return result;
+    }
+  }
+  const bool multiscale = settings->multiscaleSkin && !skinSolverTable.Empty();
+  if (element.skinModel == SkinFeatureSettings::kDetailed) {
+    // A detailed skin: its own solver gives the surface; the element only marks its presence.
+    if (multiscale && skinRecord != nullptr && skinSolverTable.Contains(skin, contact, metal))
+      skinSolverTable.At(skin, contact, metal) = 1;
+    element.conductive = true;
+    element.recombinationModel = SurfaceRecombinationSettings::kJ0;
+    element.j02 = 0.0;
+    if (skinRecord != nullptr) element.skinDepth = skinRecord->geometry.depthUser;
+  } else {
+    if (multiscale && skinRecord != nullptr && skinSolverTable.Contains(skin, contact, metal))
+      skinSolverTable.At(skin, contact, metal) = 0;
+    bool continueWithoutSkin = false;
+    if (contact >= 0 && metalRecord != nullptr) {
+      const ContactFeatureSettings& contactRecord = settings->contactFeatures[contact];
+      const std::string prefix =
+          FeaturePrefix(*settings, "ContactFeature", settings->contactFeatureIds, contact);
+      element.contactResistivity = contactRecord.type.ohmicResistivity;
+      element.contactType = contactRecord.type;
+      const std::string missing = "inputs for '" + prefix + "' missing; define either '" + prefix +
+                                  ".OhmicResistivity', or '" + prefix + ".Type' etc.";
+      if (element.contactResistivity == ContactTypeSettings::kSkinContactResistivity) {
+        // The contact takes the contact resistivity of the skin under it; without a skin there
+        // is none to take.
+        if (skinRecord == nullptr) {
+          result.AddError(missing);
+          return result;
+        }
+        element.contactResistivity = skinRecord->lumped.contactResistivity;
+        element.contactType.ohmicResistivity = element.contactResistivity;
+        element.contactType.type = ContactTypeSettings::kOhmic;
+      } else if (element.contactResistivity == ContactTypeSettings::kNoResistivity) {
+        result.AddError(missing);
+        return result;
+      }
+      if (element.contactType.type == ContactTypeSettings::kMisSimple) lambertTableNeeded = true;
+      if (skinRecord == nullptr) {
+        if (!meshingOnly && electricalModel != kOhmicModel) {
+          result.AddError(
+              "the quasi-neutral bulk can not directly be contacted, place a skin feature underneath " + prefix);
+          return result;
+        }
+        continueWithoutSkin = true;
+      }
+    } else if (skinRecord == nullptr) {
+      continueWithoutSkin = true;
+    }
+    if (!continueWithoutSkin) {
+      const LumpedSkinElectricalSettings& lumped = skinRecord->lumped;
+      element.collectionEfficiency = lumped.etaColl.type == ProfileInput::kConst ? lumped.etaColl.constant : 1.0;
+      element.holeSheetConductance = 0.0;
+      element.electronSheetConductance = 0.0;
+      element.couplingConductanceA = largeConductance;
+      element.couplingConductanceB = largeConductance;
+      element.conductive = lumped.rsheetEnable;
+      if (element.conductive) {
+        const int mapIndex = skin < static_cast<int>(skinRsheetMapIndex.size()) ? skinRsheetMapIndex[skin] : -1;
+        element.rsheet =
+            mapIndex >= 0 && frontRearElement ? skinRsheetMaps[mapIndex][currentZ][currentY] : lumped.rsheet;
+      }
+      element.verticalContact = lumped.verticalResistivity;
+      if (electricalModel == kQuasiNeutralModel) {
+        if (element.conductive) {
+          element.skinPolarity = lumped.conductionType;
+          if (element.skinPolarity == BoundaryElement::kNType) element.electronSheetConductance = 1.0 / element.rsheet;
+          if (element.skinPolarity == BoundaryElement::kPType) element.holeSheetConductance = 1.0 / element.rsheet;
+        } else if (contact >= 0 && !meshingOnly) {
+          result.AddError(
+              "a contacted skin feauture must be conductive, i.e. must have its sheet resistance enabled. Set "
+              "Rsheet very high (e.g. 1e10) to effectively disable lateral conductance");
+          return result;
+        }
+        element.skinDepth = skinRecord->geometry.depthUser;
+        const SurfaceRecombinationSettings& part =
+            contact >= 0 ? lumped.contactedRecombination : lumped.nonContactedRecombination;
+        element.recombinationModel = part.modelType;
+        if (part.modelType == SurfaceRecombinationSettings::kNotGiven) {
+          result.AddError(std::string(contact >= 0 ? "contacted" : "non-contacted") + " recombination settings of " +
+                          FeaturePrefix(*settings, "SkinFeature", settings->skinFeatureIds, skin) + " required");
+          return result;
+        }
+        // The majority density of the bulk converts between J0 and Seff.
+        const double majority = std::max(bulkNode.ionizedDonors, bulkNode.ionizedAcceptors);
+        switch (part.modelType) {
+          case SurfaceRecombinationSettings::kJ0: {
+            const int mapIndex = skin < static_cast<int>(skinJ0MapIndex.size()) ? skinJ0MapIndex[skin] : -1;
+            element.j0 = part.j0ImageEnable && mapIndex >= 0 && frontRearElement
+                             ? skinJ0Maps[mapIndex][currentZ][currentY]
+                             : part.j0;
+            element.j02 = part.j02;
+            element.seff = element.j02 / kElementaryCharge / kReferenceNi +
+                           element.j0 / kElementaryCharge / kReferenceNiSquared * majority;
+            break;
+          }
+          case SurfaceRecombinationSettings::kSeff:
+            element.seff = part.seff;
+            element.j0 = majority > 0.0 ? part.seff * kElementaryCharge * kReferenceNiSquared / majority : 0.0;
+            break;
+          case SurfaceRecombinationSettings::kJ0OfV:
+            element.j0vTable = &part.j0VSpline;
+            element.j02 = part.j02;
+            element.seff = element.j02 / kElementaryCharge / kReferenceNi +
+                           part.j0VSpline.Evaluate(0.6) / kElementaryCharge / kReferenceNiSquared * majority;
+            injectionDependentSurfaces = true;
+            break;
+          case SurfaceRecombinationSettings::kSeffOfDeltan:
+            element.seffDeltanSettings = &part;
+            injectionDependentSurfaces = true;
+            break;
+          default:
+            break;
+        }
+        if (element.seff > continuationLimit) continuation = true;
+      } else if (electricalModel == kOhmicModel) {
+        if (element.conductive) {
+          element.skinPolarity = BoundaryElement::kNType;
+          element.electronSheetConductance = 1.0 / element.rsheet;
+        }
+        element.j0 = 0.0;
+        element.recombinationModel = SurfaceRecombinationSettings::kJ0;
+      }
+      if (element.verticalContact.type == ContactTypeSettings::kMisSimple) lambertTableNeeded = true;
+    }
+    element.sign = element.skinPolarity == BoundaryElement::kNType   ? 1
+                   : element.skinPolarity == BoundaryElement::kPType ? -1
+                                                                     : 0;
+    element.extraTerm = 0.0;
+  }
+  if (metalRecord == nullptr) return result;
+  element.metalPolarity = metalRecord->polarity;
+  if (metalRecord->polarity == MetalFeatureSettings::kNType) nMetalFound = true;
+  if (metalRecord->polarity == MetalFeatureSettings::kPType) pMetalFound = true;
+  if (contact >= 0 && electricalModel == kQuasiNeutralModel && !meshingOnly &&
+      element.skinModel == SkinFeatureSettings::kLumped && element.skinPolarity != element.metalPolarity) {
+    result.AddError("a skin feature has contact to a metal feature with opposite (initial) polarity");
+    return result;
+  }
+  if (!onMetalNode) return result;
+  element.onMetal = true;
+  const int mapIndex = metal < static_cast<int>(metalMapIndex.size()) ? metalMapIndex[metal] : -1;
+  // The metal maps lie on the lateral grid of the front and rear; a lateral side takes the
+  // metal's own sheet resistance.
+  element.metalRsheet =
+      mapIndex >= 0 && frontRearElement ? metalRsheetMaps[mapIndex][currentZ][currentY] : metalRecord->rsheet;
+  element.metalSheetConductance = 1.0 / element.metalRsheet;
+  if (pad < 0) {
+    element.metalContactState = BoundaryElement::kNotContacted;
+    return result;
+  }
+  const MetalFeatureSettings& padRecord = settings->padFeatures[pad];
+  if (padRecord.polarity == MetalFeatureSettings::kNType) {
+    element.metalContactState = BoundaryElement::kInternalTerminal;
+    nPadFound = true;
+  } else {
+    element.metalContactState = BoundaryElement::kGroundedTerminal;
+    pPadFound = true;
+  }
+  if (padRecord.polarity != metalRecord->polarity && !meshingOnly) {
+    switch (settings->npMetalPadContact) {
+      case 0:
+        result.AddError(
+            "a pad has contact to a metal feature with opposite polarity; you can adjust "
+            "'Solver.Electrical.NPMetalPadContact' to allow this");
+        return result;
+      case 1:
+        oppositeMetalPadContact = true;
+        break;
+      default:
+        element.metalContactState = BoundaryElement::kNotContacted;
+        break;
+    }
+  }
+  element.padResistivity = padRecord.contactResistivity;
+  return result;
+}
+
+int BulkMeshClass::GetContactState(int column, int row, int side) const {
+  const auto stateOf = [](const SideInfo& record, int c, int r) {
+    if (record.plane.Empty()) return BoundaryElement::kNotContacted;
+    const BoundaryElement& element = record.plane[r][c];
+    return record.hasMetalNode ? element.metalContactState : element.skinContactState;
+  };
+  if (side == 0) return stateOf(front, column, row);
+  if (side == 1) return stateOf(rear, column, row);
+  if (side == 4 && !north.plane.Empty()) return north.plane[row][column].skinContactState;
+  return BoundaryElement::kNotContacted;
+}
