@@ -5,12 +5,13 @@
 %
 % Run:      ./scripts/run-example.sh BulkDarkJV1D
 % Expect:   the banner, then the start-up reads this file and the command line, builds the model
-%           description (one skin, two contacts, two metals) and creates BulkDarkJV1D_results.h5
-%           beside this file. The run then meshes the wafer and sweeps the dark JV curve; until
-%           the meshing is built it stops there with "internal: meshing of the domain is not
-%           available yet" and exit status 255, which the example test accepts. Ranges are
-%           built by repeated addition: [0:0.05:0.7] ends at 0.65 (fourteen values), since the
-%           sum after 0.65 lands just above 0.7; [0:0.05:0.701] would include it.
+%           description (two skins, two contacts, two metals) and creates BulkDarkJV1D_results.h5
+%           beside this file. The run then meshes the wafer ("meshing domain finished, mesh
+%           size = 16") and sweeps the dark JV curve; until the electrical solver is built it
+%           stops there with "internal: ElectricalSolverClass::Create is not available yet" and
+%           exit status 255, which the example test accepts. Ranges are built by repeated
+%           addition: [0:0.05:0.7] ends at 0.65 (fourteen values), since the sum after 0.65
+%           lands just above 0.7; [0:0.05:0.701] would include it.
 
 Syntax = 'generic';
 Domain.DeviceType = 'semiconductor device';
@@ -43,6 +44,20 @@ SkinFeature(1).Lumped.Electrical.ContactedRecombination.ModelType = 'J0';
 SkinFeature(1).Lumped.Electrical.ContactedRecombination.J0 = 1e-13;
 SkinFeature(1).Lumped.Electrical.NonContactedRecombination.ModelType = 'J0';
 SkinFeature(1).Lumped.Electrical.NonContactedRecombination.J0 = 1e-13;
+
+% The quasi-neutral bulk needs a skin on both sides: at the rear a back surface field whose
+% lateral conduction is switched off in effect by a very high sheet resistance (a contacted
+% skin must be conductive).
+SkinFeature(2).Name = 'back surface field';
+SkinFeature(2).Geometry.Plane = 'rear';
+SkinFeature(2).ElectricalModelType = 'lumped';
+SkinFeature(2).Lumped.Electrical.RsheetEnable = 1;
+SkinFeature(2).Lumped.Electrical.Rsheet = 1e10;
+SkinFeature(2).Lumped.Electrical.ConductionType = 'p-type';
+SkinFeature(2).Lumped.Electrical.ContactedRecombination.ModelType = 'J0';
+SkinFeature(2).Lumped.Electrical.ContactedRecombination.J0 = 1e-13;
+SkinFeature(2).Lumped.Electrical.NonContactedRecombination.ModelType = 'J0';
+SkinFeature(2).Lumped.Electrical.NonContactedRecombination.J0 = 1e-13;
 
 % Along one dimension every feature covers its whole side.
 ContactFeature(1).Name = 'front contact';

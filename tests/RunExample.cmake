@@ -1,13 +1,13 @@
 # Runs the simulator on one shipped example in a scratch copy, so that its result files land in
 # the build tree, and fails unless the run ends with exit status 0.
 #
-# While the meshing of a sweep point is not built yet, every run that gets through its start-up
-# stops at the first meshing with exit status -1 (255 to the shell). Such a run still counts as
-# passing when the start-up demonstrably completed: the banner is printed, the results file has
-# been created beside the settings file, and the only error is the meshing's own message. Any
-# other failure, or any other error text, fails the test. Remove PENDING_MESHING_ERROR once the
-# meshing exists, so that every example must run through.
-set(PENDING_MESHING_ERROR "Error: internal: meshing of the domain is not available yet")
+# While the electrical solver is not built yet, every run that gets through its start-up and the
+# meshing stops when the meshing creates the solver, with exit status -1 (255 to the shell). Such
+# a run still counts as passing when the start-up demonstrably completed: the banner is printed,
+# the results file has been created beside the settings file, and the only error is the pending
+# operation's own message. Any other failure, or any other error text, fails the test. Remove
+# PENDING_MESHING_ERROR once the electrical solver exists, so that every example must run through.
+set(PENDING_MESHING_ERROR "Error: internal: ElectricalSolverClass::Create is not available yet")
 
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
@@ -29,7 +29,7 @@ if(status EQUAL 255)
   string(REGEX MATCHALL "Error: [^\n]*" errors "${out}")
   if(banner EQUAL 0 AND errors STREQUAL PENDING_MESHING_ERROR AND EXISTS ${WORKDIR}/${stem}_results.h5
      AND err STREQUAL "")
-    message("${name}: start-up complete; the run stops at the meshing, which is not available yet")
+    message("${name}: start-up and meshing complete; the run stops at the electrical solver, which is not available yet")
     return()
   endif()
 endif()

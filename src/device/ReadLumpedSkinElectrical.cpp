@@ -154,7 +154,7 @@ ErrorClass ReadRecombinationPart(SettingsClass& s, const std::string& l, const s
 
 }  // namespace
 
-ErrorClass SettingsClass::ReadLumpedSkinElectrical(int skinIndex, std::string prefix) {
+ErrorClass SettingsClass::FindSkinForReader(int skinIndex, std::string& prefix, SkinFeatureSettings*& skin) {
   ErrorClass status;
   if (skinIndex < 0 || static_cast<std::size_t>(skinIndex) >= skinFeatures.size()) {
     status.AddError("internal: skin feature index " + std::to_string(skinIndex) + " out of range for " +
@@ -163,8 +163,17 @@ ErrorClass SettingsClass::ReadLumpedSkinElectrical(int skinIndex, std::string pr
   }
   status.Merge(ResolveSimpleName(prefix));
   if (status.hasErrors) return status;
+  skin = &skinFeatures[static_cast<std::size_t>(skinIndex)];
+  return status;
+}
+
+ErrorClass SettingsClass::ReadLumpedSkinElectrical(int skinIndex, std::string prefix) {
+  ErrorClass status;
+  SkinFeatureSettings* found = nullptr;
+  status.Merge(FindSkinForReader(skinIndex, prefix, found));
+  if (status.hasErrors) return status;
   const std::string& l = prefix;
-  SkinFeatureSettings& skin = skinFeatures[static_cast<std::size_t>(skinIndex)];
+  SkinFeatureSettings& skin = *found;
   LumpedSkinElectricalSettings& lumped = skin.lumped;
   skin.majoritySign = 0;
 

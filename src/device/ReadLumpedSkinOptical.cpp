@@ -59,14 +59,10 @@ ErrorClass ReadDetectionSideText(SettingsClass& s, TextSettings& side, bool impo
 
 ErrorClass SettingsClass::ReadLumpedSkinOptical(int skinIndex, std::string prefix) {
   ErrorClass status;
-  if (skinIndex < 0 || static_cast<std::size_t>(skinIndex) >= skinFeatures.size()) {
-    status.AddError("internal: skin feature index " + std::to_string(skinIndex) + " out of range for " +
-                    prefix);
-    return status;
-  }
-  status.Merge(ResolveSimpleName(prefix));
+  SkinFeatureSettings* found = nullptr;
+  status.Merge(FindSkinForReader(skinIndex, prefix, found));
   if (status.hasErrors) return status;
-  SkinFeatureSettings& skin = skinFeatures[static_cast<std::size_t>(skinIndex)];
+  SkinFeatureSettings& skin = *found;
   const int plane = skin.geometry.plane;
   OpticalSettings& o = opticalSettings;
   if (luminescence && LuminescenceSettings::IsRaytracingType(o.luminescenceSettings.type)) {

@@ -1,5 +1,7 @@
 #include "electrical/ElectricalSolverClass.h"
 
+#include <string>
+
 namespace {
 
 ErrorClass NotAvailable(const char* operation) {

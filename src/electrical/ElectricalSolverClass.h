@@ -30,9 +30,9 @@ class ElectricalSolverClass {
   // Releases the PETSc objects; harmless on a solver that holds none.
   ErrorClass Destroy();
 
-  MeshClass& mesh;  // not owned
-  bool progress = false;              // "solving carrier transport ..." lines
-  bool initialisation = false;        // the next solve starts from a guess built from the physics
+  MeshClass& mesh;              // not owned
+  bool progress = false;        // "solving carrier transport ..." lines
+  bool initialisation = false;  // the next solve starts from a guess built from the physics
   bool communicatorChoice = false;
   bool parallelMesh = false;
   std::int32_t processRank = 0;

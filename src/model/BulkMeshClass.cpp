@@ -1,6 +1,5 @@
 // Construction of the bulk mesh: the grid, the side planes and per-node arrays, the maps of the
-// lumped skins and metals and the surface combinations; the operations of later stages are
-// named seams until they are built.
+// lumped skins and metals and the surface combinations.
 
 #include "model/BulkMeshClass.h"
 
@@ -10,17 +9,6 @@
 #include "core/ArrayHelpers.h"
 #include "device/ElectricalModelSettings.h"
 #include "settings/SettingsClass.h"
-
-namespace {
-
-// The error of an operation that is not built yet.
-ErrorClass NotAvailableYet(const std::string& what) {
-  ErrorClass result;
-  result.AddError("internal: " + what + " is not available yet");
-  return result;
-}
-
-}  // namespace
 
 BulkMeshClass::BulkMeshClass() = default;
 
@@ -353,44 +341,6 @@ double BulkMeshClass::GetBoundaryValue(int iy, int iz, int side) const {
   return record.plane[iz][iy].skinDepth;
 }
 
-// Seams of the later stages of the bulk mesh.
-
-ErrorClass BulkMeshClass::AssignPhysics() { return NotAvailableYet("AssignPhysics"); }
-
-ErrorClass BulkMeshClass::RemeshDepth() { return NotAvailableYet("RemeshDepth"); }
-
-ErrorClass BulkMeshClass::ExportGeometry(ResultsClass&) { return NotAvailableYet("ExportGeometry"); }
-
-ErrorClass BulkMeshClass::ExportLateralGrid(ResultsClass&) { return NotAvailableYet("ExportLateralGrid"); }
-
-ErrorClass BulkMeshClass::DestroyMesh() { return NotAvailableYet("DestroyMesh"); }
-
-ErrorClass BulkMeshClass::SetBoundaryValue(int, int, double, int) {
-  return NotAvailableYet("SetBoundaryValue");
-}
-
-ErrorClass BulkMeshClass::SetBoundaryValuePair(int, int, double, double, int) {
-  return NotAvailableYet("SetBoundaryValuePair");
-}
-
-ErrorClass BulkMeshClass::AccumulateBoundaryValue(int, int, double, double, int, int) {
-  return NotAvailableYet("AccumulateBoundaryValue");
-}
-
-ErrorClass BulkMeshClass::InitConductivityStore(int, int, int) {
-  return NotAvailableYet("InitConductivityStore");
-}
-
-// Callers have no status of their own here: the error goes to the mesh's record, where the
-// callbacks look.
-void BulkMeshClass::StoreConductivities(int, int, int, int, int, int) {
-  status.Merge(NotAvailableYet("StoreConductivities"));
-}
-
-void BulkMeshClass::RestoreConductivities(int, int, int, int, int, int) {
-  status.Merge(NotAvailableYet("RestoreConductivities"));
-}
-
 void BulkMeshClass::FreeConductivityStore() {
   storedElectronConductivity.Clear();
   storedHoleConductivity.Clear();
@@ -398,10 +348,4 @@ void BulkMeshClass::FreeConductivityStore() {
   storedElectronConductivityByQfpHole.Clear();
   storedHoleConductivityByQfpElectron.Clear();
   storedHoleConductivityByQfpHole.Clear();
-}
-
-ErrorClass BulkMeshClass::ImportLifetimeFile() { return NotAvailableYet("lifetime file import"); }
-
-ErrorClass BulkMeshClass::InterpolateMap(double, int, int, const Array2D<double>&, Array2D<double>&) const {
-  return NotAvailableYet("InterpolateMap");
 }

@@ -3,11 +3,13 @@
 // element is tied to.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
+#include "device/ElectricalModelSettings.h"
 
 namespace {
 
@@ -48,6 +50,9 @@ ErrorClass BulkMeshClass::AssignContacts(BoundaryElement& element, bool onMetalN
   element.collectionEfficiency = 1.0;
   element.metalContactState = BoundaryElement::kNotContacted;
   element.padResistivity = 1.0;
+  // The edge J02 is added on top of the skin's own J02: a repeated assignment starts it afresh.
+  element.j02 = 0.0;
+  element.hasEdgeJ02 = false;
   if (contact < 0) element.skinContactState = BoundaryElement::kNotContacted;
   const SkinFeatureSettings* skinRecord = skin >= 0 ? &settings->skinFeatures[skin] : nullptr;
   const MetalFeatureSettings* metalRecord = metal >= 0 ? &settings->metalFeatures[metal] : nullptr;
@@ -256,4 +261,175 @@ int BulkMeshClass::GetContactState(int column, int row, int side) const {
   if (side == 1) return stateOf(rear, column, row);
   if (side == 4 && !north.plane.Empty()) return north.plane[row][column].skinContactState;
   return BoundaryElement::kNotContacted;
+}
+
+// Every element of the six sides, lateral sides first (east, west, north, south), then the front
+// and the rear with their edge J02.
+ErrorClass BulkMeshClass::AssignSidePlanes() {
+  ErrorClass result;
+  edgeJ02SamePolarity = false;
+  struct LateralSide {
+    int plane;
+    const char* name;
+  };
+  static constexpr LateralSide kLateral[] = {{FeatureGeometry::kEast, "east"},
+                                             {FeatureGeometry::kWest, "west"},
+                                             {FeatureGeometry::kNorth, "north"},
+                                             {FeatureGeometry::kSouth, "south"}};
+  frontRearElement = false;
+  for (const LateralSide& lateral : kLateral) {
+    SideInfo& side = Side(lateral.plane);
+    const bool alongZ = lateral.plane == FeatureGeometry::kEast || lateral.plane == FeatureGeometry::kWest;
+    // East and west planes are [iz][ix], north and south [iy][ix].
+    const int rows = alongZ ? nz : ny;
+    for (int row = 0; row < rows; ++row) {
+      for (int ix = 0; ix < nx; ++ix) {
+        int skin = -1;
+        int contact = -1;
+        int metal = -1;
+        int pad = -1;
+        FindFeatureAt(lateral.plane, x[ix], alongZ ? z[row] : y[row], skin, contact, metal, pad);
+        if (side.hasSkinNode && skin < 0) {
+          result.AddError(std::string("skin properties missing at ") + lateral.name + " boundary regions");
+          return result;
+        }
+        result.Merge(AssignContacts(side.plane[row][ix], side.hasMetalNode, skin, contact, metal, pad));
+        if (result.hasErrors) return result;
+      }
+    }
+  }
+  frontRearElement = true;
+  for (const bool rearSide : {false, true}) {
+    SideInfo& side = rearSide ? rear : front;
+    const int plane = rearSide ? FeatureGeometry::kRear : FeatureGeometry::kFront;
+    for (int iz = 0; iz < nz; ++iz) {
+      for (int iy = 0; iy < ny; ++iy) {
+        int skin = -1;
+        int contact = -1;
+        int metal = -1;
+        int pad = -1;
+        FindFeatureAt(plane, y[iy], z[iz], skin, contact, metal, pad);
+        if (side.hasSkinNode && skin < 0) {
+          result.AddError(std::string("skin properties missing at ") + (rearSide ? "rear" : "front") +
+                          " boundary regions");
+          return result;
+        }
+        currentZ = iz;
+        currentY = iy;
+        result.Merge(AssignContacts(side.plane[iz][iy], side.hasMetalNode, skin, contact, metal, pad));
+        if (result.hasErrors) return result;
+        if (side.hasSkinNode && skin >= 0) {
+          result.Merge(AddEdgeJ02(side.plane[iz][iy], iy, iz, rearSide));
+          if (result.hasErrors) return result;
+        }
+      }
+    }
+  }
+  frontRearElement = false;
+  return result;
+}
+
+// The recombination of a skin's edge where it meets a lateral side of the device: a current
+// per unit edge length (A/cm), spread over the edge cell as a J02 (A/cm2).
+ErrorClass BulkMeshClass::AddEdgeJ02(BoundaryElement& element, int iy, int iz, bool rearSide) {
+  ErrorClass result;
+  const LumpedSkinElectricalSettings& lumped = settings->skinFeatures[element.skin].lumped;
+  const std::string surface = rearSide ? "rear" : "front";
+  // The lateral element next to the surface's skin row.
+  const int depthIndex = rearSide ? 1 : nx - 2;
+  const auto warnEdge = [&](const SideInfo& lateral, int row, const std::string& edge) {
+    const bool opposite = lateral.hasSkinNode && depthIndex >= 0 && depthIndex < nx &&
+                          lateral.plane[row][depthIndex].skinPolarity != element.skinPolarity;
+    if (opposite) return;
+    result.AddWarning("when defining an edge-J02 at the " + surface + " - " + edge + " edge, for numerical reasons at the " +
+                      edge + " edge a skin with opposite conduction type to the " + surface +
+                      " skin should be defined (you may set Rsheet very high to model a non-conductive skin)");
+  };
+  double added = 0.0;
+  if (dimension == 3) {
+    if (iz == (south.hasSkinNode ? 1 : 0) && lumped.southEdgeJ02 > 0.0 && south.offset == 0.0) {
+      added = lumped.southEdgeJ02 / controlWidthZ[iz];
+      warnEdge(south, iy, "south");
+    }
+    if (nz - (north.hasSkinNode ? 1 : 0) == iz + 1 && lumped.northEdgeJ02 > 0.0 && north.offset == 0.0) {
+      added += lumped.northEdgeJ02 / controlWidthZ[iz];
+      warnEdge(north, iy, "north");
+    }
+  }
+  if (dimension >= 2) {
+    if (iy == (west.hasSkinNode ? 1 : 0) && lumped.westEdgeJ02 > 0.0 && west.offset == 0.0) {
+      added += lumped.westEdgeJ02 / controlWidthY[iy];
+      warnEdge(west, iz, "west");
+    }
+    if (ny - (east.hasSkinNode ? 1 : 0) == iy + 1 && lumped.eastEdgeJ02 > 0.0 && east.offset == 0.0) {
+      added += lumped.eastEdgeJ02 / controlWidthY[iy];
+      warnEdge(east, iz, "east");
+    }
+  }
+  element.j02 += added;
+  if (added <= 0.0) return result;
+  if (!element.conductive) {
+    result.AddError("for an edge-J02 definition the sheet resistance of the respective skin must be enabled");
+    return result;
+  }
+  if (element.recombinationModel != SurfaceRecombinationSettings::kJ0 &&
+      element.recombinationModel != SurfaceRecombinationSettings::kJ0OfV) {
+    result.AddError(
+        "for edge-J02 definition, the recombination model of the respective skin needs to be of a 'J0'-type");
+    return result;
+  }
+  if (lumped.verticalResistivity.enable)
+    result.AddWarning(
+        "an edge-J02 is defined for a skin with a vertical resistivity, this combination is not yet validated to "
+        "yield sensible results");
+  element.hasEdgeJ02 = true;
+  if (element.skinPolarity == bulkNode.pType) edgeJ02SamePolarity = true;
+  element.edgeIdeality = lumped.edgeIdeality;
+  return result;
+}
+
+// A contacted device needs both terminals: metals (or pads, with the finite-difference metal
+// model) of both polarities.
+ErrorClass BulkMeshClass::CheckMetalsAndPads() const {
+  ErrorClass result;
+  if (!contacted || settings->solutionType == SolverSettings::kMeshingOnly) return result;
+  const bool finiteDifferenceMetal = settings->metalModelType == ElectricalModelSettings::kFiniteDifferences;
+  if (electricalModel == kQuasiNeutralModel || !finiteDifferenceMetal) {
+    if (!nMetalFound) {
+      result.AddError("required (initial) n-type metal feature missing in solution domain; check feature geometries");
+      return result;
+    }
+    if (!pMetalFound) {
+      result.AddError("required (initial) p-type metal feature missing in solution domain; check feature geometries");
+      return result;
+    }
+  }
+  if (finiteDifferenceMetal) {
+    if (!nPadFound) {
+      result.AddError("required n-type pad feature missing in solution domain; check feature geometries");
+      return result;
+    }
+    if (!pPadFound) {
+      result.AddError("required p-type pad feature missing in solution domain; check feature geometries");
+      return result;
+    }
+  }
+  return result;
+}
+
+// The inverse of x = u exp(u) (Lambert W, principal branch) tabulated for u from -1 up to 14,
+// for the tunnelling current of the simple MIS contacts.
+ErrorClass BulkMeshClass::BuildLambertTable() {
+  ErrorClass result;
+  const int samples = lambertSamples;
+  lambertX.assign(samples, 0.0);
+  lambertU.assign(samples, 0.0);
+  for (int t = 0; t < samples; ++t) {
+    const double u = static_cast<double>(t) / static_cast<double>(samples) * 15.0 - 1.0;
+    lambertU[t] = u;
+    lambertX[t] = u * std::exp(u);
+  }
+  result.Merge(lambertTable.Construct(lambertX, lambertU));
+  if (!result.hasErrors) lambertTableBuilt = true;
+  return result;
 }

@@ -389,6 +389,9 @@ class SettingsClass {
   // alias "SkinFeature(<id>).simplename" that leads the skin's sub-group readers to the group.
   ErrorClass ReadSkinFeature(int skinIndex, std::string prefix);
   ErrorClass ReadLumpedSkinElectrical(int skinIndex, std::string prefix);
+  // The skin feature a lumped reader fills, and its key prefix resolved through the alias; an
+  // index outside the skin array is an internal error.
+  ErrorClass FindSkinForReader(int skinIndex, std::string& prefix, SkinFeatureSettings*& skin);
   // The reference intrinsic density of the J0 inputs, read only when some skin uses J0.
   ErrorClass ReadSkinJ0nieff();
   double multiScaleQuality = 1.0;    // quality factor of the multiscale coupling of detailed skins

@@ -329,7 +329,7 @@ TEST(TranslateGenericSyntax, TheShippedExampleTranslatesAndItsBulkGroupsRead) {
   ASSERT_FALSE(status.hasErrors) << FirstError(status);
   EXPECT_EQ(AllWarnings(status), "");
   EXPECT_EQ(s.dimensions, 1);
-  EXPECT_EQ(s.nSkinFeatures, 1);
+  EXPECT_EQ(s.nSkinFeatures, 2);  // the front emitter and the rear back-surface field
   EXPECT_EQ(s.nContactFeatures, 2);
   EXPECT_EQ(s.nMetalFeatures, 2);
   DopingSettings doping;

@@ -287,19 +287,19 @@ TEST(BulkMeshCreateCell, RefusedDevicesNameTheirFault) {
          s.metalFeatures = {metal};
        },
        "metal Rsheet map input dimensions do not match mesh dimensions"},
-      {"a lifetime file, whose import comes with the physics assignment",
+      {"a lifetime file that holds no image",
        [](SettingsClass& s) {
          s.bulkCarrierTransport = ElectricalModelSettings::kQuasiNeutral;
          ParseLines(s, {"Bulk.Electrical.Recombination.Type = 'lifetime-file';",
                         "Bulk.Electrical.Recombination.LifetimeFile.PixelSize = 100;"});
        },
-       "internal: lifetime file import is not available yet"},
-      {"a sheet-resistance image, whose interpolation comes with the physics assignment",
+       "the lifetime file holds no lifetime image"},
+      {"a sheet-resistance image without a pixel size",
        [](SettingsClass& s) {
          s.skinFeatures[0].lumped.rsheetImageEnable = true;
          s.skinFeatures[0].lumped.rsheetData = Array2D<double>(3, 3, 100.0);
        },
-       "internal: InterpolateMap is not available yet"},
+       "the pixel size of an image must be positive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -514,38 +514,13 @@ TEST(BulkMeshLifecycle, UseBeforeCreateIsHarmless) {
   mesh.FreeConductivityStore();
 }
 
-TEST(BulkMeshLifecycle, LaterStagesAreNamedSeams) {
+TEST(BulkMeshLifecycle, DetailedOperationsAreRefusedOnABulkMesh) {
   SettingsClass s;
   ASSERT_NO_FATAL_FAILURE(OneDimensionalCell(s));
   BulkMeshClass mesh;
   ASSERT_FALSE(mesh.CreateCell(s).hasErrors);
-  ResultsClass results;
-  struct Case {
-    ErrorClass status;
-    const char* error;
-  };
-  const Case cases[] = {
-      {mesh.AssignPhysics(), "internal: AssignPhysics is not available yet"},
-      {mesh.RemeshDepth(), "internal: RemeshDepth is not available yet"},
-      {mesh.ExportGeometry(results), "internal: ExportGeometry is not available yet"},
-      {mesh.ExportLateralGrid(results), "internal: ExportLateralGrid is not available yet"},
-      {mesh.DestroyMesh(), "internal: DestroyMesh is not available yet"},
-      {mesh.SetBoundaryValue(0, 0, 0.5, 0), "internal: SetBoundaryValue is not available yet"},
-      {mesh.SetBoundaryValuePair(0, 0, 0.5, 0.5, 0), "internal: SetBoundaryValuePair is not available yet"},
-      {mesh.AccumulateBoundaryValue(0, 0, 0.5, 1.0, 0, 0), "internal: AccumulateBoundaryValue is not available yet"},
-      {mesh.InitConductivityStore(1, 1, 1), "internal: InitConductivityStore is not available yet"},
-      // The base operations the bulk mesh keeps.
-      {mesh.CreateDetailedCell(s), "internal: creating detailed cell on BulkMesh"},
-      {mesh.SetTopBoundary(1, 0), "internal: using SetTopBoundary on BulkMesh"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.error);
-    EXPECT_EQ(FirstError(c.status), c.error);
-  }
-  mesh.StoreConductivities(0, 0, 0, 0, 0, 0);
-  mesh.RestoreConductivities(0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(mesh.status.errors, (std::vector<std::string>{"internal: StoreConductivities is not available yet",
-                                                          "internal: RestoreConductivities is not available yet"}));
+  EXPECT_EQ(FirstError(mesh.CreateDetailedCell(s)), "internal: creating detailed cell on BulkMesh");
+  EXPECT_EQ(FirstError(mesh.SetTopBoundary(1, 0)), "internal: using SetTopBoundary on BulkMesh");
 }
 
 TEST(BulkMeshLifecycle, DestructionReleasesEverythingCreateCellBuilt) {

@@ -211,18 +211,19 @@ TEST(ProgramEntry, StartUpWarningsArePrintedOnce) {
   const std::string file = WriteSettingsFile("entry_warnings.m", {});
   const std::string banner = Banner(kVersion + " (local version)");
   const std::string warning = "Warning: Domain.Wz outside recommended value range (1.000000e-02 to 1.000000e+03)\n";
-  const std::string meshing = "Error: internal: meshing of the domain is not available yet\n";
+  // The run ends at the first stage that is not built yet, after the meshing of the first point.
+  const std::string firstMissingStage = "Error: internal: ElectricalSolverClass::Create is not available yet\n";
   struct Case {
     const char* why;
     std::vector<std::string> arguments;
-    std::string out;
+    std::string start;  // the output begins with it (the meshing lines carry a time)
   };
   const Case cases[] = {
-      {"without a sweep", {"Domain.Wz=0.001"}, banner + warning + meshing},
+      {"without a sweep", {"Domain.Wz=0.001"}, banner + warning + "meshing domain ... \n"},
       {"with a sweep",
        {"Domain.Wz=0.001", "Solver.Sweep.Enable=1", "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Thermal.T'",
         "Sweep.GroupA(1).Values=[300 310]"},
-       banner + "started sweeping of 2 variations ...\n" + warning + meshing},
+       banner + "started sweeping of 2 variations ...\n" + warning},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -230,7 +231,10 @@ TEST(ProgramEntry, StartUpWarningsArePrintedOnce) {
     arguments.push_back("settingsfile='" + file + "'");
     const ProcessRun run = RunProgram(arguments);
     EXPECT_EQ(run.exitStatus, 255);
-    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.out.rfind(c.start, 0), 0u) << run.out;
+    ASSERT_GE(run.out.size(), firstMissingStage.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - firstMissingStage.size()), firstMissingStage) << run.out;
+    EXPECT_EQ(run.out.find(warning), run.out.rfind(warning)) << "the warning is printed more than once";
     EXPECT_EQ(run.err, "");
   }
 }

@@ -1,0 +1,59 @@
+#include "electrical/DetailedFDClass.h"
+
+#include <cstddef>
+#include <string>
+
+#include "model/DetailedMeshClass.h"
+#include "model/MeshClass.h"
+#include "model/NodeState.h"
+
+DetailedFDClass::DetailedFDClass(MeshClass& meshObject)
+    : DetailedFDClass(dynamic_cast<DetailedMeshClass*>(&meshObject)) {}
+
+DetailedFDClass::DetailedFDClass(DetailedMeshClass* meshObject) : mesh(meshObject) {
+  if (mesh == nullptr) return;
+  solvePsi = true;
+  solveCarriers = !mesh->poissonOnly;
+  solveIons = mesh->ionTransport;
+  solveTraps = mesh->trapping || mesh->trapDynamics;
+  withDerivatives = false;
+}
+
+ErrorClass DetailedFDClass::UpdateNodeStates() {
+  ErrorClass status;
+  if (mesh == nullptr) {
+    status.AddError(kNotDetailedMesh);
+    return status;
+  }
+  const double halfV = mesh->vintern / 2.0;
+  const bool ionUnknowns = solveIons && mesh->transient;
+  for (std::size_t i = 0; i < mesh->nodes.size(); ++i) {
+    NodeState& node = mesh->nodes[i];
+    if (solveCarriers) {
+      node.quantities.qfpElectron = qfpValues[2 * i] + halfV;
+      node.quantities.qfpHole = qfpValues[2 * i + 1] - halfV;
+    }
+    if (solvePsi) node.quantities.electrostaticPotential = psiValues[i];
+    if (ionUnknowns) {
+      node.quantities.pAnion = ionValues[2 * i];
+      node.quantities.pCation = ionValues[2 * i + 1];
+    }
+    if (solveTraps) node.quantities.trapPotential = trapValues[i];
+    node.computeDerivatives = withDerivatives;
+    const ErrorClass nodeStatus = node.UpdateCarrierStatistics();
+    for (const std::string& warning : nodeStatus.warnings) status.AddWarning(warning);
+    for (const std::string& error : nodeStatus.errors) status.AddError(error);
+    if (status.hasErrors) return status;
+    node.UpdateMobilities();
+  }
+  return status;
+}
+
+const TransientNodeRecord* DetailedFDClass::Previous(int c) {
+  const std::size_t index = static_cast<std::size_t>(c);
+  if (transientNodes == nullptr || transientNodes->size() <= index) {
+    mesh->status.AddError("internal: transient node records of the detailed mesh are not available yet");
+    return nullptr;
+  }
+  return &(*transientNodes)[index];
+}

@@ -1,0 +1,175 @@
+// The meshing of one sweep point: DomainClass::MeshDomain and its steps.
+
+#include <iostream>
+#include <memory>
+
+#include "core/WallClockTime.h"
+#include "device/ElectricalModelSettings.h"
+#include "model/BulkMeshClass.h"
+#include "model/DetailedMeshClass.h"
+#include "settings/SettingsClass.h"
+#include "settings/SolverSettings.h"
+#include "simulation/DomainClass.h"
+
+namespace {
+
+// Merges `step` into `status` and tells whether the meshing must stop.
+bool Failed(ErrorClass& status, const ErrorClass& step) {
+  status.Merge(step);
+  return step.hasErrors;
+}
+
+}  // namespace
+
+ErrorClass DomainClass::MeshDomain(SettingsClass& settingsObject) {
+  ErrorClass status;
+  // Switches of the point.
+  settings = &settingsObject;
+  deviceType = settingsObject.deviceType;
+  electricalSolution = settingsObject.electricalEnabled;
+  optics = settingsObject.illumination;
+  photonRecycling = settingsObject.photonRecycling;
+  luminescence = settingsObject.luminescence || photonRecycling;
+  multiDomain = settingsObject.multiDomain;
+  cellArea = 1.0;
+
+  if (deviceType == SolverSettings::kSemiconductorSkin) {
+    // The skin-domain solver is the mesh; it builds its own physics and solver.
+    if (Failed(status, MeshSkinDomain(settingsObject))) return status;
+  } else {
+    if (Failed(status, MeshMainDomain(settingsObject))) return status;
+    if (settingsObject.cloudPreparation) return status;
+    if (Failed(status, CreateElectricalSolvers())) return status;
+    if (luminescence) {
+      if (multiDomain) {
+        status.AddError("internal: the luminescence optics of a multi-domain device are not available yet");
+        return status;
+      }
+      luminescenceOptics.verbose = progress;
+      if (Failed(status, luminescenceOptics.CreateLuminescence(*mainMesh))) return status;
+    }
+  }
+  if (settingsObject.cloudPreparation || !optics) return status;
+  status.Merge(CreateGenerationOptics(settingsObject));
+  return status;
+}
+
+ErrorClass DomainClass::MeshSkinDomain(SettingsClass& settingsObject) {
+  ErrorClass status;
+  skinDomain.solverParallelMesh = parallelMesh;
+  skinDomain.solverCommunicatorFlag = communicatorChoice;
+  skinDomain.solverRank = processRank;
+  skinDomain.verbose = progress;
+  // The indices are 1-based; they become array indices below, so values that name no feature
+  // (a skin index below 1, negative contact or metal indices) are refused as well.
+  const int iSkin = settingsObject.skinFeatureIndex;
+  const int iContact = settingsObject.skinContactIndex;
+  const int iMetal = settingsObject.skinMetalIndex;
+  if (iSkin > settingsObject.nSkinFeatures) {
+    status.AddError("'Solver.Skin.iSkinFeature' is larger than the largest SkinFeature index");
+    return status;
+  }
+  if (iSkin < 1) {
+    status.AddError("'Solver.Skin.iSkinFeature' must name a SkinFeature (1 or more)");
+    return status;
+  }
+  if (iContact > settingsObject.nContactFeatures) {
+    status.AddError("'Solver.Skin.iContactFeature' is larger than the largest ContactFeature index");
+    return status;
+  }
+  if (iContact < 0) {
+    status.AddError("'Solver.Skin.iContactFeature' must be 0 (no contact) or a ContactFeature index");
+    return status;
+  }
+  if (iMetal > settingsObject.nMetalFeatures) {
+    status.AddError("'Solver.Skin.iMetalFeature' is larger than the largest MetalFeature index");
+    return status;
+  }
+  if (iMetal < 0) {
+    status.AddError("'Solver.Skin.iMetalFeature' must be 0 (no metal) or a MetalFeature index");
+    return status;
+  }
+  if (Failed(status, skinDomain.Create(settingsObject, iSkin - 1, iContact - 1, iMetal - 1))) return status;
+  meshSize = skinDomain.nodeCount;
+  mainMesh = &skinDomain;
+  if (!settingsObject.cloudPreparation) electricalSolver = skinDomain.solver.get();
+  return status;
+}
+
+ErrorClass DomainClass::MeshMainDomain(SettingsClass& settingsObject) {
+  ErrorClass status;
+  if (progress) {
+    std::cout << "meshing domain ... " << std::endl;
+    startTime = GetWallClockTime();
+  }
+  if (settingsObject.bulkCarrierTransport == ElectricalModelSettings::kFullSemicon) {
+    // A detailed one-dimensional cell; its cell area stays 1 cm2.
+    ownedMainMesh = std::make_unique<DetailedMeshClass>();
+    mainMesh = ownedMainMesh.get();
+    if (Failed(status, mainMesh->CreateDetailedCell(settingsObject))) return status;
+  } else {
+    ownedMainMesh = std::make_unique<BulkMeshClass>();
+    mainMesh = ownedMainMesh.get();
+    if (multiDomain) {
+      status.AddError("internal: the meshes of a multi-domain device are not available yet");
+      return status;
+    }
+    if (Failed(status, mainMesh->CreateCell(settingsObject))) return status;
+    // The lateral widths along Domain.Wx and Domain.Wy; 1 cm along a direction the mesh lacks.
+    cellArea = mainMesh->wy * mainMesh->wz;
+  }
+  meshSize = mainMesh->nodeCount;
+  if (settingsObject.cloudPreparation) return status;
+
+  if (Failed(status, mainMesh->AssignPhysics())) return status;
+  if (settingsObject.multiscaleSkin) {
+    status.AddError("internal: the multiscale skin solvers are not available yet");
+    return status;
+  }
+  if (progress) {
+    finishTime = GetWallClockTime();
+    std::cout << "meshing domain finished, mesh size = " << meshSize << " (" << finishTime - startTime
+              << " s)" << std::endl;
+  }
+  return status;
+}
+
+ErrorClass DomainClass::CreateElectricalSolvers() {
+  ErrorClass status;
+  if (!electricalSolution) return status;
+  solversCreated = true;
+  solverProgress = progress;
+  // A multi-domain device never gets this far: its meshes are refused above.
+  ownedElectricalSolver = std::make_unique<ElectricalSolverClass>(*mainMesh);
+  electricalSolver = ownedElectricalSolver.get();
+  electricalSolver->parallelMesh = parallelMesh;
+  electricalSolver->communicatorChoice = communicatorChoice;
+  electricalSolver->processRank = processRank;
+  if (mainMesh->meshKind != MeshClass::kBulkCell) {
+    status.Merge(electricalSolver->CreateDetailed());
+  } else {
+    status.Merge(electricalSolver->Create());
+  }
+  return status;
+}
+
+ErrorClass DomainClass::CreateGenerationOptics(SettingsClass& settingsObject) {
+  ErrorClass status;
+  qeMode = false;
+  generationStale = true;
+  if (multiDomain) {
+    status.AddError("internal: the generation optics of a multi-domain device are not available yet");
+    return status;
+  }
+  const bool skinDevice = deviceType == SolverSettings::kSemiconductorSkin;
+  generationOptics.verbose = progress;
+  if (Failed(status, generationOptics.CreateGeneration(*mainMesh))) return status;
+  if (skinDevice) skinDomain.generationOptics = &generationOptics;
+  if (settingsObject.solutionType == SolverSettings::kQECurve ||
+      settingsObject.solutionType == SolverSettings::kSkinQECurve) {
+    qeOptics.verbose = false;
+    if (Failed(status, qeOptics.CreateQE(*mainMesh))) return status;
+    if (skinDevice) skinDomain.qeOptics = &qeOptics;
+  }
+  return status;
+}

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device/ElectricalModelSettings.h"
+#include "model/DetailedMeshClass.h"
+#include "model/MeshClass.h"
+#include "settings/SettingsClass.h"
+#include "settings/SettingsFixture.h"
+#include "settings/SolverSettings.h"
+#include "simulation/DomainClass.h"
+#include "simulation/RunContext.h"
+#include "simulation/SweepFixture.h"
+
+namespace {
+
+// Every view and owner of a sweep point is empty after the tear-down.
+void ExpectTornDown(const DomainClass& domain) {
+  EXPECT_EQ(domain.mainMesh, nullptr);
+  EXPECT_EQ(domain.ownedMainMesh, nullptr);
+  EXPECT_EQ(domain.electricalSolver, nullptr);
+  EXPECT_EQ(domain.ownedElectricalSolver, nullptr);
+  EXPECT_TRUE(domain.domainMeshes.empty());
+  EXPECT_TRUE(domain.domainSolvers.empty());
+  EXPECT_TRUE(domain.skinSolverList.empty());
+}
+
+// Reads the shipped one-dimensional wafer with `extra` lines appended, as a run reads it.
+void ReadWafer(SettingsClass& s, const std::vector<std::string>& extra = {}) {
+  RunContext context;
+  ASSERT_NO_FATAL_FAILURE(ReadExample(s, context, extra));
+}
+
+// The shipped one-dimensional wafer (180 um, quasi-neutral, a skin and a contact on each side),
+// turned into a 2-D or 3-D device by the extra lines.
+struct BulkCase {
+  const char* name;
+  std::vector<std::string> extra;
+  int dimension;
+  double cellArea;  // cm2
+};
+
+// Lateral devices: every feature covers its whole side, metals at one potential.
+std::vector<std::string> Lateral(std::vector<std::string> lines) {
+  for (const char* feature : {"SkinFeature(1)", "SkinFeature(2)", "ContactFeature(1)", "ContactFeature(2)",
+                              "MetalFeature(1)", "MetalFeature(2)"}) {
+    lines.push_back(std::string(feature) + ".Geometry.Shape = 'full';");
+  }
+  lines.emplace_back("Solver.Electrical.MetalModelType = 'constant-potential';");
+  return lines;
+}
+
+const BulkCase kBulkCases[] = {
+    {"1-D", {}, 1, 1.0},
+    {"2-D", Lateral({"Domain.Dimensions = 2;", "Domain.Wx = 500;"}), 2, 0.05},
+    {"3-D", Lateral({"Domain.Dimensions = 3;", "Domain.Wx = 500;", "Domain.Wy = 300;"}), 3, 0.05 * 0.03},
+};
+
+TEST(DomainClassMeshing, BulkDevicesAreMeshedAndTornDownAtEverySweepPoint) {
+  for (const BulkCase& c : kBulkCases) {
+    SCOPED_TRACE(c.name);
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(ReadWafer(s, c.extra));
+    s.electricalEnabled = false;  // the meshing alone, without solvers
+    DomainClass domain;
+    for (int point = 0; point < 3; ++point) {
+      SCOPED_TRACE(point);
+      const ErrorClass status = domain.MeshDomain(s);
+      ASSERT_FALSE(status.hasErrors) << FirstError(status);
+      ASSERT_NE(domain.mainMesh, nullptr);
+      EXPECT_EQ(domain.mainMesh, domain.ownedMainMesh.get());
+      EXPECT_EQ(domain.settings, &s);
+      EXPECT_EQ(domain.mainMesh->meshKind, MeshClass::kBulkCell);
+      EXPECT_EQ(domain.mainMesh->dimension, c.dimension);
+      EXPECT_TRUE(domain.mainMesh->created);
+      EXPECT_GT(domain.meshSize, 1);
+      EXPECT_EQ(domain.meshSize, domain.mainMesh->nodeCount);
+      EXPECT_NEAR(domain.cellArea, c.cellArea, 1e-12 * c.cellArea);
+      EXPECT_EQ(domain.electricalSolver, nullptr);
+      EXPECT_FALSE(domain.solversCreated);
+      domain.Destroy();
+      ExpectTornDown(domain);
+    }
+  }
+}
+
+TEST(DomainClassMeshing, ProgressLinesFrameTheMeshing) {
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
+  s.electricalEnabled = false;
+  DomainClass domain;
+  domain.progress = true;
+  testing::internal::CaptureStdout();
+  const ErrorClass status = domain.MeshDomain(s);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(status.hasErrors) << FirstError(status);
+  const std::string finished =
+      "meshing domain ... \nmeshing domain finished, mesh size = " + std::to_string(domain.meshSize) + " (";
+  EXPECT_EQ(out.substr(0, finished.size()), finished);
+  EXPECT_EQ(out.substr(out.size() - 4), " s)\n");
+  domain.Destroy();
+}
+
+TEST(DomainClassMeshing, SolverCreationFailureIsTornDownOnce) {
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
+  DomainClass domain;
+  domain.progress = false;
+  domain.parallelMesh = true;
+  domain.processRank = 0;
+  const ErrorClass status = domain.MeshDomain(s);
+  ASSERT_TRUE(status.hasErrors);
+  EXPECT_EQ(FirstError(status), "internal: ElectricalSolverClass::Create is not available yet");
+  // The solver exists and is handed the run-wide flags; it works on the main mesh.
+  ASSERT_NE(domain.electricalSolver, nullptr);
+  EXPECT_EQ(domain.electricalSolver, domain.ownedElectricalSolver.get());
+  EXPECT_EQ(&domain.electricalSolver->mesh, domain.mainMesh);
+  EXPECT_TRUE(domain.electricalSolver->parallelMesh);
+  EXPECT_TRUE(domain.solversCreated);
+  domain.Destroy();
+  ExpectTornDown(domain);
+}
+
+// A solution type that re-meshes the point (the temperature coefficients) tears the domain down
+// and meshes again; when that meshing fails inside a sweep, the sweep driver tears the same point
+// down once more. Nothing may be released twice.
+TEST(DomainClassMeshing, FailedRemeshingSurvivesTheDriversSecondTearDown) {
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
+  DomainClass domain;
+  s.electricalEnabled = false;
+  ASSERT_FALSE(domain.MeshDomain(s).hasErrors);
+  domain.Destroy();
+  s.electricalEnabled = true;  // the re-meshing fails once the solver exists
+  ASSERT_TRUE(domain.MeshDomain(s).hasErrors);
+  domain.Destroy();
+  domain.Destroy();
+  ExpectTornDown(domain);
+  // And the domain meshes again for the next point.
+  s.electricalEnabled = false;
+  EXPECT_FALSE(domain.MeshDomain(s).hasErrors);
+  domain.Destroy();
+}
+
+TEST(DomainClassMeshing, TearDownBeforeAnyMeshingIsHarmless) {
+  DomainClass domain;
+  domain.Destroy();
+  ExpectTornDown(domain);
+}
+
+// The first operation that is still pending shows which objects the switches of the point ask
+// for, and in which order: solvers, luminescence optics, generation optics.
+TEST(DomainClassMeshing, SwitchesOfThePointChooseTheObjects) {
+  struct Case {
+    const char* name;
+    bool electrical;
+    bool illumination;
+    bool luminescence;
+    bool photonRecycling;
+    const char* error;  // "" for a complete meshing
+  };
+  const Case cases[] = {
+      {"mesh only", false, false, false, false, ""},
+      {"solver first", true, true, true, false,
+       "internal: ElectricalSolverClass::Create is not available yet"},
+      {"luminescence", false, true, true, false,
+       "internal: OpticalSolverClass::CreateLuminescence is not available yet"},
+      {"photon recycling means luminescence", false, true, false, true,
+       "internal: OpticalSolverClass::CreateLuminescence is not available yet"},
+      {"generation", false, true, false, false,
+       "internal: OpticalSolverClass::CreateGeneration is not available yet"},
+  };
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
+  DomainClass domain;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.electricalEnabled = c.electrical;
+    s.illumination = c.illumination;
+    s.luminescence = c.luminescence;
+    s.photonRecycling = c.photonRecycling;
+    domain.generationStale = false;
+    const ErrorClass status = domain.MeshDomain(s);
+    EXPECT_EQ(status.hasErrors ? FirstError(status) : std::string(), c.error);
+    EXPECT_EQ(domain.optics, c.illumination);
+    EXPECT_EQ(domain.luminescence, c.luminescence || c.photonRecycling);
+    EXPECT_EQ(domain.photonRecycling, c.photonRecycling);
+    EXPECT_EQ(domain.electricalSolution, c.electrical);
+    domain.Destroy();
+    ExpectTornDown(domain);
+  }
+}
+
+TEST(DomainClassMeshing, GenerationOpticsMarkTheGenerationStale) {
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
+  s.electricalEnabled = false;
+  s.illumination = true;
+  DomainClass domain;
+  domain.progress = true;
+  domain.qeMode = true;
+  testing::internal::CaptureStdout();
+  static_cast<void>(domain.MeshDomain(s));
+  static_cast<void>(testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(domain.generationStale);
+  EXPECT_FALSE(domain.qeMode);
+  EXPECT_TRUE(domain.generationOptics.verbose);
+  domain.Destroy();
+}
+
+TEST(DomainClassMeshing, CloudPreparationCreatesTheMeshOnly) {
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
+  s.cloudPreparation = true;
+  s.illumination = true;  // neither solvers nor optics in this mode
+  DomainClass domain;
+  const ErrorClass status = domain.MeshDomain(s);
+  ASSERT_FALSE(status.hasErrors) << FirstError(status);
+  ASSERT_NE(domain.mainMesh, nullptr);
+  EXPECT_GT(domain.meshSize, 1);
+  EXPECT_EQ(domain.electricalSolver, nullptr);
+  EXPECT_FALSE(domain.generationStale);
+  domain.Destroy();
+  ExpectTornDown(domain);
+}
+
+// A "semiconductor skin" device: the 1-based feature indices of the skin solution types.
+TEST(DomainClassMeshing, SkinDeviceFeatureIndicesAreChecked) {
+  struct Case {
+    int skin;
+    int contact;
+    int metal;
+    const char* error;
+  };
+  const char* const pending = "internal: SkinSolverClass::Create is not available yet";
+  const Case cases[] = {
+      {2, 1, 1, pending},  // the largest indices are accepted
+      {2, 0, 0, pending},  // no contact, no metal
+      {3, 0, 0, "'Solver.Skin.iSkinFeature' is larger than the largest SkinFeature index"},
+      {0, 0, 0, "'Solver.Skin.iSkinFeature' must name a SkinFeature (1 or more)"},
+      {-1, 0, 0, "'Solver.Skin.iSkinFeature' must name a SkinFeature (1 or more)"},
+      {1, 2, 0, "'Solver.Skin.iContactFeature' is larger than the largest ContactFeature index"},
+      {1, -1, 0, "'Solver.Skin.iContactFeature' must be 0 (no contact) or a ContactFeature index"},
+      {1, 1, 2, "'Solver.Skin.iMetalFeature' is larger than the largest MetalFeature index"},
+      {1, 1, -2, "'Solver.Skin.iMetalFeature' must be 0 (no metal) or a MetalFeature index"},
+      // The skin index is checked first.
+      {3, 2, 2, "'Solver.Skin.iSkinFeature' is larger than the largest SkinFeature index"},
+  };
+  SettingsClass s;
+  s.deviceType = SolverSettings::kSemiconductorSkin;
+  s.electricalEnabled = true;
+  s.nSkinFeatures = 2;
+  s.nContactFeatures = 1;
+  s.nMetalFeatures = 1;
+  DomainClass domain;
+  domain.parallelMesh = true;
+  domain.communicatorChoice = true;
+  domain.processRank = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.skin) + " " + std::to_string(c.contact) + " " + std::to_string(c.metal));
+    s.skinFeatureIndex = c.skin;
+    s.skinContactIndex = c.contact;
+    s.skinMetalIndex = c.metal;
+    const ErrorClass status = domain.MeshDomain(s);
+    ASSERT_TRUE(status.hasErrors);
+    EXPECT_EQ(status.errors.size(), 1U);
+    EXPECT_EQ(FirstError(status), c.error);
+    // Nothing but the embedded skin solver is used by a skin device.
+    EXPECT_EQ(domain.mainMesh, nullptr);
+    EXPECT_EQ(domain.ownedMainMesh, nullptr);
+    EXPECT_TRUE(domain.skinDomain.solverParallelMesh);
+    EXPECT_TRUE(domain.skinDomain.solverCommunicatorFlag);
+    domain.Destroy();
+    ExpectTornDown(domain);
+  }
+}
+
+// The detailed model meshes a detailed one-dimensional cell instead of a bulk mesh; a cell
+// without its skins is refused by that mesh, and the tear-down releases it.
+TEST(DomainClassMeshing, DetailedModelMeshesADetailedCell) {
+  SettingsClass s;
+  s.deviceType = SolverSettings::kSemiconductorDevice;
+  s.bulkCarrierTransport = ElectricalModelSettings::kFullSemicon;
+  s.electricalEnabled = true;
+  DomainClass domain;
+  domain.cellArea = 0.5;
+  const ErrorClass status = domain.MeshDomain(s);
+  EXPECT_EQ(FirstError(status), "couldn't mesh 1D detailed cell, front or rear SkinFeauture missing");
+  ASSERT_NE(domain.mainMesh, nullptr);
+  EXPECT_NE(dynamic_cast<DetailedMeshClass*>(domain.mainMesh), nullptr);
+  EXPECT_DOUBLE_EQ(domain.cellArea, 1.0);
+  EXPECT_EQ(domain.electricalSolver, nullptr);
+  domain.Destroy();
+  ExpectTornDown(domain);
+}
+
+}  // namespace

@@ -1,0 +1,569 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/BulkMeshClass.h"
+#include "model/DetailedMeshClass.h"
+#include "model/MeshClass.h"
+#include "settings/SettingsClass.h"
+#include "settings/SettingsFixture.h"
+#include "settings/SolverSettings.h"
+#include "simulation/DomainClass.h"
+#include "simulation/InitializeSolver.h"
+#include "simulation/SolveSolutionType.h"
+
+namespace {
+
+using Codes = SolverSettings;
+
+// A meshed domain as the solution types find it: a contacted main mesh of the given kind and
+// model, the settings of the point, progress lines on. The solver operations that the solution
+// types reach are not built yet, so each branch shows itself by its line and by the name of the
+// operation it reaches.
+struct Point {
+  SettingsClass s;
+  DomainClass domain;
+
+  explicit Point(const bool detailed = true) {
+    if (detailed) {
+      domain.ownedMainMesh = std::make_unique<DetailedMeshClass>();
+      domain.ownedMainMesh->meshKind = MeshClass::kDetailedCell;
+      domain.ownedMainMesh->electricalModel = MeshClass::kDetailedModel;
+    } else {
+      domain.ownedMainMesh = std::make_unique<BulkMeshClass>();
+      domain.ownedMainMesh->meshKind = MeshClass::kBulkCell;
+      domain.ownedMainMesh->electricalModel = MeshClass::kQuasiNeutralModel;
+    }
+    domain.mainMesh = domain.ownedMainMesh.get();
+    domain.mainMesh->contacted = true;
+    domain.settings = &s;
+    domain.progress = true;
+  }
+};
+
+struct Outcome {
+  std::vector<std::string> lines;  // console lines without the closing "simulation finished!"
+  bool finished = false;           // the closing line was printed
+  std::string error;               // the first error, "" on success
+};
+
+Outcome RunSolutionType(DomainClass& domain) {
+  testing::internal::CaptureStdout();
+  const ErrorClass status = SolveSolutionType(domain);
+  std::istringstream out(testing::internal::GetCapturedStdout());
+  Outcome outcome;
+  const std::string closing = "simulation finished! (";
+  for (std::string line; std::getline(out, line);) {
+    if (line.compare(0, closing.size(), closing) == 0 && line.size() > closing.size() + 3 &&
+        line.compare(line.size() - 3, 3, " s)") == 0) {
+      outcome.finished = true;
+    } else {
+      outcome.lines.push_back(line);
+    }
+  }
+  outcome.error = status.hasErrors ? FirstError(status) : "";
+  return outcome;
+}
+
+std::string Pending(const std::string& operation) {
+  return "internal: " + operation + " is not available yet";
+}
+
+struct DispatchCase {
+  const char* name;
+  int solutionType;
+  int pointType;
+  std::vector<std::string> lines;
+  std::string error;
+  bool finished;
+};
+
+TEST(SolveSolutionType, EachCodeReachesItsBranch) {
+  const std::string solve = Pending("DomainClass::SolveOperatingPoint");
+  const DispatchCase cases[] = {
+      {"Tc light JV",
+       Codes::kTcLightJV,
+       0,
+       {"simulating temperature coefficients of light JV-parameters ..."},
+       Pending("SolveTcLightJV"),
+       false},
+      {"dark JV", Codes::kDarkJV, 0, {"simulating a dark JV-curve ..."}, Pending("SolveDarkJVCurve"), false},
+      {"light JV",
+       Codes::kLightJV,
+       0,
+       {"simulating a light JV-curve ..."},
+       Pending("SolveLightJVCurve"),
+       false},
+      {"suns-Voc",
+       Codes::kSunsVoc,
+       0,
+       {"simulating a suns-Voc curve ..."},
+       Pending("SolveSunsVocCurve"),
+       false},
+      {"QE",
+       Codes::kQECurve,
+       0,
+       {"simulating a quantum efficiency curve ..."},
+       Pending("SolveQECurve"),
+       false},
+      {"Rs-curve", Codes::kRsCurve, 0, {"simulating an Rs-curve ..."}, Pending("SolveRsCurve"), false},
+      {"Rs-MPP",
+       Codes::kRsMPP,
+       0,
+       {"simulating Rs at maximum power point ..."},
+       Pending("SolveRsMPP"),
+       false},
+      {"Vintern",
+       Codes::kSingleJVPoint,
+       Codes::kFixedVintern,
+       {"simulating at a fixed Vintern ..."},
+       solve,
+       false},
+      {"Vterm",
+       Codes::kSingleJVPoint,
+       Codes::kFixedVterm,
+       {"simulating at a fixed Vterm ..."},
+       Pending("SolveAtVterm"),
+       false},
+      {"Jterm",
+       Codes::kSingleJVPoint,
+       Codes::kFixedJterm,
+       {"simulating at a fixed Jterm ..."},
+       Pending("SolveAtJterm"),
+       false},
+      {"Jintern",
+       Codes::kSingleJVPoint,
+       Codes::kFixedJintern,
+       {"simulating at a fixed Jintern ..."},
+       Pending("SolveAtJterm"),
+       false},
+      {"MPP",
+       Codes::kSingleJVPoint,
+       Codes::kMaximumPower,
+       {"simulating at maximum power point ..."},
+       Pending("FindMPP"),
+       false},
+      {"OC",
+       Codes::kSingleJVPoint,
+       Codes::kOpenCircuit,
+       {"simulating open circuit conditions ..."},
+       Pending("FindOpenCircuit"),
+       false},
+      {"Jsc",
+       Codes::kSingleJVPoint,
+       Codes::kShortCircuit,
+       {"simulating at Jsc conditions ..."},
+       Pending("FindJsc"),
+       false},
+      {"no point", Codes::kSingleJVPoint, Codes::kNoPoint, {}, "", true},
+      {"intrinsic",
+       Codes::kSingleJVPoint,
+       Codes::kIntrinsic,
+       {"simulating at intrinsic conditions ..."},
+       solve,
+       false},
+      {"EL-PL as PL",
+       Codes::kELPL,
+       Codes::kOpenCircuit,
+       {"simulating open circuit conditions ..."},
+       Pending("FindOpenCircuit"),
+       false},
+      {"resistance at Vintern",
+       Codes::kResistance,
+       Codes::kFixedVintern,
+       {"Simulating the resistance of an ohmic test structure ...", "simulating at a fixed Vintern ..."},
+       solve,
+       false},
+      {"resistance at Jterm",
+       Codes::kResistance,
+       Codes::kFixedJterm,
+       {"Simulating the resistance of an ohmic test structure ...", "simulating at a fixed Jterm ..."},
+       Pending("SolveAtJterm"),
+       false},
+      {"resistance solves only fixed points",
+       Codes::kResistance,
+       Codes::kMaximumPower,
+       {"Simulating the resistance of an ohmic test structure ..."},
+       "",
+       true},
+      {"skin single point", Codes::kSkinSinglePoint, 0, {}, Pending("SkinSolverClass::Simulate"), false},
+      {"skin Jterm variation",
+       Codes::kSkinQFPsplitJtermVariation,
+       0,
+       {},
+       Pending("SkinSolverClass::Simulate"),
+       false},
+      {"skin QFPsplit variation",
+       Codes::kSkinQFPsplitVariation,
+       0,
+       {},
+       Pending("SkinSolverClass::Simulate"),
+       false},
+      {"skin QE", Codes::kSkinQECurve, 0, {}, Pending("SkinSolverClass::Simulate"), false},
+      {"skin optical", Codes::kSkinOptical, 0, {}, "", true},
+      {"code 8", 8, 0, {}, "", true},
+      {"code 10", 10, 0, {}, "", true},
+      {"code 12", 12, 0, {}, "", true},
+      {"meshing only", Codes::kMeshingOnly, 0, {}, "", false},
+      {"unknown code", 19, 0, {}, "internal: unknown solution-type code 19", false},
+      {"negative code", -1, 0, {}, "internal: unknown solution-type code -1", false},
+  };
+  for (const DispatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Point point;
+    point.s.solutionType = c.solutionType;
+    point.s.operatingPointType = c.pointType;
+    const Outcome outcome = RunSolutionType(point.domain);
+    EXPECT_EQ(outcome.lines, c.lines);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.finished, c.finished);
+  }
+}
+
+TEST(SolveSolutionType, SinglePointsTakeTheirTargets) {
+  Point point;
+  point.s.solutionType = Codes::kSingleJVPoint;
+  point.s.fixedVintern = 0.61;
+  point.s.fixedVterm = 0.55;
+  point.s.fixedJterm = -0.035;
+  point.domain.initialisation = false;
+  point.domain.solverProgress = false;
+  point.s.operatingPointType = Codes::kFixedVintern;
+  static_cast<void>(RunSolutionType(point.domain));
+  EXPECT_DOUBLE_EQ(point.domain.vintern, 0.61);
+  EXPECT_TRUE(point.domain.initialisation);
+  EXPECT_TRUE(point.domain.solverProgress);
+  point.s.operatingPointType = Codes::kFixedVterm;
+  static_cast<void>(RunSolutionType(point.domain));
+  EXPECT_DOUBLE_EQ(point.domain.vintern, 0.55);
+  point.s.operatingPointType = Codes::kFixedJintern;
+  static_cast<void>(RunSolutionType(point.domain));
+  EXPECT_DOUBLE_EQ(point.domain.targetCurrentDensity, -0.035);
+  point.domain.vintern = 0.3;
+  point.s.operatingPointType = Codes::kIntrinsic;
+  static_cast<void>(RunSolutionType(point.domain));
+  EXPECT_DOUBLE_EQ(point.domain.vintern, 0.0);
+}
+
+TEST(SolveSolutionType, IntrinsicPointIsRefusedForTheQuasiNeutralBulk) {
+  Point point(false);
+  point.s.solutionType = Codes::kSingleJVPoint;
+  point.s.operatingPointType = Codes::kIntrinsic;
+  const Outcome outcome = RunSolutionType(point.domain);
+  EXPECT_TRUE(outcome.lines.empty());
+  EXPECT_EQ(outcome.error, "'intrinsic' single JV-point is not supported for the qn-bulk solver");
+}
+
+// With illumination on, the optical properties are brought up to date before any branch. A
+// multi-domain point without sub-domains has none to update, so there the branch itself shows:
+// the resistance refuses light before its line, the skin types compute the generation first.
+TEST(SolveSolutionType, IlluminationIsHandledBeforeTheBranch) {
+  struct Case {
+    const char* name;
+    int solutionType;
+    bool updatesOptics;
+    std::vector<std::string> lines;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"optical properties first",
+       Codes::kLightJV,
+       true,
+       {},
+       Pending("OpticalSolverClass::SetOpticalProperties")},
+      {"resistance",
+       Codes::kResistance,
+       false,
+       {},
+       "Optical modeling not sensible for a 'resistance' solution type"},
+      {"skin type", Codes::kSkinSinglePoint, false, {}, Pending("OpticalSolverClass::SolveGeneration")},
+      {"light JV", Codes::kLightJV, false, {"simulating a light JV-curve ..."}, Pending("SolveLightJVCurve")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Point point;
+    point.s.solutionType = c.solutionType;
+    point.s.operatingPointType = Codes::kFixedVintern;
+    point.domain.optics = true;
+    point.domain.multiDomain = !c.updatesOptics;
+    point.domain.domainCount = 0;
+    const Outcome outcome = RunSolutionType(point.domain);
+    EXPECT_EQ(outcome.lines, c.lines);
+    EXPECT_EQ(outcome.error, c.error);
+  }
+}
+
+TEST(SolveSolutionType, WithoutProgressNothingIsPrintedButEverythingRuns) {
+  Point point;
+  point.domain.progress = false;
+  point.s.solutionType = Codes::kSingleJVPoint;
+  point.s.operatingPointType = Codes::kNoPoint;
+  Outcome outcome = RunSolutionType(point.domain);
+  EXPECT_TRUE(outcome.lines.empty());
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.error, "");
+  point.s.solutionType = Codes::kDarkJV;
+  outcome = RunSolutionType(point.domain);
+  EXPECT_TRUE(outcome.lines.empty());
+  EXPECT_EQ(outcome.error, Pending("SolveDarkJVCurve"));
+}
+
+TEST(SolveSolutionType, TransientFollowsTheSinglePoint) {
+  Point point;
+  point.s.solutionType = Codes::kSingleJVPoint;
+  point.s.transient = true;
+  point.s.transientStartType = Codes::kStart0V;
+  point.s.operatingPointType = Codes::kNoPoint;
+  // The "0V" start turns the preceding point into a fixed Vintern of 0 V, which fails first.
+  Outcome outcome = RunSolutionType(point.domain);
+  EXPECT_EQ(outcome.lines, std::vector<std::string>{"simulating at a fixed Vintern ..."});
+  EXPECT_EQ(outcome.error, Pending("DomainClass::SolveOperatingPoint"));
+  // A standard start keeps "no point": the transient alone runs.
+  point.s.transientStartType = Codes::kStartStandard;
+  point.s.operatingPointType = Codes::kNoPoint;
+  outcome = RunSolutionType(point.domain);
+  EXPECT_TRUE(outcome.lines.empty());
+  EXPECT_EQ(outcome.error, Pending("SolveTransient"));
+}
+
+TEST(InitializeSolver, TransientNeedsTheDetailedModelOfADevice) {
+  Point bulk(false);
+  bulk.s.transient = true;
+  EXPECT_EQ(FirstError(InitializeSolver(bulk.domain)),
+            "the transient solver does not (yet) work with the qn-bulk solver");
+  Point skin;
+  skin.s.transient = true;
+  skin.domain.deviceType = Codes::kSemiconductorSkin;
+  EXPECT_EQ(FirstError(InitializeSolver(skin.domain)),
+            "the transient solver does not work for a 'semiconductor skin' domain type");
+}
+
+TEST(InitializeSolver, TransientStartRewritesThePrecedingPoint) {
+  const std::string warning =
+      "intrinsic conditions (0 voltage / current and 0 generation) are defined as the first point of JVInput "
+      "and "
+      "GenerationScale; such a smooth change away from intrinsic conditions will likely lead to numerical "
+      "problems; "
+      "you may want to set Solver.Transient.StartType='intrinsic' and a non-intrinsic first point instead to "
+      "represent a sudden transient change from intrinsic conditions.";
+  struct Case {
+    const char* name;
+    int startType;
+    int pointType;
+    std::vector<double> jvInput;
+    std::vector<double> generationScale;
+    int expectedType;
+    double vintern;
+    double jterm;
+    double scale;  // the current generation scale afterwards (0.7 before)
+    bool warned;
+  };
+  const Case cases[] = {
+      {"standard Vintern",
+       Codes::kStartStandard,
+       Codes::kFixedVintern,
+       {0.4, 0.5},
+       {1.0},
+       Codes::kFixedVintern,
+       0.4,
+       0.02,
+       0.7,
+       false},
+      {"standard Jintern",
+       Codes::kStartStandard,
+       Codes::kFixedJintern,
+       {-0.03},
+       {1.0},
+       Codes::kFixedJintern,
+       0.6,
+       -0.03,
+       0.7,
+       false},
+      {"standard MPP keeps its values",
+       Codes::kStartStandard,
+       Codes::kMaximumPower,
+       {0.4},
+       {1.0},
+       Codes::kMaximumPower,
+       0.6,
+       0.02,
+       0.7,
+       false},
+      {"standard from intrinsic conditions",
+       Codes::kStartStandard,
+       Codes::kFixedVintern,
+       {0.0},
+       {0.0},
+       Codes::kFixedVintern,
+       0.0,
+       0.02,
+       0.7,
+       true},
+      {"intrinsic",
+       Codes::kStartIntrinsic,
+       Codes::kFixedVterm,
+       {0.0},
+       {0.0},
+       Codes::kIntrinsic,
+       0.0,
+       0.0,
+       0.0,
+       true},
+      {"intrinsic without warning",
+       Codes::kStartIntrinsic,
+       Codes::kFixedVterm,
+       {0.1},
+       {0.0},
+       Codes::kIntrinsic,
+       0.0,
+       0.0,
+       0.0,
+       false},
+      {"laser pulse",
+       Codes::kStartLaserPulse,
+       Codes::kMaximumPower,
+       {0.0},
+       {0.0},
+       Codes::kIntrinsic,
+       0.0,
+       0.0,
+       0.0,
+       false},
+      {"0V", Codes::kStart0V, Codes::kShortCircuit, {0.0}, {0.0}, Codes::kFixedVintern, 0.0, 0.0, 0.7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Point point;
+    point.s.transient = true;
+    point.s.solutionType = Codes::kSingleJVPoint;
+    point.s.transientStartType = c.startType;
+    point.s.operatingPointType = c.pointType;
+    point.s.fixedVintern = 0.6;
+    point.s.fixedJterm = 0.02;
+    point.s.transientJVInput.y = c.jvInput;
+    point.s.transientGenerationScale.y = c.generationScale;
+    point.s.opticalSettings.scaleGeneration = 0.7;
+    const ErrorClass status = InitializeSolver(point.domain);
+    EXPECT_FALSE(status.hasErrors) << FirstError(status);
+    EXPECT_EQ(AllWarnings(status), c.warned ? warning : "");
+    EXPECT_EQ(point.s.operatingPointType, c.expectedType);
+    EXPECT_DOUBLE_EQ(point.s.fixedVintern, c.vintern);
+    EXPECT_DOUBLE_EQ(point.s.fixedJterm, c.jterm);
+    EXPECT_DOUBLE_EQ(point.s.opticalSettings.scaleGeneration, c.scale);
+  }
+}
+
+TEST(InitializeSolver, StandardStartUnderLightTakesTheFirstGenerationScale) {
+  Point point;
+  point.s.transient = true;
+  point.s.transientStartType = Codes::kStartStandard;
+  point.s.transientGenerationScale.y = {0.25, 1.0};
+  point.s.opticalSettings.scaleGeneration = 1.0;
+  point.domain.optics = true;
+  // The optical properties that follow are not available yet; the start is applied before them.
+  EXPECT_EQ(FirstError(InitializeSolver(point.domain)), Pending("OpticalSolverClass::SetOpticalProperties"));
+  EXPECT_DOUBLE_EQ(point.s.opticalSettings.scaleGeneration, 0.25);
+}
+
+TEST(InitializeSolver, NonContactedDevicesRunOnlyWithoutTerminalCurrent) {
+  const std::string refused =
+      "you defined a non-contacted device which is only supported with the following solution types: 'single "
+      "JV-point' with 'OC' type, 'EL-PL' with 'PL' type, or 'sunsVoc-curve'";
+  struct Case {
+    const char* name;
+    int solutionType;
+    int pointType;
+    bool transient;
+    int deviceType;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"meshing only", Codes::kMeshingOnly, 0, false, Codes::kSemiconductorDevice, true},
+      {"suns-Voc", Codes::kSunsVoc, 0, false, Codes::kSemiconductorDevice, true},
+      {"OC", Codes::kSingleJVPoint, Codes::kOpenCircuit, false, Codes::kSemiconductorDevice, true},
+      {"PL", Codes::kELPL, Codes::kOpenCircuit, false, Codes::kSemiconductorDevice, true},
+      {"transient, any point", Codes::kSingleJVPoint, Codes::kNoPoint, true, Codes::kSemiconductorDevice,
+       true},
+      {"skin device", Codes::kSkinSinglePoint, 0, false, Codes::kSemiconductorSkin, true},
+      {"Vintern", Codes::kSingleJVPoint, Codes::kFixedVintern, false, Codes::kSemiconductorDevice, false},
+      {"EL", Codes::kELPL, Codes::kFixedVterm, false, Codes::kSemiconductorDevice, false},
+      {"light JV", Codes::kLightJV, 0, false, Codes::kSemiconductorDevice, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Point point;
+    point.domain.mainMesh->contacted = false;
+    point.s.solutionType = c.solutionType;
+    point.s.operatingPointType = c.pointType;
+    point.s.transient = c.transient;
+    point.s.transientStartType = Codes::kStartStandard;
+    point.s.deviceType = c.deviceType;
+    const ErrorClass status = InitializeSolver(point.domain);
+    EXPECT_EQ(status.hasErrors ? FirstError(status) : "", c.accepted ? "" : refused);
+  }
+}
+
+TEST(InitializeSolver, EmptiesTheCurvesOfTheLastSolutionType) {
+  Point point;
+  DomainClass& d = point.domain;
+  std::vector<double>* const emptied[] = {&d.jtermCurve,
+                                          &d.vtermCurve,
+                                          &d.jinternCurve,
+                                          &d.vinternCurve,
+                                          &d.itermCurve,
+                                          &d.cellCurrentCurve,
+                                          &d.luminescenceCurve,
+                                          &d.eqe,
+                                          &d.iqe,
+                                          &d.ce,
+                                          &d.teff,
+                                          &d.sunsVocOpenCircuitVoltages,
+                                          &d.sunsVocDeltan,
+                                          &d.sunsVocLuminescence,
+                                          &d.sunsVocLifetimes,
+                                          &d.deltanAvgCurve,
+                                          &d.recombinationRateCurve,
+                                          &d.powerCurve,
+                                          &d.sunsVocPseudoJterm,
+                                          &d.referencePowerCurve};
+  std::vector<double>* const kept[] = {
+      &d.vtermUserSteps, &d.meshGenerationCurve, &d.qfSplitAvgCurve,     &d.qfSplitMaxCurve,
+      &d.rsCurve,        &d.timeCurve,           &d.generationScaleCurve};
+  for (std::vector<double>* curve : emptied) *curve = {1.0, 2.0};
+  for (std::vector<double>* curve : kept) *curve = {1.0, 2.0};
+  d.solveCounter = 5;
+  d.distanceFromJsc = 1.0;
+  d.startTime = -1.0;
+  const ErrorClass status = InitializeSolver(d);
+  ASSERT_FALSE(status.hasErrors) << FirstError(status);
+  for (std::vector<double>* curve : emptied) EXPECT_TRUE(curve->empty());
+  for (std::vector<double>* curve : kept) EXPECT_EQ(curve->size(), 2U);
+  EXPECT_EQ(d.solveCounter, 0);
+  EXPECT_DOUBLE_EQ(d.distanceFromJsc, 100000.0);
+  EXPECT_GT(d.startTime, -1.0);
+}
+
+TEST(InitializeSolver, MobileIons) {
+  Point point;
+  point.domain.mainMesh->ionTransport = true;
+  point.s.ionModelType = Codes::kIonsFixed;
+  EXPECT_EQ(FirstError(InitializeSolver(point.domain)),
+            "internal: the mobile-ion models of the solver initialisation are not available yet");
+  // "full" keeps the solver and the ions mobile; the curves are emptied once more.
+  point.s.ionModelType = Codes::kIonsFull;
+  point.domain.jtermCurve = {1.0};
+  EXPECT_FALSE(InitializeSolver(point.domain).hasErrors);
+  EXPECT_TRUE(point.domain.jtermCurve.empty());
+  EXPECT_TRUE(point.domain.mainMesh->ionTransport);
+}
+
+TEST(InitializeSolver, UnmeshedDomainIsAnInternalError) {
+  DomainClass domain;
+  EXPECT_EQ(FirstError(InitializeSolver(domain)),
+            "internal: initializing the solver of a domain that is not meshed");
+}
+
+}  // namespace
