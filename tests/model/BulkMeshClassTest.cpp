@@ -157,6 +157,17 @@ TEST(BulkMeshCreateCell, NodeArraysFollowTheAxes) {
   EXPECT_NEAR(area, 0.05 * 0.03, 1e-14);
 }
 
+// A device 180 um thick, 500 um wide along X and 300 um along Y, with full skins on both sides
+// and one rectangular contact spot on the front.
+void SpotContactDevice(SettingsClass& s, int dimensions) {
+  SetDomain(s, dimensions, 0.018, 0.05, 0.03);
+  s.skinFeatures = {FullSkin(FeatureGeometry::kFront, 1e-4), FullSkin(FeatureGeometry::kRear, 1e-4)};
+  FeatureGeometry spot = Geometry(FeatureGeometry::kFront, FeatureGeometry::kRectangle);
+  spot.sizeX = 0.004;
+  spot.sizeY = 0.006;
+  s.contactFeatures = {ContactOn(spot)};
+}
+
 TEST(BulkMeshCreateCell, CoarseNodeCountsFollowTheGeometricSeries) {
   // Coarse cells have no binding largest width (1 cm), so each half segment is the geometric
   // series of its first cell with growth 2.4. Depth: two halves of [1 um, 179 um] from 1 um.
@@ -177,12 +188,7 @@ TEST(BulkMeshCreateCell, CoarseNodeCountsFollowTheGeometricSeries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dimensions);
     SettingsClass s;
-    SetDomain(s, c.dimensions, 0.018, 0.05, 0.03);
-    s.skinFeatures = {FullSkin(FeatureGeometry::kFront, 1e-4), FullSkin(FeatureGeometry::kRear, 1e-4)};
-    FeatureGeometry spot = Geometry(FeatureGeometry::kFront, FeatureGeometry::kRectangle);
-    spot.sizeX = 0.004;
-    spot.sizeY = 0.006;
-    s.contactFeatures = {ContactOn(spot)};
+    SpotContactDevice(s, c.dimensions);
     BulkMeshClass mesh;
     const ErrorClass status = mesh.CreateCell(s);
     ASSERT_FALSE(status.hasErrors) << FirstError(status);
@@ -214,13 +220,8 @@ TEST(BulkMeshCreateCell, PresetsRefineWithTheirQuality) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);
     SettingsClass s;
-    SetDomain(s, 3, 0.018, 0.05, 0.03);
+    SpotContactDevice(s, 3);
     s.bulkMeshQuality.quality = c.quality;
-    s.skinFeatures = {FullSkin(FeatureGeometry::kFront, 1e-4), FullSkin(FeatureGeometry::kRear, 1e-4)};
-    FeatureGeometry spot = Geometry(FeatureGeometry::kFront, FeatureGeometry::kRectangle);
-    spot.sizeX = 0.004;
-    spot.sizeY = 0.006;
-    s.contactFeatures = {ContactOn(spot)};
     BulkMeshClass mesh;
     const ErrorClass status = mesh.CreateCell(s);
     ASSERT_FALSE(status.hasErrors) << FirstError(status);
