@@ -1,28 +1,16 @@
 #include "electrical/ElectricalSolverClass.h"
 
-#include <string>
+#include "core/NotAvailableYet.h"
 
-namespace {
+ElectricalSolverClass::ElectricalSolverClass(MeshClass& solverMesh) : mesh(&solverMesh) {}
 
-ErrorClass NotAvailable(const char* operation) {
-  ErrorClass status;
-  status.AddError(std::string("internal: ") + operation + " is not available yet");
-  return status;
-}
-
-}  // namespace
-
-ElectricalSolverClass::ElectricalSolverClass(MeshClass& solverMesh) : mesh(solverMesh) {}
-
-ErrorClass ElectricalSolverClass::Create() { return NotAvailable("ElectricalSolverClass::Create"); }
+ErrorClass ElectricalSolverClass::Create() { return NotAvailableYet("ElectricalSolverClass::Create"); }
 
 ErrorClass ElectricalSolverClass::CreateDetailed() {
-  return NotAvailable("ElectricalSolverClass::CreateDetailed");
+  return NotAvailableYet("ElectricalSolverClass::CreateDetailed");
 }
 
-ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
-  return NotAvailable("ElectricalSolverClass::SolveCarrierTransport");
-}
+ErrorClass ElectricalSolverClass::Recreate() { return NotAvailableYet("ElectricalSolverClass::Recreate"); }
 
 ErrorClass ElectricalSolverClass::Destroy() {
   // Nothing is held before the real solver exists.

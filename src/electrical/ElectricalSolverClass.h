@@ -1,19 +1,45 @@
 #pragma once
 
+#include <petscsnes.h>
+
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "core/ErrorClass.h"
 
 class MeshClass;
+class DetailedMeshClass;
+class BulkMeshClass;
+class ResultsClass;
+class DomainResultsClass;
+class StencilClass;
+class DetailedFDClass;
 
-// The electrical solver of one mesh: the PETSc nonlinear solve of the carrier transport of a
-// bulk mesh (Create) or of a one-dimensional detailed mesh (CreateDetailed).
+// User context of the detailed callbacks: the composite grid of the detailed model, its
+// one-dimensional sub-grids and their local vectors. A sub-grid the equation set does not use
+// stays null, and so does its local vector. Owned by the solver (CreateDetailed / Destroy).
+struct DetailedContext {
+  DM composite = nullptr;
+  DM qfpGrid = nullptr;   // "QFPel", "QFPhol"
+  DM psiGrid = nullptr;   // "psi"
+  DM ionGrid = nullptr;   // "Pan", "Pcat"
+  DM trapGrid = nullptr;  // "trap"
+  Vec qfpLocal = nullptr;
+  Vec psiLocal = nullptr;
+  Vec ionLocal = nullptr;
+  Vec trapLocal = nullptr;
+  Vec residualParts[4] = {nullptr, nullptr, nullptr, nullptr};  // qfp, psi, ion, trap
+  DetailedMeshClass* mesh = nullptr;                           // not owned
+};
+
+// The nonlinear solver of one mesh: the PETSc objects that solve the carrier transport of a
+// bulk mesh (one DMDA, Create) or of a one-dimensional detailed mesh (a DMComposite of DMDAs,
+// CreateDetailed), with the run-time state of the solves of that mesh.
 //
-// This class holds so far only what the domain and the skin solver call, with the flags they
-// hand over; every operation that would solve is an internal "not available yet" error. The
-// real solver replaces it in place, keeping these names and signatures.
-//
-// Ownership: the solver refers to its mesh, which must outlive it; it never owns the mesh.
+// Ownership: the solver owns its PETSc objects and releases them in Destroy, which must run
+// before the object is deleted (the destructor does not call PETSc: the last solver of a run can
+// outlive PetscFinalize). The mesh is not owned and must outlive the solver.
 class ElectricalSolverClass {
  public:
   explicit ElectricalSolverClass(MeshClass& solverMesh);
@@ -21,20 +47,87 @@ class ElectricalSolverClass {
   ElectricalSolverClass& operator=(const ElectricalSolverClass&) = delete;
   ~ElectricalSolverClass() = default;
 
+  // --- Object and PETSc set-up -------------------------------------------------------------
   // The PETSc objects of a bulk mesh.
   ErrorClass Create();
   // The PETSc objects of the detailed model on a detailed mesh.
   ErrorClass CreateDetailed();
-  // Solves the operating point of the mesh at its boundary values.
-  ErrorClass SolveCarrierTransport();
+  // Destroy and create again, keeping the stored solution.
+  ErrorClass Recreate();
   // Releases the PETSc objects; harmless on a solver that holds none.
   ErrorClass Destroy();
 
-  MeshClass& mesh;              // not owned
-  bool progress = false;        // "solving carrier transport ..." lines
-  bool initialisation = false;  // the next solve starts from a guess built from the physics
-  bool communicatorChoice = false;
-  bool parallelMesh = false;
-  std::int32_t processRank = 0;
-  bool created = false;  // Create or CreateDetailed has succeeded and Destroy has not run
+  // --- Nonlinear solve ---------------------------------------------------------------------
+  // Solves the operating point of the mesh at its boundary values.
+  ErrorClass SolveCarrierTransport();
+  // Configures and runs the nonlinear solve from the present solution vector.
+  ErrorClass Solve();
+
+  // --- Initial guess -----------------------------------------------------------------------
+  ErrorClass SetInitialGuess();
+  ErrorClass ScaleGuessToVoltage();
+  ErrorClass InitializeTrapOccupation();
+
+  // --- Power balance -----------------------------------------------------------------------
+  ErrorClass PowerBalanceBulk();
+  ErrorClass PowerBalanceDetailed(bool writeEntries);
+
+  // --- Solution store and result evaluation ------------------------------------------------
+  ErrorClass StoreSolution();
+  ErrorClass LoadSolution();
+  ErrorClass ComputeIonTotals();
+  ErrorClass EvaluateBalance();
+  ErrorClass StoreQFPSplitting();
+  ErrorClass EvaluateResults(ResultsClass& results);
+  void CollectSpatialBulk(DomainResultsClass& target, StencilClass& stencil);
+  void CollectSpatialDetailed(ResultsClass& results, DetailedFDClass& fd);
+
+  // --- Fields --------------------------------------------------------------------------------
+  bool verbose = false;          // progress lines of every solve, PETSc's monitors kept
+  bool ownCommunicator = false;  // PETSc's single-process communicator instead of the world
+  bool initPhase = false;        // the next solve starts from a guess built from the physics
+  bool parallelMesh = false;     // the mesh is distributed over processes
+  std::int32_t processRank = 0;  // rank of this process in the domain's communicator
+  double terminalCurrent = 0.0;  // A/cm2, of the last power balance
+  double deltanAvg = 0.0;        // cm-3
+  double terminalPower = 0.0;    // mW/cm2, of the last bulk power balance
+  double ionTolerance = 0.0;
+  double recombinationAvg = 0.0;  // cm-3 s-1
+  double qfpSplitAvg = 0.0;       // V
+  double qfpSplitMax = 0.0;       // V
+  double anionTotal = 0.0;        // cm-3
+  double cationTotal = 0.0;       // cm-3
+  double anionTarget = 0.0;       // cm-3
+  double cationTarget = 0.0;      // cm-3
+
+  // Sums and lumped skin values of the last detailed power balance, read by the skin solver.
+  // (detailed balance block: begin)
+  // (detailed balance block: end)
+
+  double balanceError = 0.0;  // relative error of the last power balance
+  MeshClass* mesh = nullptr;  // not owned
+  DetailedContext* detailedContext = nullptr;  // owned while created; null for a bulk mesh
+  bool ionsSettled = false;
+  bool transientStepFailed = false;
+  bool poissonDiverged = false;
+  std::map<std::string, double> powerTerms;    // mW/cm2, "FELA"
+  std::map<std::string, double> currentTerms;  // mA/cm2, "CLA"
+  SNES snes = nullptr;
+  Vec storedSolution = nullptr;
+  Vec solution = nullptr;
+  Vec localSolution = nullptr;
+  Vec residual = nullptr;
+  KSP ksp = nullptr;
+  PC pc = nullptr;
+  Mat jacobian = nullptr;
+  DM dm = nullptr;
+  SNESLineSearch lineSearch = nullptr;
+  MPI_Comm communicator = MPI_COMM_NULL;
+  double startTime = 0.0;  // s, wall clock at the start of the operating point
+  double endTime = 0.0;
+  double solvedVintern = 0.0;  // V, voltage of `solution`
+  double storedVintern = 0.0;  // V, voltage of `storedSolution`
+  bool hasStoredSolution = false;
+  bool recreating = false;  // Destroy keeps the stored solution while set
+  bool created = false;     // the PETSc objects exist
 };

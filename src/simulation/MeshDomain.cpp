@@ -143,7 +143,7 @@ ErrorClass DomainClass::CreateElectricalSolvers() {
   ownedElectricalSolver = std::make_unique<ElectricalSolverClass>(*mainMesh);
   electricalSolver = ownedElectricalSolver.get();
   electricalSolver->parallelMesh = parallelMesh;
-  electricalSolver->communicatorChoice = communicatorChoice;
+  electricalSolver->ownCommunicator = communicatorChoice;
   electricalSolver->processRank = processRank;
   if (mainMesh->meshKind != MeshClass::kBulkCell) {
     status.Merge(electricalSolver->CreateDetailed());

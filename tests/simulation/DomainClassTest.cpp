@@ -115,7 +115,7 @@ TEST(DomainClassMeshing, SolverCreationFailureIsTornDownOnce) {
   // The solver exists and is handed the run-wide flags; it works on the main mesh.
   ASSERT_NE(domain.electricalSolver, nullptr);
   EXPECT_EQ(domain.electricalSolver, domain.ownedElectricalSolver.get());
-  EXPECT_EQ(&domain.electricalSolver->mesh, domain.mainMesh);
+  EXPECT_EQ(domain.electricalSolver->mesh, domain.mainMesh);
   EXPECT_TRUE(domain.electricalSolver->parallelMesh);
   EXPECT_TRUE(domain.solversCreated);
   domain.Destroy();
