@@ -65,6 +65,9 @@ class StencilClass {
   // neighbour across `face` (conductance[face + 1], neighbours[face ^ 1]) into coupling[face]
   // and flux[face], with their derivatives when computeJacobian is set.
   void NeighbourFlux(int face);
+  // Refreshes the rear and front skin-plane elements of column (iy, iz) from the lumped
+  // parameters of their detailed skin solvers; errors go to the mesh status.
+  void ApplySkinCoupling();
   // Row scaling, pinning of disconnected nodes and the NaN/Inf and timeout tests: fills the
   // residual pair and the Jacobian rows from flux, coupling and the source terms.
   void AssembleResidual();
