@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ErrorClass.h"
+#include "model/TransientNodeRecord.h"
 
 class MeshClass;
 class DetailedMeshClass;
@@ -16,23 +17,6 @@ inline constexpr double kRichardsonConstant = 120.173;              // A cm-2 K-
 inline constexpr double kPlanckConstant = 6.62607004e-34;           // J s
 inline constexpr double kTwiceElectronMassCharge = 2.918967142925312e-49;  // 2 m0 q, kg C
 inline constexpr double kDetailedPi = 3.14159265359;
-
-// The previous-step terms of one node of a detailed transient: balances in A/cm2, densities in
-// cm-3, resistances in ohm cm2. The defaults are those of a record added by growing the vector.
-struct TransientNodeRecord {
-  double electronTerm = 0.0;
-  double holeTerm = 0.0;
-  double electronDensity = 1.0;
-  double holeDensity = 1.0;
-  double anionTerm = 0.0;
-  double cationTerm = 0.0;
-  double anionDensity = 1.0;
-  double cationDensity = 1.0;
-  double trappedDensity = 1.0;
-  double trapTerm = 0.0;
-  double electronResistance = 0.0;
-  double holeResistance = 0.0;
-};
 
 // Derivatives of one edge quantity by the unknowns of the edge's upper and lower node.
 struct EdgeDerivatives {

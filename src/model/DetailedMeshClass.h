@@ -13,6 +13,7 @@
 #include "model/DetailedBoundary.h"
 #include "model/MeshClass.h"
 #include "model/NodeState.h"
+#include "model/TransientNodeRecord.h"
 #include "settings/ProfileInput.h"
 
 class ResultsClass;
@@ -76,6 +77,8 @@ class DetailedMeshClass : public MeshClass {
   std::vector<NodeState> nodes;
   DetailedBoundary topBoundary;     // at the last node
   DetailedBoundary bottomBoundary;  // at node 0
+  // Previous-step terms of a transient, one per node; sized by the electrical solver.
+  std::vector<TransientNodeRecord> transientNodes;
   std::vector<double> nodePositions;  // as placed by the axis segmentation (cm)
   std::vector<double> nodeWidths;
   std::int32_t bulkLayerIndex = -1;  // the bulk layer of a cell; -1 in a skin

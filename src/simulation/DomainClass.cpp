@@ -105,18 +105,6 @@ void DomainClass::DestroyMeshes() {
   mainMesh = nullptr;
 }
 
-ErrorClass DomainClass::SolveOperatingPoint() {
-  ErrorClass status;
-  status.AddError("internal: DomainClass::SolveOperatingPoint is not available yet");
-  return status;
-}
-
-ErrorClass DomainClass::SetGenerationScale(double /*scale*/) {
-  ErrorClass status;
-  status.AddError("internal: DomainClass::SetGenerationScale is not available yet");
-  return status;
-}
-
 DomainClass& GlobalDomain() {
   // Constructed on first use, destroyed at process exit.
   static DomainClass domain;

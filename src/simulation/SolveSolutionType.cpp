@@ -9,23 +9,14 @@
 #include "settings/SolverSettings.h"
 #include "simulation/DomainClass.h"
 #include "simulation/InitializeSolver.h"
+#include "simulation/JVCurves.h"
+#include "simulation/SearchVintern.h"
+#include "core/NotAvailableYet.h"
 
 namespace {
 
-// The operations that the solution types reach and that do not exist yet. Each seam is replaced
-// by the real operation, with the same name and argument, once it is built.
-ErrorClass NotAvailableYet(const std::string& operation) {
-  ErrorClass status;
-  status.AddError("internal: " + operation + " is not available yet");
-  return status;
-}
-ErrorClass SolveAtVterm(DomainClass& /*domain*/) { return NotAvailableYet("SolveAtVterm"); }
-ErrorClass SolveAtJterm(DomainClass& /*domain*/) { return NotAvailableYet("SolveAtJterm"); }
-ErrorClass FindMPP(DomainClass& /*domain*/) { return NotAvailableYet("FindMPP"); }
-ErrorClass FindOpenCircuit(DomainClass& /*domain*/) { return NotAvailableYet("FindOpenCircuit"); }
-ErrorClass FindJsc(DomainClass& /*domain*/) { return NotAvailableYet("FindJsc"); }
-ErrorClass SolveDarkJVCurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveDarkJVCurve"); }
-ErrorClass SolveLightJVCurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveLightJVCurve"); }
+// The solution types that do not exist yet. Each seam is replaced by the real operation, with
+// the same name and argument, once it is built.
 ErrorClass SolveTransient(DomainClass& /*domain*/) { return NotAvailableYet("SolveTransient"); }
 ErrorClass SolveQECurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveQECurve"); }
 ErrorClass SolveSunsVocCurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveSunsVocCurve"); }

@@ -23,3 +23,10 @@ ErrorClass SkinSolverClass::Simulate() {
   seam.AddError("internal: SkinSolverClass::Simulate is not available yet");
   return seam;
 }
+
+ErrorClass SkinSolverClass::GetLumpedParameters(double /*splitting*/, double /*majorityDrop*/,
+                                                double /*contactDrop*/) {
+  ErrorClass seam;
+  seam.AddError("internal: SkinSolverClass::GetLumpedParameters is not available yet");
+  return seam;
+}
