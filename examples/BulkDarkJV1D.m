@@ -7,9 +7,9 @@
 % Expect:   the banner, then the start-up reads this file and the command line, builds the model
 %           description (two skins, two contacts, two metals) and creates BulkDarkJV1D_results.h5
 %           beside this file. The run then meshes the wafer ("meshing domain finished, mesh
-%           size = 16") and sweeps the dark JV curve; until the electrical solver is built it
-%           stops there with "internal: ElectricalSolverClass::Create is not available yet" and
-%           exit status 255, which the example test accepts. Ranges are built by repeated
+%           size = 16"), solves one operating point per user step ("solving at Vterm = ... V ...")
+%           and saves the dark curve (Jterm, Iterm, Vterm, DeltanAvg under "/Curves"); the run
+%           ends with "all finished!" and exit status 0. Ranges are built by repeated
 %           addition: [0:0.05:0.7] ends at 0.65 (fourteen values), since the sum after 0.65
 %           lands just above 0.7; [0:0.05:0.701] would include it.
 

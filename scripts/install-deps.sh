@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and does nothing when they are all there.
+# --tests adds what only the tests use: a spreadsheet program that opens the XML spreadsheet.
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,12 @@ packages=(
   libpetsc-real-dev libopenmpi-dev libhdf5-dev zlib1g-dev nlohmann-json3-dev
   liblapacke-dev libopenblas-dev libgtest-dev
 )
+for arg in "$@"; do
+  case "$arg" in
+    --tests) packages+=(libreoffice-calc-nogui) ;;
+    *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

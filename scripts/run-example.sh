@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the simulator and runs it on one shipped example
-# (default: BulkDarkJV1D) in a scratch copy under build/run, so results land outside examples/.
+# (default: LightJV1D) in a scratch copy under build/run, so results land outside examples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-example=${1:-BulkDarkJV1D}
+example=${1:-LightJV1D}
 [ -f "examples/$example.m" ] || { echo "no example examples/$example.m" >&2; exit 2; }
 
 scripts/install-deps.sh

@@ -1,14 +1,6 @@
 # Runs the simulator on one shipped example in a scratch copy, so that its result files land in
-# the build tree, and fails unless the run ends with exit status 0.
-#
-# While the electrical solver is not built yet, every run that gets through its start-up and the
-# meshing stops when the meshing creates the solver, with exit status -1 (255 to the shell). Such
-# a run still counts as passing when the start-up demonstrably completed: the banner is printed,
-# the results file has been created beside the settings file, and the only error is the pending
-# operation's own message. Any other failure, or any other error text, fails the test. Remove
-# PENDING_MESHING_ERROR once the electrical solver exists, so that every example must run through.
-set(PENDING_MESHING_ERROR "Error: internal: ElectricalSolverClass::Create is not available yet")
-
+# the build tree, and fails unless the run ends with exit status 0, has printed its closing line,
+# wrote nothing to standard error, and left its results file and spreadsheet beside the settings.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 get_filename_component(name ${SETTINGS} NAME)
@@ -20,17 +12,18 @@ execute_process(COMMAND ${KELVOR3} "settingsfile='${name}'"
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
 message("${out}")
-if(status EQUAL 0)
-  return()
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "kelvor3 ended with status ${status} on ${name}:\n${err}")
 endif()
-
-if(status EQUAL 255)
-  string(FIND "${out}" "\nKelvor3-core " banner)
-  string(REGEX MATCHALL "Error: [^\n]*" errors "${out}")
-  if(banner EQUAL 0 AND errors STREQUAL PENDING_MESHING_ERROR AND EXISTS ${WORKDIR}/${stem}_results.h5
-     AND err STREQUAL "")
-    message("${name}: start-up and meshing complete; the run stops at the electrical solver, which is not available yet")
-    return()
+string(FIND "${out}" "all finished! Total elapsed time: " finished)
+if(finished EQUAL -1)
+  message(FATAL_ERROR "kelvor3 did not print its closing line on ${name}")
+endif()
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "kelvor3 wrote to standard error on ${name}:\n${err}")
+endif()
+foreach(result ${stem}_results.h5 ${stem}_results.xls)
+  if(NOT EXISTS ${WORKDIR}/${result})
+    message(FATAL_ERROR "kelvor3 left no ${result} for ${name}")
   endif()
-endif()
-message(FATAL_ERROR "kelvor3 ended with status ${status} on ${name}:\n${err}")
+endforeach()

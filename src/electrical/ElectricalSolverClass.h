@@ -15,6 +15,7 @@ class ResultsClass;
 class DomainResultsClass;
 class StencilClass;
 class DetailedFDClass;
+struct ScalarEntry;
 
 // User context of the detailed callbacks: the composite grid of the detailed model, its
 // one-dimensional sub-grids and their local vectors. A sub-grid the equation set does not use
@@ -54,7 +55,8 @@ class ElectricalSolverClass {
   ErrorClass CreateDetailed();
   // Destroy and create again, keeping the stored solution.
   ErrorClass Recreate();
-  // Releases the PETSc objects; harmless on a solver that holds none.
+  // Releases the PETSc objects (the stored solution too, except while Recreate runs); a solver
+  // that is not created gets "internal: trying to destroy a non-created electrical solver".
   ErrorClass Destroy();
 
   // --- Nonlinear solve ---------------------------------------------------------------------
@@ -62,6 +64,9 @@ class ElectricalSolverClass {
   ErrorClass SolveCarrierTransport();
   // Configures and runs the nonlinear solve from the present solution vector.
   ErrorClass Solve();
+  // Finds the steady-state distribution of the mobile ions at the present operating point and
+  // solves the point with it.
+  ErrorClass FindSteadyStateIons();
 
   // --- Initial guess -----------------------------------------------------------------------
   ErrorClass SetInitialGuess();
@@ -81,6 +86,9 @@ class ElectricalSolverClass {
   ErrorClass EvaluateResults(ResultsClass& results);
   void CollectSpatialBulk(DomainResultsClass& target, StencilClass& stencil);
   void CollectSpatialDetailed(ResultsClass& results, DetailedFDClass& fd);
+  // The probe potentials of a bulk mesh into `scalars`, "<name>: metal potential" or
+  // "<name>: skin potential" in "V", from the solution views held by `stencil`.
+  void EvaluateProbes(std::map<std::string, ScalarEntry>& scalars, const StencilClass& stencil) const;
 
   // --- Fields --------------------------------------------------------------------------------
   bool verbose = false;          // progress lines of every solve, PETSc's monitors kept
@@ -102,6 +110,35 @@ class ElectricalSolverClass {
 
   // Sums and lumped skin values of the last detailed power balance, read by the skin solver.
   // (detailed balance block: begin)
+  // A/cm2, V, S, cm-3, ohm cm2, ohm, cm/s. A lumped quotient whose denominator vanishes at the
+  // present point (J0 at a splitting of 0 V, Seff at no excess density, a resistivity at no
+  // current, a sheet resistance at no conductance) is not defined there: it keeps the value of
+  // the last point at which it was defined (0 on a fresh solver), never an infinity or a NaN.
+  double recombinationCurrent = 0.0;          // A/cm2, volume plus end-node surface recombination
+  double qfpElectronAtMaxConductivity = 0.0;  // V
+  double qfpHoleAtMaxConductivity = 0.0;      // V
+  double electronSheetConductance = 0.0;      // S
+  double holeSheetConductance = 0.0;          // S
+  double skinNieff = 0.0;                     // cm-3, of node 0
+  double generationCurrent = 0.0;             // A/cm2
+  double skinJ0 = 0.0;                        // A/cm2
+  double bulkSideResistivity = 0.0;           // ohm cm2
+  double contactSideResistivity = 0.0;        // ohm cm2
+  double rsheetElectron = 0.0;                // ohm
+  double rsheetHole = 0.0;                    // ohm
+  double skinSeff = 0.0;                      // cm/s
+  double skinElectronCurrent = 0.0;           // A/cm2, at edge 0
+  double skinHoleCurrent = 0.0;               // A/cm2, at edge 0
+  double skinTerminalCurrent = 0.0;           // A/cm2
+  double skinRecombinationCurrent = 0.0;      // A/cm2, the one J0 is formed from
+  double skinQFPsplit = 0.0;                  // V, the imposed splitting
+  double majorityPotentialDrop = 0.0;         // V
+  double bulkSideDrop = 0.0;                  // V
+  double contactSideDrop = 0.0;               // V
+  double lumpedNieff = 0.0;                   // cm-3
+  double epsFELA = 0.0;                       // relative balance error
+  std::int32_t skinPolarity = 0;              // 1 holes carry the lateral current, 0 electrons
+  std::int32_t contactPolarityCode = 0;       // 0 electron contact, 1 hole contact, 3 non-contacted
   // (detailed balance block: end)
 
   double balanceError = 0.0;  // relative error of the last power balance
@@ -130,4 +167,9 @@ class ElectricalSolverClass {
   bool hasStoredSolution = false;
   bool recreating = false;  // Destroy keeps the stored solution while set
   bool created = false;     // the PETSc objects exist
+
+ private:
+  // Releases the grid, vectors, matrix and nonlinear solver (not the stored solution); tolerates
+  // a partly made set, so that a failed creation leaves nothing behind.
+  ErrorClass ReleaseObjects();
 };

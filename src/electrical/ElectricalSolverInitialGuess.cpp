@@ -1,12 +1,460 @@
-#include "core/NotAvailableYet.h"
-#include "electrical/ElectricalSolverClass.h"
+#include <petscdmcomposite.h>
+#include <petscdmda.h>
 
-ErrorClass ElectricalSolverClass::SetInitialGuess() { return NotAvailableYet("ElectricalSolverClass::SetInitialGuess"); }
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "electrical/DetailedFDClass.h"
+#include "electrical/ElectricalSolverClass.h"
+#include "model/DetailedMeshClass.h"
+#include "model/MeshClass.h"
+#include "model/NodeState.h"
+#include "settings/SettingsClass.h"
+
+namespace {
+
+constexpr const char* kPetscError = "Petsc error";
+constexpr double kBlendLength = 1e-5;  // cm, over which the potential near a barrier contact blends
+
+bool Failed(PetscErrorCode code, ErrorClass& status) {
+  if (code == 0) return false;
+  status.AddError(kPetscError);
+  return true;
+}
+
+// Warnings, then errors, of a node operation; true when it failed.
+bool MergeNode(ErrorClass& status, const ErrorClass& node) {
+  for (const std::string& warning : node.warnings) status.AddWarning(warning);
+  for (const std::string& error : node.errors) status.AddError(error);
+  return node.hasErrors;
+}
+
+// Writable unknown arrays of the solver's detailed solution vector: the vector is scattered into
+// the context's local vectors of every member the composite holds, the arrays of the fields that
+// fd solves are taken, and Close gathers the local vectors back into the solution (or, after a
+// failure, only restores the arrays, leaving the solution as it was).
+class DetailedUnknowns {
+ public:
+  DetailedUnknowns(ElectricalSolverClass& solver, const DetailedFDClass& fd) : solver_(solver), fd_(fd) {}
+
+  ErrorClass Open() {
+    ErrorClass status;
+    DetailedContext* context = solver_.detailedContext;
+    if (context == nullptr || solver_.solution == nullptr) {
+      status.AddError("internal: the detailed electrical solver is not created");
+      return status;
+    }
+    Vec locals[4] = {nullptr, nullptr, nullptr, nullptr};
+    int count = 0;
+    if (context->qfpGrid != nullptr) locals[count++] = context->qfpLocal;
+    locals[count++] = context->psiLocal;
+    if (context->ionGrid != nullptr) locals[count++] = context->ionLocal;
+    if (context->trapGrid != nullptr) locals[count++] = context->trapLocal;
+    if (Failed(DMCompositeScatterArray(context->composite, solver_.solution, locals), status)) return status;
+    if (fd_.solvePsi && Take(context->psiGrid, context->psiLocal, psi, status)) return status;
+    if (fd_.solveCarriers && context->qfpGrid != nullptr &&
+        Take(context->qfpGrid, context->qfpLocal, qfp, status)) {
+      return status;
+    }
+    if (fd_.solveIons && solver_.mesh->transient && context->ionGrid != nullptr &&
+        Take(context->ionGrid, context->ionLocal, ion, status)) {
+      return status;
+    }
+    if (fd_.solveTraps && context->trapGrid != nullptr &&
+        Take(context->trapGrid, context->trapLocal, trap, status)) {
+      return status;
+    }
+    return status;
+  }
+
+  ErrorClass Close(bool gather) {
+    ErrorClass status;
+    DetailedContext* context = solver_.detailedContext;
+    if (context == nullptr) return status;
+    Give(context->qfpGrid, context->qfpLocal, qfp, status);
+    Give(context->psiGrid, context->psiLocal, psi, status);
+    Give(context->ionGrid, context->ionLocal, ion, status);
+    Give(context->trapGrid, context->trapLocal, trap, status);
+    if (!gather || status.hasErrors) return status;
+    Vec locals[4] = {nullptr, nullptr, nullptr, nullptr};
+    int count = 0;
+    if (context->qfpGrid != nullptr) locals[count++] = context->qfpLocal;
+    locals[count++] = context->psiLocal;
+    if (context->ionGrid != nullptr) locals[count++] = context->ionLocal;
+    if (context->trapGrid != nullptr) locals[count++] = context->trapLocal;
+    Failed(DMCompositeGatherArray(context->composite, INSERT_VALUES, solver_.solution, locals), status);
+    return status;
+  }
+
+  double* qfp = nullptr;  // u_n, u_p per node
+  double* psi = nullptr;
+  double* ion = nullptr;
+  double* trap = nullptr;
+
+ private:
+  static bool Take(DM grid, Vec local, double*& values, ErrorClass& status) {
+    void* array = nullptr;
+    if (Failed(DMDAVecGetArray(grid, local, &array), status)) return true;
+    values = static_cast<double*>(array);
+    return false;
+  }
+  static void Give(DM grid, Vec local, double*& values, ErrorClass& status) {
+    if (values == nullptr) return;
+    void* array = values;
+    Failed(DMDAVecRestoreArray(grid, local, &array), status);
+    values = nullptr;
+  }
+
+  ElectricalSolverClass& solver_;
+  const DetailedFDClass& fd_;
+};
+
+// Node 0 of a skin's inner end at the imposed splitting and majority drop; its neutral potential
+// becomes the bottom boundary's reference.
+ErrorClass PlaceInnerEnd(DetailedMeshClass& mesh, bool updateEquilibrium) {
+  ErrorClass status;
+  if (mesh.nodes.empty()) return status;
+  const double halfV = mesh.vintern / 2.0;
+  const double s =
+      mesh.topBoundary.type == DetailedBoundary::kElectronContact ? mesh.majorityDrop : -mesh.majorityDrop;
+  NodeState& node = mesh.nodes[0];
+  if (updateEquilibrium && MergeNode(status, node.UpdateEquilibrium())) return status;
+  node.quantities.qfpElectron = halfV - s;
+  node.quantities.qfpHole = -halfV - s;
+  if (MergeNode(status, node.SolveFermiLevel())) return status;
+  mesh.bottomBoundary.boundaryPotential = node.quantities.electrostaticPotential;
+  return status;
+}
+
+// Potential of an end in equilibrium with its contact: mid-gap less the contact's share of V,
+// less the electron barrier of a barrier contact.
+double EndPotential(const DetailedBoundary& end, const NodeState& node, double halfV) {
+  const double offset = end.type == DetailedBoundary::kHoleContact       ? -halfV
+                        : end.type == DetailedBoundary::kElectronContact ? halfV
+                                                                         : 0.0;
+  double psi = node.eqBandGap / 2.0 - offset;
+  if (end.surface.currentTransportModel == SurfaceSettings::kBarrier) psi -= end.electronBarrier;
+  return psi;
+}
+
+}  // namespace
+
+ErrorClass ElectricalSolverClass::SetInitialGuess() {
+  ErrorClass status;
+  double floor = -10.0;
+  static const std::string kFloorKey = "Solver.MinPotentialGuess";
+  if (mesh->settings != nullptr && mesh->settings->IsSet(kFloorKey)) {
+    status.Merge(mesh->settings->GetDouble(kFloorKey, floor));
+    if (status.hasErrors) return status;
+  }
+  const double V = mesh->vintern;
+
+  if (mesh->meshKind == MeshClass::kBulkCell) {
+    double g = std::max(V, floor);
+    if (!(g > 0.0)) g = 0.0;
+    PetscInt xs = 0, ys = 0, zs = 0, xm = 0, ym = 0, zm = 0;
+    if (Failed(DMDAGetCorners(dm, &xs, &ys, &zs, &xm, &ym, &zm), status)) return status;
+    void* array = nullptr;
+    if (Failed(DMDAVecGetArray(dm, solution, &array), status)) return status;
+    const bool quasiNeutral = mesh->electricalModel == MeshClass::kQuasiNeutralModel;
+    const bool ohmic = mesh->electricalModel == MeshClass::kOhmicModel;
+    if (mesh->dimension == 1 && quasiNeutral) {
+      PetscScalar* x = static_cast<PetscScalar*>(array);
+      for (PetscInt i = xs; i < xs + xm; ++i) {
+        x[2 * i] = g;
+        x[2 * i + 1] = 0.0;
+      }
+    } else if (mesh->dimension == 2 && (ohmic || quasiNeutral)) {
+      PetscScalar** x = static_cast<PetscScalar**>(array);
+      for (PetscInt j = ys; j < ys + ym; ++j) {
+        for (PetscInt i = xs; i < xs + xm; ++i) {
+          if (ohmic) {
+            x[j][i] = g;
+          } else {
+            x[j][2 * i] = g;
+            x[j][2 * i + 1] = 0.0;
+          }
+        }
+      }
+    } else if (mesh->dimension == 3 && (ohmic || quasiNeutral)) {
+      PetscScalar*** x = static_cast<PetscScalar***>(array);
+      for (PetscInt k = zs; k < zs + zm; ++k) {
+        for (PetscInt j = ys; j < ys + ym; ++j) {
+          for (PetscInt i = xs; i < xs + xm; ++i) {
+            if (ohmic) {
+              x[k][j][i] = g;
+            } else {
+              x[k][j][2 * i] = g;
+              x[k][j][2 * i + 1] = 0.0;
+            }
+          }
+        }
+      }
+    }
+    Failed(DMDAVecRestoreArray(dm, solution, &array), status);
+    return status;
+  }
+
+  DetailedMeshClass* detailed = dynamic_cast<DetailedMeshClass*>(mesh);
+  if (detailed == nullptr) {
+    status.AddError("internal: initial guess of a detailed solver on a mesh that is not detailed");
+    return status;
+  }
+  DetailedMeshClass& m = *detailed;
+  const DetailedFDClass fd(detailed);
+  DetailedUnknowns unknowns(*this, fd);
+  status.Merge(unknowns.Open());
+  if (status.hasErrors) {
+    status.Merge(unknowns.Close(false));
+    return status;
+  }
+  auto fail = [&]() {
+    status.Merge(unknowns.Close(false));
+    return status;
+  };
+  const std::size_t n = m.nodes.size();
+  if (n == 0 || static_cast<std::size_t>(m.nx) != n) {
+    status.AddError("internal: the detailed mesh has no node states for its nodes");
+    return fail();
+  }
+
+  if (!ionsSettled) {
+    for (NodeState& node : m.nodes) {
+      if (MergeNode(status, node.UpdateEquilibrium())) return fail();
+    }
+  }
+
+  if (fd.solveTraps && unknowns.trap != nullptr) {
+    for (std::size_t k = 0; k < n; ++k) {
+      NodeState& node = m.nodes[k];
+      double value = 0.0;
+      if (m.trapDynamics) {
+        const RecombinationSettings* record = node.recombinationSettings;
+        const std::size_t index = static_cast<std::size_t>(node.trapDefectIndex);
+        if (record == nullptr || node.trapDefectIndex < 0 || index >= record->defects.size()) {
+          status.AddError("internal: the trap defect of a detailed node is missing");
+          return fail();
+        }
+        const double Et = record->defects[index].Et_Ei;
+        const double Nt = record->defects[index].Nt;
+        const double Vt = node.thermalVoltage;
+        const double f0 = 1.0 / (1.0 + std::exp(Et / Vt) * node.quantities.effectiveIntrinsicDensity /
+                                           std::max(node.quantities.electronConcentration0, 1.0));
+        value = Vt * std::log(1.0 + f0);
+        node.quantities.trapPotential = value;
+        node.quantities.trappedElectronDensity = f0 * Nt;
+      }
+      unknowns.trap[k] = value;
+    }
+  }
+
+  const double halfV = V / 2.0;
+  const double psiTop = EndPotential(m.topBoundary, m.nodes[n - 1], halfV);
+  const double psiBottom = EndPotential(m.bottomBoundary, m.nodes[0], halfV);
+  const bool innerEnd = m.bottomBoundary.type == DetailedBoundary::kInnerEnd;
+  if (innerEnd) {
+    status.Merge(PlaceInnerEnd(m, true));
+    if (status.hasErrors) return fail();
+  }
+
+  const bool bottomBarrier = m.bottomBoundary.surface.currentTransportModel == SurfaceSettings::kBarrier;
+  const bool topBarrier = m.topBoundary.surface.currentTransportModel == SurfaceSettings::kBarrier;
+  const double d = (std::max(V, floor) - V) / 2.0;
+  std::size_t layer = 0;
+  const std::size_t layers = m.layerLastNode.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    while (layer + 1 < layers && static_cast<int>(k) > m.layerLastNode[layer]) ++layer;
+    const int l = static_cast<int>(layer);
+    const double xk = m.x[k];
+    double un = 0.0;
+    double up = 0.0;
+    if (fd.solveCarriers) {
+      un = d;
+      up = -d;
+    }
+    if (m.bottomBoundary.nearSurfaceLayer && l == m.bulkLayerIndex - 1 && layer < layers) {
+      const double r =
+          (m.xFace[static_cast<std::size_t>(m.layerLastNode[layer])] - xk) / m.layerThickness[layer];
+      if (m.bottomBoundary.type == DetailedBoundary::kHoleContact) un -= r * d;
+      if (m.bottomBoundary.type == DetailedBoundary::kElectronContact) up += r * d;
+    }
+    if (m.topBoundary.nearSurfaceLayer && l == m.bulkLayerIndex + 1 && layer < layers) {
+      const std::size_t face = l == 0 ? 0 : static_cast<std::size_t>(m.layerLastNode[layer - 1]);
+      const double r = (xk - m.xFace[face]) / m.layerThickness[layer];
+      if (m.topBoundary.type == DetailedBoundary::kHoleContact) un -= r * d;
+      if (m.topBoundary.type == DetailedBoundary::kElectronContact) up += r * d;
+    }
+    NodeState& node = m.nodes[k];
+    node.carrierModel = NodeState::kQuasiNeutral;
+    node.quantities.qfpElectron = fd.solveCarriers ? halfV + un : halfV;
+    node.quantities.qfpHole = fd.solveCarriers ? up - halfV : -halfV;
+    const bool failed = MergeNode(status, node.UpdateCarrierStatistics());
+    node.carrierModel = NodeState::kDriftDiffusion;
+    if (failed) return fail();
+    double psi = node.quantities.electrostaticPotential;
+    if (bottomBarrier) {
+      const double e = std::exp(-xk / kBlendLength);
+      psi += e * (psiBottom - psi);
+    }
+    if (topBarrier) {
+      const double e = std::exp(-(m.wx - xk) / kBlendLength);
+      psi += e * (psiTop - psi);
+      if (innerEnd) psi += e * (psiTop - psi);
+    }
+    if (unknowns.psi != nullptr) unknowns.psi[k] = psi;
+    node.quantities.electrostaticPotential = psi;
+    if (unknowns.qfp != nullptr) {
+      unknowns.qfp[2 * k] = un;
+      unknowns.qfp[2 * k + 1] = up;
+    }
+  }
+
+  anionTarget = m.meanAnionDensity;
+  cationTarget = m.meanCationDensity;
+  status.Merge(unknowns.Close(true));
+  return status;
+}
 
 ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
-  return NotAvailableYet("ElectricalSolverClass::ScaleGuessToVoltage");
+  ErrorClass status;
+  double c = 1.0;
+  double a = 0.0;
+  double b = 0.0;
+  if (!mesh->transient) {
+    const double ratio = mesh->vintern / solvedVintern;
+    if (std::isnan(ratio)) {
+      c = 0.0;
+    } else if (std::isinf(ratio)) {
+      // A solution at exactly 0 V cannot be scaled to another voltage: it is kept as it is,
+      // which is a finite guess, instead of an infinite one.
+      c = 1.0;
+    } else {
+      c = std::max(ratio, 0.0);
+    }
+  } else if (!mesh->currentControlled) {
+    a = (mesh->previousVintern - mesh->vintern) / 2.0;
+    b = -a;
+  }
+
+  if (mesh->meshKind != MeshClass::kBulkCell) {
+    DetailedMeshClass* detailed = dynamic_cast<DetailedMeshClass*>(mesh);
+    if (detailed == nullptr) {
+      status.AddError("internal: scaling a detailed guess on a mesh that is not detailed");
+      return status;
+    }
+    const DetailedFDClass fd(detailed);
+    DetailedUnknowns unknowns(*this, fd);
+    status.Merge(unknowns.Open());
+    if (status.hasErrors) {
+      status.Merge(unknowns.Close(false));
+      return status;
+    }
+    if (detailed->bottomBoundary.type == DetailedBoundary::kInnerEnd) {
+      status.Merge(PlaceInnerEnd(*detailed, false));
+      if (status.hasErrors) {
+        status.Merge(unknowns.Close(false));
+        return status;
+      }
+    }
+    for (std::size_t k = 0; k < detailed->nodes.size(); ++k) {
+      if (unknowns.qfp != nullptr) {
+        unknowns.qfp[2 * k] = c * unknowns.qfp[2 * k] + a;
+        unknowns.qfp[2 * k + 1] = c * unknowns.qfp[2 * k + 1] + b;
+      }
+      if (mesh->ionTransport) {
+        NodeState& node = detailed->nodes[k];
+        node.anionBackground = node.quantities.anionConcentration;
+        node.cationBackground = node.quantities.cationConcentration;
+      }
+    }
+    status.Merge(unknowns.Close(true));
+    return status;
+  }
+
+  PetscInt xs = 0, ys = 0, zs = 0, xm = 0, ym = 0, zm = 0;
+  if (Failed(DMDAGetCorners(dm, &xs, &ys, &zs, &xm, &ym, &zm), status)) return status;
+  void* array = nullptr;
+  if (Failed(DMDAVecGetArray(dm, solution, &array), status)) return status;
+  const bool quasiNeutral = mesh->electricalModel == MeshClass::kQuasiNeutralModel;
+  const bool ohmic = mesh->electricalModel == MeshClass::kOhmicModel;
+  // The pair of a quasi-neutral node: 1-D and 2-D keep the hole level below the electron level.
+  auto scalePair = [c, this](PetscScalar* pair) {
+    pair[0] *= c;
+    pair[1] = mesh->dimension == 3 ? c * pair[1] : std::min(c * pair[1], pair[0]);
+  };
+  if (mesh->dimension == 1) {
+    PetscScalar* x = static_cast<PetscScalar*>(array);
+    for (PetscInt i = xs; i < xs + xm; ++i) {
+      if (quasiNeutral) scalePair(&x[2 * i]);
+      if (ohmic) x[i] *= c;
+    }
+  } else if (mesh->dimension == 2) {
+    PetscScalar** x = static_cast<PetscScalar**>(array);
+    for (PetscInt j = ys; j < ys + ym; ++j) {
+      for (PetscInt i = xs; i < xs + xm; ++i) {
+        if (quasiNeutral) scalePair(&x[j][2 * i]);
+        if (ohmic) x[j][i] *= c;
+      }
+    }
+  } else if (mesh->dimension == 3) {
+    PetscScalar*** x = static_cast<PetscScalar***>(array);
+    for (PetscInt k = zs; k < zs + zm; ++k) {
+      for (PetscInt j = ys; j < ys + ym; ++j) {
+        for (PetscInt i = xs; i < xs + xm; ++i) {
+          if (quasiNeutral) scalePair(&x[k][j][2 * i]);
+          if (ohmic) x[k][j][i] *= c;
+        }
+      }
+    }
+  }
+  Failed(DMDAVecRestoreArray(dm, solution, &array), status);
+  return status;
 }
 
 ErrorClass ElectricalSolverClass::InitializeTrapOccupation() {
-  return NotAvailableYet("ElectricalSolverClass::InitializeTrapOccupation");
+  ErrorClass status;
+  DetailedMeshClass* detailed = dynamic_cast<DetailedMeshClass*>(mesh);
+  if (detailed == nullptr) return status;
+  const DetailedFDClass fd(detailed);
+  if (!fd.solveTraps) return status;
+  DetailedUnknowns unknowns(*this, fd);
+  status.Merge(unknowns.Open());
+  if (status.hasErrors || unknowns.trap == nullptr) {
+    status.Merge(unknowns.Close(false));
+    return status;
+  }
+  for (std::size_t k = 0; k < detailed->nodes.size(); ++k) {
+    NodeState& node = detailed->nodes[k];
+    if (!mesh->trapDynamics) {
+      unknowns.trap[k] = 0.0;
+      continue;
+    }
+    node.UpdateRecombination();
+    const RecombinationSettings* record = node.recombinationSettings;
+    const std::size_t index = static_cast<std::size_t>(node.trapDefectIndex);
+    if (record == nullptr || node.trapDefectIndex < 0 || index >= record->defects.size()) {
+      status.AddError("internal: the trap defect of a detailed node is missing");
+      status.Merge(unknowns.Close(false));
+      return status;
+    }
+    const CarrierQuantities& q = node.quantities;
+    const RecombinationQuantities& r = node.recombination;
+    const double Et = record->defects[index].Et_Ei;
+    const double Vt = node.thermalVoltage;
+    const double n0 = q.electronConcentration0;
+    const double p0 = q.holeConcentration0;
+    const double u = 1.0 / (1.0 + std::exp(Et / Vt) * q.effectiveIntrinsicDensity / n0);
+    const double f = (((r.generalN1 + n0) * u + (q.electronConcentration - n0)) / r.generalTauN +
+                      (r.generalP1 + p0) * u / r.generalTauP) /
+                     ((r.generalP1 + q.holeConcentration) / r.generalTauP +
+                      (r.generalN1 + q.electronConcentration) / r.generalTauN);
+    const double value = Vt * std::log1p(f);
+    unknowns.trap[k] = value;
+    node.quantities.trapPotential = value;
+    node.quantities.trappedElectronDensity = f * r.generalDefectDensity;
+  }
+  status.Merge(unknowns.Close(true));
+  return status;
 }

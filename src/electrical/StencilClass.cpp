@@ -15,6 +15,8 @@ namespace {
 
 // Smallest cell width of a lateral sheet conductance: a metal or skin cell may have zero width.
 constexpr double kMinSheetWidth = 1e-11;  // cm
+// S, the conductance of an ideal contact or conductor.
+constexpr double kIdealConductance = 1e30;
 
 void ZeroDerivatives(NodeConductance& g) {
   g.dElectronByElectron.fill(0.0);
@@ -60,32 +62,21 @@ void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance
   // Unknowns from the views of the local solution.
   double phiN = 0.0;
   double phiP = 0.0;
-  const std::size_t pair = 2 * ux;
-  if (model == 0) {
-    if (m.dimension == 3 && potential3D != nullptr) phiN = potential3D[uz][uy][ux];
-    else if (potential2D != nullptr) phiN = potential2D[uy][ux];
-  } else if (m.dimension == 3 && solution3D != nullptr) {
-    phiN = solution3D[uz][uy][pair];
-    phiP = solution3D[uz][uy][pair + 1];
-  } else if (m.dimension == 2 && solution2D != nullptr) {
-    phiN = solution2D[uy][pair];
-    phiP = solution2D[uy][pair + 1];
-  } else if (solution1D != nullptr) {
-    phiN = solution1D[pair];
-    phiP = solution1D[pair + 1];
-  }
+  ReadUnknowns(nodeX, nodeY, nodeZ, phiN, phiP);
   sample.qfpElectron = phiN;
 
   NodeState& node = m.bulkNode;
   if (model == 0) {
-    // One resistivity for the whole bulk: the node state is not re-evaluated.
-    for (std::size_t a = 0; a < 3; ++a) g.electron[a] = area[a] / (node.eqResistivity * width[a]);
+    // One resistivity for the whole bulk: the node state is not re-evaluated. An axis of zero
+    // width (a metal node along the depth) has no conductance of its own.
+    for (std::size_t a = 0; a < 3; ++a)
+      g.electron[a] = width[a] > 0.0 ? area[a] / (node.eqResistivity * width[a]) : 0.0;
   } else {
     sample.qfpHole = phiP;
     node.quantities.qfpElectron = phiN;
     node.quantities.qfpHole = phiP;
     node.computeDerivatives = computeJacobian;
-    if (m.nodeDependentPhysics) {
+    if (m.nodeDependentPhysics && !m.storedElectronConductivity.Empty()) {
       m.RestoreConductivities(nodeX, localStartX, nodeY, localStartY, nodeZ, localStartZ);
       if (m.evaluationFlag) {
         const ErrorClass statistics = node.UpdateCarrierStatistics();
@@ -102,6 +93,7 @@ void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance
     const CarrierQuantities& byN = node.quantityDerivatives[NodeState::kByQfpElectron];
     const CarrierQuantities& byP = node.quantityDerivatives[NodeState::kByQfpHole];
     for (std::size_t a = 0; a < 3; ++a) {
+      if (!(width[a] > 0.0)) continue;  // zero width: no conductance rather than an infinite one
       const double shape = area[a] / width[a];
       g.electron[a] = node.quantities.electronConductivity * shape;
       g.hole[a] = node.quantities.holeConductivity * shape;
@@ -124,9 +116,10 @@ void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance
 
   // A node inside a groove of the rear or front skin is cut out of the grid.
   const double depth = m.x[ux];
-  const bool inRearGroove = hasRearPlane && m.rear.plane[nodeZ][nodeY].groove && m.rear.plane[nodeZ][nodeY].grooveDepth > depth;
-  const bool inFrontGroove =
-      hasFrontPlane && m.front.plane[nodeZ][nodeY].groove && m.front.plane[nodeZ][nodeY].grooveDepth > m.wx - depth;
+  const bool inRearGroove =
+      hasRearPlane && m.rear.plane[nodeZ][nodeY].groove && m.rear.plane[nodeZ][nodeY].grooveDepth > depth;
+  const bool inFrontGroove = hasFrontPlane && m.front.plane[nodeZ][nodeY].groove &&
+                             m.front.plane[nodeZ][nodeY].grooveDepth > m.wx - depth;
   if (inRearGroove || inFrontGroove) {
     ZeroConductances(g);
     if (model != 0) {
@@ -142,6 +135,10 @@ void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance
   // coupling to the node below, unless an earlier plane already set it (an edge node).
   bool onLateralPlane = false;
   bool onYPlane = false;
+  // The rear (0) or front (1) element of a skin simulated in detail whose coupling derivatives
+  // this node carries.
+  const BoundaryElement* detailedElement = nullptr;
+  int detailedEntry = 0;
   const auto applyPlane = [&](const BoundaryElement& element, std::size_t normal, bool earlierPlane) {
     onPlane = true;
     for (std::size_t a = 0; a < 3; ++a) {
@@ -177,33 +174,110 @@ void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance
     onZPlane = true;
   }
   onLateralPlane = onLateralPlane || onZPlane;
-  if (hasRearPlane && nodeX == rearPlaneX) {
-    applyPlane(m.rear.plane[nodeZ][nodeY], MeshClass::kAxisX, onLateralPlane);
+  const bool onRearPlane = hasRearPlane && nodeX == rearPlaneX;
+  if (onRearPlane) {
+    const BoundaryElement& element = m.rear.plane[nodeZ][nodeY];
+    applyPlane(element, MeshClass::kAxisX, onLateralPlane);
+    if (element.skinModel == 1 && !onLateralPlane) {
+      detailedElement = &element;
+      detailedEntry = 0;
+    }
   }
   if (hasFrontPlane && nodeX == frontPlaneX) {
-    applyPlane(m.front.plane[nodeZ][nodeY], MeshClass::kAxisX, onLateralPlane || (hasRearPlane && nodeX == rearPlaneX));
+    const BoundaryElement& element = m.front.plane[nodeZ][nodeY];
+    const bool earlier = onLateralPlane || onRearPlane;
+    applyPlane(element, MeshClass::kAxisX, earlier);
+    if (element.skinModel == 1 && !earlier) {
+      detailedElement = &element;
+      detailedEntry = 1;
+    }
   }
+  if (onEdge) detailedElement = nullptr;
+  bool detailedPlane = false;
+  if (onRearPlane && m.rear.plane[nodeZ][nodeY].skinModel == 1) detailedPlane = true;
+  if (hasFrontPlane && nodeX == frontPlaneX && m.front.plane[nodeZ][nodeY].skinModel == 1)
+    detailedPlane = true;
 
-  // Metal layers outside the front and rear planes; without metal at this column the metal node
-  // is disconnected.
-  if (rearMetal && nodeX == 0 && m.rear.plane.Rows() > 0) {
+  // Metal layers outside the front and rear planes. The metal conducts along its sheet for the
+  // carrier of its polarity; without metal at this column the metal node is disconnected.
+  const auto applyMetal = [&](const BoundaryElement& element) {
     onMetalLayer = true;
-    if (!m.rear.plane[nodeZ][nodeY].onMetal) ZeroConductances(g);
-  }
-  if (frontMetal && nodeX == m.nx - 1 && m.front.plane.Rows() > 0) {
-    onMetalLayer = true;
-    if (!m.front.plane[nodeZ][nodeY].onMetal) ZeroConductances(g);
-  }
+    if (!element.onMetal) {
+      ZeroConductances(g);
+      return;
+    }
+    const bool holes = model != 0 && element.metalPolarity == BoundaryElement::kPType;
+    // A metal without sheet resistance stands for an ideal conductor: a large finite value keeps
+    // the face sums finite.
+    const double sheet =
+        std::isfinite(element.metalSheetConductance) ? element.metalSheetConductance : kIdealConductance;
+    for (std::size_t a = 1; a < 3; ++a) {
+      const std::size_t b = 3 - a;
+      const double value = sheet * width[b] / std::max(kMinSheetWidth, width[a]);
+      g.electron[a] = holes ? 0.0 : value;
+      g.hole[a] = holes ? value : 0.0;
+    }
+  };
+  if (rearMetal && nodeX == 0 && m.rear.plane.Rows() > 0) applyMetal(m.rear.plane[nodeZ][nodeY]);
+  if (frontMetal && nodeX == m.nx - 1 && m.front.plane.Rows() > 0) applyMetal(m.front.plane[nodeZ][nodeY]);
 
-  // Plane and metal conductances are constants. The derivatives of a skin simulated in detail
-  // come from the skin coupling, which is not wired in yet; they are treated as constants too.
-  if ((onPlane || onMetalLayer) && computeJacobian) {
+  // Plane and metal conductances are constants, except the coupling of a skin simulated in
+  // detail, whose derivatives the skin coupling provides.
+  if ((onPlane || onMetalLayer) && computeJacobian && !detailedPlane) ZeroDerivatives(g);
+  if (detailedPlane && computeJacobian) {
     ZeroDerivatives(g);
+    if (detailedElement != nullptr && !(inRearGroove || inFrontGroove)) {
+      const std::array<double, 8>& d = detailedElement->couplingDerivatives;
+      const auto e = static_cast<std::size_t>(detailedEntry);
+      g.dHoleByElectron[0] = d[kCouplingHoleBySkinElectron] * areaX;
+      g.dHoleByHole[0] = d[kCouplingHoleBySkinHole] * areaX;
+      g.dElectronByElectron[0] = d[kCouplingElectronBySkinElectron] * areaX;
+      g.dElectronByHole[0] = d[kCouplingElectronBySkinHole] * areaX;
+      g.remote[0][e] = d[kCouplingElectronByBulkElectron] * areaX;
+      g.remote[1][e] = d[kCouplingElectronByBulkHole] * areaX;
+      g.remote[2][e] = d[kCouplingHoleByBulkElectron] * areaX;
+      g.remote[3][e] = d[kCouplingHoleByBulkHole] * areaX;
+    }
   }
   sample.onPlane = onPlane;
   sample.onMetalLayer = onMetalLayer;
 }
 
+void StencilClass::ReadUnknowns(int nodeX, int nodeY, int nodeZ, double& phiN, double& phiP) const {
+  phiN = 0.0;
+  phiP = 0.0;
+  if (mesh == nullptr) return;
+  const BulkMeshClass& m = *mesh;
+  int sx = nodeX;
+  int sy = nodeY;
+  int sz = nodeZ;
+  // Every unknown is read at its master node.
+  if (m.linkedNodesPresent && !m.nodeLinked.Empty() && m.nodeLinked[nodeZ][nodeY][nodeX] != 0) {
+    sx = m.masterNodeX[nodeZ][nodeY][nodeX];
+    sy = m.masterNodeY[nodeZ][nodeY][nodeX];
+    sz = m.masterNodeZ[nodeZ][nodeY][nodeX];
+  }
+  const auto ux = static_cast<std::size_t>(sx);
+  const auto uy = static_cast<std::size_t>(sy);
+  const auto uz = static_cast<std::size_t>(sz);
+  const std::size_t pair = 2 * ux;
+  const bool ohmic = m.electricalModel == MeshClass::kOhmicModel;
+  if (ohmic) {
+    if (m.dimension == 3 && potential3D != nullptr)
+      phiN = potential3D[uz][uy][ux];
+    else if (potential2D != nullptr)
+      phiN = potential2D[uy][ux];
+  } else if (m.dimension == 3 && solution3D != nullptr) {
+    phiN = solution3D[uz][uy][pair];
+    phiP = solution3D[uz][uy][pair + 1];
+  } else if (m.dimension == 2 && solution2D != nullptr) {
+    phiN = solution2D[uy][pair];
+    phiP = solution2D[uy][pair + 1];
+  } else if (solution1D != nullptr) {
+    phiN = solution1D[pair];
+    phiP = solution1D[pair + 1];
+  }
+}
 void StencilClass::EvaluateStencil() {
   if (mesh == nullptr) return;
   const BulkMeshClass& m = *mesh;
@@ -229,7 +303,9 @@ void StencilClass::EvaluateStencil() {
   const int rearPlaneX = m.rear.hasMetalNode ? 1 : 0;
   const int frontPlaneX = m.nx - 2 - (m.front.hasMetalNode ? 1 : 0);
   const auto mirror = [this](int face, bool condition) {
-    if (condition) neighbours[static_cast<std::size_t>(NeighbourSlot(face))].electrostaticPotential = centre.electrostaticPotential;
+    if (condition)
+      neighbours[static_cast<std::size_t>(NeighbourSlot(face))].electrostaticPotential =
+          centre.electrostaticPotential;
   };
   mirror(kFaceZMinus, centreZ == 0 || (centreZ == 1 && m.south.hasSkinNode));
   mirror(kFaceZPlus, centreZ == m.nz - 1 || (centreZ == m.nz - 2 && m.north.hasSkinNode));
@@ -244,7 +320,7 @@ void StencilClass::ComputeFluxTerms() {
   BulkMeshClass& m = *mesh;
   terminalVoltage = m.vintern;
   // The side record of each face and the element of the node in its plane.
-  const auto elementAt = [&](const SideInfo& side, int row, int column) -> const BoundaryElement* {
+  const auto elementAt = [&](SideInfo& side, int row, int column) -> BoundaryElement* {
     if (row < 0 || row >= side.plane.Rows() || column < 0 || column >= side.plane.RowLength()) return nullptr;
     return &side.plane[row][column];
   };
@@ -253,20 +329,20 @@ void StencilClass::ComputeFluxTerms() {
   struct OuterFace {
     int face;
     bool exists;
-    const SideInfo& side;
+    SideInfo& side;
     int row;
     int column;
   };
   const OuterFace faces[6] = {
-      {kFaceZMinus, iz > 0, m.south, iy, ix},      {kFaceZPlus, iz < m.nz - 1, m.north, iy, ix},
-      {kFaceYMinus, iy > 0, m.west, iz, ix},       {kFaceYPlus, iy < m.ny - 1, m.east, iz, ix},
-      {kFaceXMinus, ix > 0, m.rear, iz, iy},       {kFaceXPlus, ix < m.nx - 1, m.front, iz, iy},
+      {kFaceZMinus, iz > 0, m.south, iy, ix}, {kFaceZPlus, iz < m.nz - 1, m.north, iy, ix},
+      {kFaceYMinus, iy > 0, m.west, iz, ix},  {kFaceYPlus, iy < m.ny - 1, m.east, iz, ix},
+      {kFaceXMinus, ix > 0, m.rear, iz, iy},  {kFaceXPlus, ix < m.nx - 1, m.front, iz, iy},
   };
   for (const OuterFace& entry : faces) {
     const int face = entry.face;
     const bool exists = entry.exists;
     const SideInfo* side = &entry.side;
-    const BoundaryElement* element = exists ? nullptr : elementAt(entry.side, entry.row, entry.column);
+    BoundaryElement* element = exists ? nullptr : elementAt(entry.side, entry.row, entry.column);
     if (exists) {
       NeighbourFlux(face);
     } else {
@@ -276,7 +352,7 @@ void StencilClass::ComputeFluxTerms() {
   }
 }
 
-void StencilClass::ContactFlux(int face, bool metalSelector, const BoundaryElement* element) {
+void StencilClass::ContactFlux(int face, bool metalSelector, BoundaryElement* element) {
   const auto fs = static_cast<std::size_t>(face);
   FaceTerm& f = flux[fs];
   FaceTerm& c = coupling[fs];
@@ -288,8 +364,9 @@ void StencilClass::ContactFlux(int face, bool metalSelector, const BoundaryEleme
   const double s = FaceSign(face);
   const std::array<double, 3> area = {areaX, areaY, areaZ};
   const double a = area[static_cast<std::size_t>(axis)];
-  const int state = element == nullptr ? BoundaryElement::kNotContacted
-                                       : (metalSelector ? element->metalContactState : element->skinContactState);
+  const int state = element == nullptr
+                        ? BoundaryElement::kNotContacted
+                        : (metalSelector ? element->metalContactState : element->skinContactState);
 
   if (state != BoundaryElement::kGroundedTerminal && state != BoundaryElement::kInternalTerminal) {
     // Without any contact the hole potential still needs a reference: tie it to 0 at the rear
@@ -305,39 +382,56 @@ void StencilClass::ContactFlux(int face, bool metalSelector, const BoundaryEleme
   contactPotential = state == BoundaryElement::kGroundedTerminal ? 0.0 : terminalVoltage;
   if (a == 0.0) return;
 
-  // One carrier through resistance r: the potential in the ohmic model.
-  const auto contactOne = [&](bool holes, double r) {
+  // One carrier through resistance r: the potential in the ohmic model. `dConductance` is the
+  // derivative of 1/r by the node's own potential of that carrier.
+  const auto contactOne = [&](bool holes, double r, double dConductance) {
     if (!(r > 0.0) || std::isinf(r)) return;
     if (holes && model != 0) {
       f.hole = s * (contactPotential - centre.qfpHole) / r;
-      if (computeJacobian) f.dHoleByCentreHole = -s / r;
       c.hole = 1.0 / r;
+      if (computeJacobian) {
+        f.dHoleByCentreHole = -s / r + s * (contactPotential - centre.qfpHole) * dConductance;
+        c.dHoleByCentreHole = dConductance;
+      }
     } else {
       f.electron = s * (contactPotential - centre.qfpElectron) / r;
-      if (computeJacobian) f.dElectronByCentreElectron = -s / r;
       c.electron = 1.0 / r;
+      if (computeJacobian) {
+        f.dElectronByCentreElectron = -s / r + s * (contactPotential - centre.qfpElectron) * dConductance;
+        c.dElectronByCentreElectron = dConductance;
+      }
     }
   };
   if (metalSelector) {
-    contactOne(element->metalPolarity == BoundaryElement::kPType, element->padResistivity / a);
+    contactOne(element->metalPolarity == BoundaryElement::kPType, element->padResistivity / a, 0.0);
     return;
   }
+  double dConductance = 0.0;
   if (axis == 0 && element->skinPolarity != BoundaryElement::kNoPolarity) {
-    mesh->status.AddError("internal: bulk contact conductances are not available yet");
-    return;
+    // The contact type of the element refreshes its contact resistivity at the present drop.
+    const bool holes = model != 0 && element->skinPolarity == BoundaryElement::kPType;
+    const double outer = holes ? contactPotential : -contactPotential;
+    const double inner = holes ? centre.qfpHole : -centre.qfpElectron;
+    double value = 0.0;
+    double byOuter = 0.0;
+    double byInner = 0.0;
+    if (ContactConductance(*element, kContactMode, kIdealConductance, a, outer, inner, value, byOuter,
+                           byInner)) {
+      dConductance = (holes ? 1.0 : -1.0) * byInner;
+    }
   }
   const double r = element->contactResistivity / a;
   if (element->skinPolarity == BoundaryElement::kNType) {
-    contactOne(false, r);
+    contactOne(false, r, dConductance);
   } else if (element->skinPolarity == BoundaryElement::kPType) {
-    contactOne(true, r);
+    contactOne(true, r, dConductance);
   } else if (element->skinPolarity == BoundaryElement::kNoPolarity) {
     // A contact without a skin: through the contact and half of the node's cell.
     const auto ua = static_cast<std::size_t>(axis);
     const double ge = conductance[0].electron[ua];
-    if (ge > 0.0) contactOne(false, r + 1.0 / (2.0 * ge));
+    if (ge > 0.0) contactOne(false, r + 1.0 / (2.0 * ge), 0.0);
     const double gh = conductance[0].hole[ua];
-    if (model != 0 && gh > 0.0) contactOne(true, r + 1.0 / (2.0 * gh));
+    if (model != 0 && gh > 0.0) contactOne(true, r + 1.0 / (2.0 * gh), 0.0);
   }
 }
 
@@ -353,22 +447,87 @@ double StencilClass::SeriesConductance(double t, double o, double gn, double gc,
 
 void StencilClass::NeighbourFlux(int face) {
   const int axis = face / 2;
+  const auto a = static_cast<std::size_t>(axis);
   const double s = FaceSign(face);
   const NodeSample& other = neighbours[static_cast<std::size_t>(NeighbourSlot(face))];
-  const NodeConductance& gc = conductance[0];
-  const NodeConductance& gn = conductance[static_cast<std::size_t>(face + 1)];
+  NodeConductance& gc = conductance[0];
+  NodeConductance& gn = conductance[static_cast<std::size_t>(face + 1)];
   FaceTerm& c = coupling[static_cast<std::size_t>(face)];
   FaceTerm& f = flux[static_cast<std::size_t>(face)];
   c = FaceTerm{};
   f = FaceTerm{};
 
-  // The contact conductances of metal and skin-plane nodes along the depth replace the
-  // half-cell conductances before the series sum.
-  if (axis == 0 && mesh != nullptr &&
-      ((centre.onMetalLayer != other.onMetalLayer) ||
-       (!centre.onMetalLayer && !other.onMetalLayer && centre.onPlane != other.onPlane))) {
-    mesh->status.AddError("internal: bulk contact conductances are not available yet");
-    return;
+  // Derivatives of the centre's and the neighbour's conductance of each carrier by the four
+  // unknowns of the face: centre phiN, centre phiP, neighbour phiN, neighbour phiP.
+  std::array<double, 4> dCentreE = {gc.dElectronByElectron[a], gc.dElectronByHole[a], 0.0, 0.0};
+  std::array<double, 4> dCentreH = {gc.dHoleByElectron[a], gc.dHoleByHole[a], 0.0, 0.0};
+  std::array<double, 4> dNeighbourE = {0.0, 0.0, gn.dElectronByElectron[a], gn.dElectronByHole[a]};
+  std::array<double, 4> dNeighbourH = {0.0, 0.0, gn.dHoleByElectron[a], gn.dHoleByHole[a]};
+
+  if (axis == 0 && mesh != nullptr) {
+    BulkMeshClass& m = *mesh;
+    const int rearPlaneX = m.rear.hasMetalNode ? 1 : 0;
+    const int frontPlaneX = m.nx - 1 - (m.front.hasMetalNode ? 1 : 0);
+    const int otherX = face == kFaceXPlus ? ix + 1 : ix - 1;
+    // The coupling of a skin simulated in detail depends on the bulk node next to its plane.
+    const auto addRemote = [&](const NodeConductance& plane, std::size_t entry, std::array<double, 4>& dE,
+                               std::array<double, 4>& dH, std::size_t offset) {
+      dE[offset] += plane.remote[0][entry];
+      dE[offset + 1] += plane.remote[1][entry];
+      dH[offset] += plane.remote[2][entry];
+      dH[offset + 1] += plane.remote[3][entry];
+    };
+    if (centre.onPlane && !other.onPlane) {
+      if (ix == rearPlaneX && face == kFaceXPlus) addRemote(gc, 0, dCentreE, dCentreH, 2);
+      if (ix == frontPlaneX && face == kFaceXMinus) addRemote(gc, 1, dCentreE, dCentreH, 2);
+    } else if (other.onPlane && !centre.onPlane) {
+      if (otherX == rearPlaneX && face == kFaceXMinus) addRemote(gn, 0, dNeighbourE, dNeighbourH, 0);
+      if (otherX == frontPlaneX && face == kFaceXPlus) addRemote(gn, 1, dNeighbourE, dNeighbourH, 0);
+    }
+
+    // The contact conductances of metal and skin-plane nodes along the depth replace the
+    // conductance of the contacted carrier before the series sum. `outerIsCentre`: the metal or
+    // plane node is the centre.
+    const auto applyContact = [&](int mode, bool outerIsCentre) {
+      // The metal or plane node lies towards larger ix: the front element.
+      const bool towardsFront = outerIsCentre ? face == kFaceXMinus : face == kFaceXPlus;
+      BoundaryElement* element = SideElement(towardsFront ? 0 : 1, ix, iy, iz);
+      if (element == nullptr || element->skinModel == 1) return;
+      const bool holes = model != 0 && element->skinPolarity == BoundaryElement::kPType;
+      NodeConductance& outerRecord = outerIsCentre ? gc : gn;
+      const NodeConductance& innerRecord = outerIsCentre ? gn : gc;
+      const NodeSample& outerSample = outerIsCentre ? centre : other;
+      const NodeSample& innerSample = outerIsCentre ? other : centre;
+      const double majoritySign = holes ? 1.0 : -1.0;
+      const double outerPotential = holes ? outerSample.qfpHole : -outerSample.qfpElectron;
+      const double innerPotential = holes ? innerSample.qfpHole : -innerSample.qfpElectron;
+      const double otherConductance = holes ? innerRecord.hole[0] : innerRecord.electron[0];
+      double value = 0.0;
+      double byOuter = 0.0;
+      double byInner = 0.0;
+      if (!ContactConductance(*element, mode, otherConductance, areaX, outerPotential, innerPotential, value,
+                              byOuter, byInner))
+        return;
+      (holes ? outerRecord.hole : outerRecord.electron)[0] = value;
+      // The contact conductance depends on the majority potentials of the two nodes only.
+      std::array<double, 4>& d =
+          outerIsCentre ? (holes ? dCentreH : dCentreE) : (holes ? dNeighbourH : dNeighbourE);
+      d.fill(0.0);
+      const std::size_t outerSlot = (outerIsCentre ? 0 : 2) + (holes ? 1 : 0);
+      const std::size_t innerSlot = (outerIsCentre ? 2 : 0) + (holes ? 1 : 0);
+      if (computeJacobian) {
+        d[outerSlot] = majoritySign * byOuter;
+        d[innerSlot] = majoritySign * byInner;
+      }
+    };
+    if (centre.onMetalLayer != other.onMetalLayer) {
+      applyContact(kMetalMode, centre.onMetalLayer);
+    } else if (!centre.onMetalLayer && !other.onMetalLayer && centre.onPlane != other.onPlane) {
+      const bool centreOnXPlane = ix == rearPlaneX || ix == frontPlaneX;
+      const bool otherOnXPlane = otherX == rearPlaneX || otherX == frontPlaneX;
+      if (centre.onPlane ? centreOnXPlane : otherOnXPlane) applyContact(kPlaneMode, centre.onPlane);
+    }
+    if (m.status.hasErrors) return;
   }
 
   // A plane node's conductance is a junction conductance and counts whole; a volume node counts
@@ -387,16 +546,24 @@ void StencilClass::NeighbourFlux(int face) {
     o = 1.0;
   }
 
-  const auto a = static_cast<std::size_t>(axis);
-  c.electron = SeriesConductance(t, o, gn.electron[a], gc.electron[a], 0.0, gc.dElectronByElectron[a],
-                                 c.dElectronByCentreElectron);
-  if (c.electron != 0.0) {
-    SeriesConductance(t, o, gn.electron[a], gc.electron[a], 0.0, gc.dElectronByHole[a], c.dElectronByCentreHole);
-    SeriesConductance(t, o, gn.electron[a], gc.electron[a], gn.dElectronByElectron[a], 0.0,
-                      c.dElectronByNeighbourElectron);
-    SeriesConductance(t, o, gn.electron[a], gc.electron[a], gn.dElectronByHole[a], 0.0,
-                      c.dElectronByNeighbourHole);
-  }
+  // G = 1 / (t/gn + o/gc) and dG = G^2 (t dgn/gn^2 + o dgc/gc^2) by each of the four unknowns.
+  const auto series = [&](double gnValue, double gcValue, const std::array<double, 4>& dN,
+                          const std::array<double, 4>& dC, std::array<double, 4>& dG) {
+    dG.fill(0.0);
+    if (gnValue == 0.0 || gcValue == 0.0) return 0.0;
+    const double g = 1.0 / (t / gnValue + o / gcValue);
+    if (computeJacobian) {
+      for (std::size_t k = 0; k < 4; ++k)
+        dG[k] = g * g * (t * dN[k] / (gnValue * gnValue) + o * dC[k] / (gcValue * gcValue));
+    }
+    return g;
+  };
+  std::array<double, 4> dE{};
+  c.electron = series(gn.electron[a], gc.electron[a], dNeighbourE, dCentreE, dE);
+  c.dElectronByCentreElectron = dE[0];
+  c.dElectronByCentreHole = dE[1];
+  c.dElectronByNeighbourElectron = dE[2];
+  c.dElectronByNeighbourHole = dE[3];
   const double deltaN = other.qfpElectron - centre.qfpElectron;
   f.electron = s * deltaN * c.electron;
   if (computeJacobian) {
@@ -407,12 +574,12 @@ void StencilClass::NeighbourFlux(int face) {
   }
   if (model == 0) return;
 
-  c.hole = SeriesConductance(t, o, gn.hole[a], gc.hole[a], 0.0, gc.dHoleByHole[a], c.dHoleByCentreHole);
-  if (c.hole != 0.0) {
-    SeriesConductance(t, o, gn.hole[a], gc.hole[a], 0.0, gc.dHoleByElectron[a], c.dHoleByCentreElectron);
-    SeriesConductance(t, o, gn.hole[a], gc.hole[a], gn.dHoleByHole[a], 0.0, c.dHoleByNeighbourHole);
-    SeriesConductance(t, o, gn.hole[a], gc.hole[a], gn.dHoleByElectron[a], 0.0, c.dHoleByNeighbourElectron);
-  }
+  std::array<double, 4> dH{};
+  c.hole = series(gn.hole[a], gc.hole[a], dNeighbourH, dCentreH, dH);
+  c.dHoleByCentreElectron = dH[0];
+  c.dHoleByCentreHole = dH[1];
+  c.dHoleByNeighbourElectron = dH[2];
+  c.dHoleByNeighbourHole = dH[3];
   const double deltaP = other.qfpHole - centre.qfpHole;
   f.hole = s * deltaP * c.hole;
   if (computeJacobian) {
@@ -432,14 +599,15 @@ struct CarrierRow {
   double FaceTerm::*byNeighbourHole;
 };
 
-static constexpr CarrierRow kElectronRow = {&FaceTerm::electron, &FaceTerm::dElectronByCentreElectron,
-                                     &FaceTerm::dElectronByCentreHole, &FaceTerm::dElectronByNeighbourElectron,
-                                     &FaceTerm::dElectronByNeighbourHole};
-static constexpr CarrierRow kHoleRow = {&FaceTerm::hole, &FaceTerm::dHoleByCentreElectron, &FaceTerm::dHoleByCentreHole,
-                                 &FaceTerm::dHoleByNeighbourElectron, &FaceTerm::dHoleByNeighbourHole};
+static constexpr CarrierRow kElectronRow = {
+    &FaceTerm::electron, &FaceTerm::dElectronByCentreElectron, &FaceTerm::dElectronByCentreHole,
+    &FaceTerm::dElectronByNeighbourElectron, &FaceTerm::dElectronByNeighbourHole};
+static constexpr CarrierRow kHoleRow = {&FaceTerm::hole, &FaceTerm::dHoleByCentreElectron,
+                                        &FaceTerm::dHoleByCentreHole, &FaceTerm::dHoleByNeighbourElectron,
+                                        &FaceTerm::dHoleByNeighbourHole};
 
-bool StencilClass::AssembleRow(const CarrierRow& row, double sourceSign, bool scaleDerivative, double& residual,
-                               std::array<double, 14>& jacobian, double& scale) const {
+bool StencilClass::AssembleRow(const CarrierRow& row, double sourceSign, bool scaleDerivative,
+                               double& residual, std::array<double, 14>& jacobian, double& scale) const {
   jacobian.fill(0.0);
   bool disconnected = true;
   double sum = 0.0;
@@ -472,7 +640,8 @@ bool StencilClass::AssembleRow(const CarrierRow& row, double sourceSign, bool sc
     dgCentreP += sign * flux[ks].*row.byCentreHole;
     dSumCentreN += coupling[ks].*row.byCentreElectron;
     dSumCentreP += coupling[ks].*row.byCentreHole;
-    const double dgN = sign * flux[ks].*row.byNeighbourElectron + sourceSign * dSourceByNeighbourElectron[slot];
+    const double dgN =
+        sign * flux[ks].*row.byNeighbourElectron + sourceSign * dSourceByNeighbourElectron[slot];
     const double dgP = sign * flux[ks].*row.byNeighbourHole + sourceSign * dSourceByNeighbourHole[slot];
     jacobian[1 + slot] = sigma * dgN + g * dSigmaFactor * coupling[ks].*row.byNeighbourElectron;
     jacobian[8 + slot] = sigma * dgP + g * dSigmaFactor * coupling[ks].*row.byNeighbourHole;
@@ -493,7 +662,8 @@ void StencilClass::AssembleResidual() {
     residualElectron = centre.qfpElectron - mesh->vintern;
     jacobianElectron[0] = 1.0;
   }
-  for (std::size_t k = 0; k < ohmicJacobian.size(); ++k) ohmicJacobian[k] = quasiNeutral ? 0.0 : jacobianElectron[k];
+  for (std::size_t k = 0; k < ohmicJacobian.size(); ++k)
+    ohmicJacobian[k] = quasiNeutral ? 0.0 : jacobianElectron[k];
   if (!quasiNeutral) jacobianElectron.fill(0.0);
 
   // Hole row of the quasi-neutral model, with the negative source; pinned to 0.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "electrical/StencilRecords.h"
 
@@ -34,6 +35,17 @@ class StencilClass {
   static constexpr int kFaceZMinus = 4;
   static constexpr int kFaceZPlus = 5;
   static constexpr int kFaceCount = 6;
+  // Layout of BoundaryElement::couplingDerivatives of a skin simulated in detail: the hole
+  // coupling (A) first, then the electron coupling (B), each by phiN and phiP of the skin node
+  // and then by phiN and phiP of the first bulk node below it (S/cm2/V).
+  static constexpr std::size_t kCouplingHoleBySkinElectron = 0;
+  static constexpr std::size_t kCouplingHoleBySkinHole = 1;
+  static constexpr std::size_t kCouplingHoleByBulkElectron = 2;
+  static constexpr std::size_t kCouplingHoleByBulkHole = 3;
+  static constexpr std::size_t kCouplingElectronBySkinElectron = 4;
+  static constexpr std::size_t kCouplingElectronBySkinHole = 5;
+  static constexpr std::size_t kCouplingElectronByBulkElectron = 6;
+  static constexpr std::size_t kCouplingElectronByBulkHole = 7;
 
   explicit StencilClass(BulkMeshClass* bulkMesh);
   // Keeps the mesh only when it is a bulk mesh; otherwise the mesh pointer is null.
@@ -58,8 +70,43 @@ class StencilClass {
   // Currents through the six faces: to the neighbours, or through the contact of an outer face.
   void ComputeFluxTerms();
   // Current of outer face `face` through the contact of `element` (`metalSelector`: the side
-  // carries a metal layer) into flux[face] and coupling[face].
-  void ContactFlux(int face, bool metalSelector, const BoundaryElement* element);
+  // carries a metal layer) into flux[face] and coupling[face]. A skin contact refreshes the
+  // element's contactResistivity.
+  void ContactFlux(int face, bool metalSelector, BoundaryElement* element);
+  // Generation, the surface terms of skin nodes, the terms of non-ideal skins on the bulk node
+  // below them and the volume recombination of interior nodes, into `source` and its
+  // derivatives (nothing in the ohmic model). Needs the node state at the centre, as
+  // EvaluateStencil leaves it.
+  void ComputeSourceTerms();
+  // Copies the unknowns of node (ix, iy, iz) from the solution view into the mesh's node state;
+  // a node inside a groove gets zero quasi-Fermi potentials.
+  void LoadNodeSolution();
+
+  // Modes of ContactConductance: the metal-to-skin face, the skin-to-bulk face, an outer face.
+  static constexpr int kMetalMode = 0;
+  static constexpr int kPlaneMode = 1;
+  static constexpr int kContactMode = 2;
+  // The conductance of the contact of `element` for its contacted carrier (holes for a p-type
+  // skin, else electrons) with `otherConductance` the X conductance of the other node of the face
+  // (1e30 in contact mode), face area `area` and the majority quasi-Fermi potentials `outer`,
+  // `inner` of the two sides (hole potentials of a p-type skin, negated electron potentials
+  // otherwise). Returns false when the element's contact record does not apply (the conductance
+  // is then left as it is). On success `g` is the conductance (S) and `dByOuter`, `dByInner` its
+  // derivatives by the two majority potentials; metal and contact mode refresh the element's
+  // contactResistivity, plane mode its coupling conductance of the contacted carrier.
+  bool ContactConductance(BoundaryElement& element, int mode, double otherConductance, double area,
+                          double outer, double inner, double& g, double& dByOuter, double& dByInner);
+  // The surface terms of a skin node with face area `area` (J0, Seff, their tables, the second
+  // diode and the uncollected generation), subtracted from `source`.
+  void SurfaceRecombination(const BoundaryElement& element, double area);
+  // The recombination of a non-ideal skin junction taken at the bulk node next to it, at the
+  // surface potentials extrapolated through half the node's cell along the face's axis:
+  // `face` the face towards the skin, `twoGn`, `twoGp` twice the node's own conductances along
+  // that axis, `sign` +1 towards larger index, `distance` from the node to the face (cm).
+  // Returns the recombination current (A), or 1e20 when it does nothing; leaves the node state
+  // at the surface potentials.
+  double SubsurfaceRecombination(const BoundaryElement& element, double area, int face, double twoGn,
+                                 double twoGp, double sign, double distance);
 
   // Face conductance and face current between the centre (conductance[0], centre) and the
   // neighbour across `face` (conductance[face + 1], neighbours[face ^ 1]) into coupling[face]
@@ -75,8 +122,8 @@ class StencilClass {
   // Series conductance of two half cells weighted t (neighbour) and o (centre): 1/(t/gn + o/gc),
   // 0 when either is 0. `dNeighbour` and `dCentre` are derivatives of gn and gc by one unknown;
   // the result's derivative by that unknown goes to `derivative`.
-  static double SeriesConductance(double t, double o, double gn, double gc, double dNeighbour,
-                                  double dCentre, double& derivative);
+  static double SeriesConductance(double t, double o, double gn, double gc, double dNeighbour, double dCentre,
+                                  double& derivative);
 
   // Views of the local solution as the structured-grid arrays give them (not owned): the
   // qn-bulk (phiN, phiP) pairs at [2 ix], [iy][2 ix] and [iz][iy][2 ix]; the ohmic potentials.
@@ -109,10 +156,10 @@ class StencilClass {
   std::array<double, 6> dSourceByNeighbourElectron{};  // X+, X-, Y+, Y-, Z+, Z-
   double dSourceByHole = 0.0;
   std::array<double, 6> dSourceByNeighbourHole{};
-  std::array<double, 7> ohmicJacobian{};  // centre, X+, X-, Y+, Y-, Z+, Z-
+  std::array<double, 7> ohmicJacobian{};         // centre, X+, X-, Y+, Y-, Z+, Z-
   std::array<NodeConductance, 7> conductance{};  // centre, then X-, X+, Y-, Y+, Z-, Z+
-  double surfaceRecombinationCurrent = 0.0;  // A
-  double volumeRecombinationCurrent = 0.0;   // A
+  double surfaceRecombinationCurrent = 0.0;      // A
+  double volumeRecombinationCurrent = 0.0;       // A
   double dSurfaceByElectron = 0.0;
   double dSurfaceByHole = 0.0;
   double dVolumeByElectron = 0.0;
@@ -123,15 +170,28 @@ class StencilClass {
   std::array<double, 14> jacobianHole{};
   int model = 0;  // 0 ohmic, 1 quasi-neutral bulk
   BulkMeshClass* mesh = nullptr;
-  double contactPotential = 0.0;  // V, 0 or the terminal voltage
-  double terminalVoltage = 0.0;   // V, copy of the mesh's vintern
+  double contactPotential = 0.0;       // V, 0 or the terminal voltage
+  double terminalVoltage = 0.0;        // V, copy of the mesh's vintern
   std::array<FaceTerm, 6> coupling{};  // S, face conductances X-, X+, Y-, Y+, Z-, Z+
   bool onEdge = false;
   double totalRecombinationCurrent = 0.0;  // A
-  double scaleElectron = 0.0;  // row scales of the last assembly (1/S)
+  double scaleElectron = 0.0;              // row scales of the last assembly (1/S)
   double scaleHole = 0.0;
 
  private:
+  // The unknowns of node (nodeX, nodeY, nodeZ) from the solution view of the mesh's model and
+  // dimension, read at its master node.
+  void ReadUnknowns(int nodeX, int nodeY, int nodeZ, double& phiN, double& phiP) const;
+  // The recombination current of a J0 or J0(V) surface of `element` at splitting `splitting`
+  // over area `area`, with its second diode (for every model), and its derivative by the
+  // splitting.
+  double JunctionRecombination(const BoundaryElement& element, double area, double splitting,
+                               double& dBySplitting) const;
+  // Seff of `element` at excess density `deltan` with the continuation ramp and its derivative.
+  double SurfaceVelocity(const BoundaryElement& element, double deltan, double& dByDeltan) const;
+  // The plane element of side `side` (0 front, 1 rear, 2 east, 3 west, 4 north, 5 south) at the
+  // column of node (nodeX, nodeY, nodeZ); null when the side has no plane there.
+  BoundaryElement* SideElement(int side, int nodeX, int nodeY, int nodeZ) const;
   // One scaled row of `row`'s carrier with source sign `sourceSign`; false (and the row left
   // zero) when all its face conductances are exactly 0.
   bool AssembleRow(const CarrierRow& row, double sourceSign, bool scaleDerivative, double& residual,

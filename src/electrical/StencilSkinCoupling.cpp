@@ -90,8 +90,9 @@ void StencilClass::ApplySkinCoupling() {
     const double majoritySkin = electronMajority ? phiNSkin : phiPSkin;
     const double majorityBulk = electronMajority ? phiNBulk : phiPBulk;
     const double majorityDrop = majoritySkin - majorityBulk;
-    const double contactDrop =
-        (element.contact == -1 || !contactDefined) ? 0.0 : (electronMajority ? contactN : contactP) - majoritySkin;
+    const double contactDrop = (element.contact == -1 || !contactDefined)
+                                   ? 0.0
+                                   : (electronMajority ? contactN : contactP) - majoritySkin;
 
     solver.derivativesWanted = computeJacobian;
     m.status.Merge(solver.GetLumpedParameters(splitting, majorityDrop, contactDrop));
@@ -124,13 +125,13 @@ void StencilClass::ApplySkinCoupling() {
       std::array<double, 8>& d = element.couplingDerivatives;
       d.fill(0.0);
       if (electronMajority) {
-        d[BoundaryElement::kElectronCouplingByBulkElectron] = byV - byD;
-        d[BoundaryElement::kElectronCouplingByBulkHole] = -byV;
-        d[BoundaryElement::kElectronCouplingBySkinElectron] = byD;
+        d[StencilClass::kCouplingElectronByBulkElectron] = byV - byD;
+        d[StencilClass::kCouplingElectronByBulkHole] = -byV;
+        d[StencilClass::kCouplingElectronBySkinElectron] = byD;
       } else {
-        d[BoundaryElement::kHoleCouplingByBulkElectron] = byV;
-        d[BoundaryElement::kHoleCouplingByBulkHole] = -byV - byD;
-        d[BoundaryElement::kHoleCouplingBySkinHole] = byD;
+        d[StencilClass::kCouplingHoleByBulkElectron] = byV;
+        d[StencilClass::kCouplingHoleByBulkHole] = -byV - byD;
+        d[StencilClass::kCouplingHoleBySkinHole] = byD;
       }
     }
     element.contactResistivity =

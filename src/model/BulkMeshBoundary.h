@@ -53,16 +53,6 @@ struct BoundaryElement {
   // Derivatives of the two coupling conductances by the quasi-Fermi potentials of the element's
   // node and of the first bulk node below it, four per conductance, holes first.
   std::array<double, 8> couplingDerivatives{};
-  // Slots of couplingDerivatives (S/cm2/V): conductance A (holes) or B (electrons), by phiN or
-  // phiP of the element's own (skin) node or of the first bulk node below it.
-  static constexpr int kHoleCouplingBySkinElectron = 0;
-  static constexpr int kHoleCouplingBySkinHole = 1;
-  static constexpr int kHoleCouplingByBulkElectron = 2;
-  static constexpr int kHoleCouplingByBulkHole = 3;
-  static constexpr int kElectronCouplingBySkinElectron = 4;
-  static constexpr int kElectronCouplingBySkinHole = 5;
-  static constexpr int kElectronCouplingByBulkElectron = 6;
-  static constexpr int kElectronCouplingByBulkHole = 7;
   double opticalValueA = 1.0;
   double opticalValueB = 1.0;
   double opticalPairA = 0.0;

@@ -177,6 +177,7 @@ class MeshClass {
   std::int32_t electricalModel = kOhmicModel;  // codes above
   // Operating point.
   double vintern = 0.0;                   // V, internal voltage, written before each solve
+  double cellArea = 1.0;                  // cm2, the domain's cell area, copied before each solve
   double majorityDrop = 0.0;              // V, majority-carrier drop imposed on a skin
   double jtermImposed = 0.0;              // A/cm2, terminal current of a current-controlled transient
   double floatingContactPotential = 0.0;  // V, contact potential of a current-controlled transient

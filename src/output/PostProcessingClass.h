@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/ErrorClass.h"
 #include "core/H5Handle.h"
 #include "model/ResultsClass.h"
+#include "output/SpreadsheetLayout.h"
 
 class SettingsClass;
 
@@ -59,6 +61,21 @@ class PostProcessingClass {
   // Ends the life of the record (and of the per-domain records of a multi-domain run).
   void DestroyResults();
 
+  // After the last point, when the streaming mode is off: writes the spreadsheet beside the
+  // results file (its name with ".xls" in place of ".h5"), with the columns of the last saved
+  // point and the values of every point read back from the results file, and stores the
+  // spreadsheet's text in the results file as "/XML". A spreadsheet file that can not be
+  // opened (held open by another program) is tried `xlsOpenAttempts` times,
+  // `xlsRetryDelayMs` apart, and then is an error naming it.
+  ErrorClass WriteXlsResults(const SettingsClass& settings);
+  int xlsOpenAttempts = 5;
+  int xlsRetryDelayMs = 500;
+  // After the last point, in the streaming mode: the results file's bytes on standard output
+  // between the lines "START_HDF5" and "END_HDF5".
+  ErrorClass StreamResultsToStdout();
+  // The spreadsheet's name for a results file name.
+  static std::string SpreadsheetFileName(const std::string& resultsFile);
+
   // The results file: the settings file's path with the extension of its file name (the text
   // from the name's last ".") replaced by "_results", `suffix` and ".h5". Only the file name
   // counts, so the results file always lies beside the settings file.
@@ -93,6 +110,11 @@ class PostProcessingClass {
                                 double value, hid_t fileSpace, hid_t memSpace);
   ErrorClass WriteCurves(const ResultsClass& record);
   ErrorClass WriteMaps(const ResultsClass& record);
+
+  // The spreadsheet, in XmlSpreadsheet.cpp. ReadResultDataset gives the values of a dataset of
+  // the open file in storage order, none when no link of that path exists.
+  ErrorClass ReadResultDataset(const std::string& path, std::vector<double>& values) const;
+  ErrorClass WriteXmlDataset(const std::string& text);
 
   // Spatial output, in PostProcessingSpatial.cpp.
   ErrorClass WriteSpatial(const DomainResultsClass& domain);
@@ -132,4 +154,6 @@ class PostProcessingClass {
   std::string pointPrefix_;
   std::string domainPrefix_;
   H5File file_;  // open only while an operation runs
+  // Taken at every save, read by WriteXlsResults.
+  SpreadsheetLayout xlsLayout_;
 };

@@ -48,6 +48,8 @@ ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
     if (!status.hasErrors) status.Merge(SavePoint(record));
     if (!status.hasErrors) {
       status.Merge(CloseFile());
+      // The record is emptied after the save; the spreadsheet needs its names and units.
+      if (!status.hasErrors) xlsLayout_ = SpreadsheetLayout::Of(record);
     } else {
       static_cast<void>(file_.Close());
     }

@@ -1,8 +1,214 @@
 #include "simulation/CollectPointResults.h"
 
-ErrorClass CollectPointResults(ResultsClass& record) {
-  static_cast<void>(record);
+#include <cmath>
+#include <cstddef>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/NotAvailableYet.h"
+#include "device/ElectricalModelSettings.h"
+#include "model/BulkMeshClass.h"
+#include "settings/SettingsClass.h"
+#include "settings/SolverSettings.h"
+#include "simulation/DomainClass.h"
+#include "simulation/PointResultsByType.h"
+
+namespace {
+
+// The skin solver collects the results of the skin solution types itself; until it can, the
+// collection of such a point stops here.
+ErrorClass CollectSkinResults(SkinSolverClass& /*skin*/, ResultsClass& /*record*/) {
+  return NotAvailableYet("SkinSolverClass::CollectResults");
+}
+
+void SetEntry(ScalarMap& map, const std::string& name, const double value, const std::string& unit) {
+  ScalarEntry& entry = map[name];
+  entry.unit = unit;
+  entry.value = value;
+}
+
+}  // namespace
+
+void AddExternalCircuitEntries(const DomainClass& domain, ResultsClass& record) {
+  const SettingsClass& s = *domain.settings;
+  if (s.deviceType == SolverSettings::kSemiconductorSkin) return;
+  SetEntry(record.fela, "ExternalCircuit: TerminalPower", -1000.0 * domain.jterm * domain.vterm, "mW/cm2");
+  if (!s.externalCircuit) return;
+  SetEntry(record.fela, "ExternalCircuit: Rseries", 1000.0 * domain.jterm * domain.jterm * s.Rseries,
+           "mW/cm2");
+  SetEntry(record.fela, "ExternalCircuit: Rshunt", 1000.0 * domain.vintern * domain.vintern / s.Rshunt,
+           "mW/cm2");
+  SetEntry(record.fela, "ExternalCircuit: Diode",
+           std::fabs(1000.0 * domain.diodeCurrentDensity * domain.vintern), "mW/cm2");
+}
+
+namespace {
+
+// Exports of the meshes, optics and solvers (only for solution types with output).
+ErrorClass Export(DomainClass& domain, ResultsClass& record, std::ostream& console) {
   ErrorClass status;
-  status.AddError("internal: the collection of the results of a sweep point is not available yet");
+  const SettingsClass& s = *domain.settings;
+  const bool multi = domain.multiDomain;
+  const std::size_t domains = multi ? domain.domainMeshes.size() : 0;
+
+  if (record.saveSpatial) {
+    if (multi) {
+      for (std::size_t d = 0; d < domains; ++d) {
+        record.currentDomain = static_cast<std::int32_t>(d);
+        status.Merge(domain.domainMeshes[d]->ExportGeometry(record));
+        if (status.hasErrors) return status;
+      }
+    } else if (domain.mainMesh != nullptr) {
+      status.Merge(domain.mainMesh->ExportGeometry(record));
+      if (status.hasErrors) return status;
+    }
+  }
+  if (record.saveMaps && s.deviceType != SolverSettings::kSemiconductorSkin && !multi &&
+      domain.mainMesh != nullptr) {
+    status.Merge(domain.mainMesh->ExportLateralGrid(record));
+    if (status.hasErrors) return status;
+  }
+  if (s.solutionType == SolverSettings::kMeshingOnly) return status;
+
+  if (domain.optics) {
+    if (multi) {
+      for (std::size_t d = 0; d < domains && d < domain.domainGenerationOptics.size(); ++d) {
+        record.currentDomain = static_cast<std::int32_t>(d);
+        status.Merge(domain.domainGenerationOptics[d]->AddOpticalResults(*domain.domainMeshes[d], record));
+        if (status.hasErrors) return status;
+      }
+    } else {
+      status.Merge(domain.generationOptics.AddOpticalResults(*domain.mainMesh, record));
+      if (status.hasErrors) return status;
+    }
+  }
+  if (domain.electricalSolution) {
+    if (multi) {
+      for (std::size_t d = 0; d < domain.domainSolvers.size(); ++d) {
+        record.currentDomain = static_cast<std::int32_t>(d);
+        status.Merge(domain.domainSolvers[d]->EvaluateResults(record));
+        if (status.hasErrors) return status;
+      }
+    } else if (domain.electricalSolver != nullptr) {
+      status.Merge(domain.electricalSolver->EvaluateResults(record));
+      if (status.hasErrors) return status;
+    }
+    AddExternalCircuitEntries(domain, record);
+  }
+  if (domain.luminescence) {
+    if (multi) {
+      for (std::size_t d = 0; d < domains && d < domain.domainLuminescenceOptics.size(); ++d) {
+        record.currentDomain = static_cast<std::int32_t>(d);
+        status.Merge(domain.domainLuminescenceOptics[d]->AddOpticalResults(*domain.domainMeshes[d], record));
+        if (status.hasErrors) return status;
+      }
+    } else {
+      status.Merge(domain.luminescenceOptics.AddOpticalResults(*domain.mainMesh, record));
+      if (status.hasErrors) return status;
+    }
+    if (domain.progress) {
+      console << "Average luminescence signal: " << domain.luminescenceOptics.lumiTotal << " s-1cm-2"
+              << std::endl;
+    }
+  }
+  if (multi) {
+    std::vector<double> weights;
+    for (const auto& mesh : domain.domainMeshes) weights.push_back(mesh->domainWeight);
+    SumDomainMaps(record, weights);
+  }
   return status;
+}
+
+// The bulk scalars of a quasi-neutral bulk, in equilibrium and at the point's mean injection.
+ErrorClass AddBulkScalars(DomainClass& domain, ResultsClass& record) {
+  ErrorClass status;
+  BulkMeshClass* bulk = nullptr;
+  if (domain.multiDomain) {
+    if (!domain.domainMeshes.empty()) bulk = domain.domainMeshes.front().get();
+  } else {
+    bulk = dynamic_cast<BulkMeshClass*>(domain.mainMesh);
+  }
+  if (bulk == nullptr) {
+    status.AddError("internal: the bulk scalars need the bulk mesh of a quasi-neutral bulk");
+    return status;
+  }
+  NodeState& node = bulk->bulkNode;
+  SetEntry(record.scalars, "BulkNA", node.acceptors, "cm-3");
+  SetEntry(record.scalars, "BulkND", node.donors, "cm-3");
+  SetEntry(record.scalars, "BulkResistivity", node.eqResistivity, "Ohmcm");
+  SetEntry(record.scalars, "BulkEquilibriumnieff", node.eqIntrinsicDensity, "cm-3");
+  SetEntry(record.scalars, "BulkEquilibriumEg", node.eqBandGap, "eV");
+  const auto deltan = record.scalars.find("DeltanAvg");
+  if (deltan == record.scalars.end()) return status;
+  status.Merge(node.SetQuasiFermiLevelsFromDensities(deltan->second.value));
+  if (status.hasErrors) return status;
+  SetEntry(record.scalars, "BulkSteadyStatenieff", node.quantities.effectiveIntrinsicDensity, "cm-3");
+  SetEntry(record.scalars, "BulkSteadyStateEg", node.quantities.effectiveBandGap, "eV");
+  return status;
+}
+
+}  // namespace
+
+bool WeightedOverDomains(const std::string& unit) {
+  // Per-area and per-volume quantities and lifetimes, as the unit text shows them.
+  for (const char* part : {"/cm2", "/cm3", "cm-3", "us"}) {
+    if (unit.find(part) != std::string::npos) return true;
+  }
+  // Voltages, energies, fractions and specific resistances are the same kind of value in every
+  // domain: their sum would mean nothing, their weighted mean is the device's value.
+  for (const char* intensive : {"V", "eV", "%", "Ohmcm", "Ohmcm2", "K", "s"}) {
+    if (unit == intensive) return true;
+  }
+  return false;
+}
+
+void SumDomainMaps(ResultsClass& record, const std::vector<double>& weights) {
+  const std::vector<ScalarMap>* perDomain[] = {&record.domainScalars, &record.domainFELA, &record.domainCLA};
+  ScalarMap* whole[] = {&record.scalars, &record.fela, &record.cla};
+  for (std::size_t d = 0; d < weights.size(); ++d) {
+    for (std::size_t kind = 0; kind < 3; ++kind) {
+      if (d >= perDomain[kind]->size()) continue;
+      for (const auto& [name, entry] : (*perDomain[kind])[d]) {
+        ScalarEntry& target = (*whole[kind])[name];
+        if (d == 0) target.value = 0.0;
+        target.value += WeightedOverDomains(entry.unit) ? weights[d] * entry.value : entry.value;
+        target.unit = entry.unit;
+      }
+    }
+  }
+}
+
+ErrorClass CollectPointResults(DomainClass& domain, ResultsClass& record, std::ostream& console) {
+  ErrorClass status;
+  const SettingsClass& s = *domain.settings;
+  // The summary lines appear at every sweep point, also where the progress lines are off.
+  const bool savedProgress = domain.progress;
+  if (domain.processRank == 0 || (!domain.parallelMesh && !domain.parallelSweep)) domain.progress = true;
+
+  if (record.exportGeometry) {
+    status.Merge(Export(domain, record, console));
+    if (status.hasErrors) return status;
+  }
+  if (s.bulkCarrierTransport == ElectricalModelSettings::kQuasiNeutral &&
+      s.deviceType != SolverSettings::kSemiconductorSkin) {
+    status.Merge(AddBulkScalars(domain, record));
+    if (status.hasErrors) return status;
+  }
+  SetEntry(record.scalars, "MeshSize", static_cast<double>(domain.meshSize), " ");
+
+  if (s.solutionType >= SolverSettings::kSkinSinglePoint && s.solutionType <= SolverSettings::kSkinQECurve) {
+    status.Merge(CollectSkinResults(domain.skinDomain, record));
+  } else {
+    status.Merge(AddSolutionTypeResults(domain, record, console));
+  }
+  if (status.hasErrors) return status;
+
+  domain.progress = savedProgress;
+  record.isCollected = true;
+  return status;
+}
+
+ErrorClass CollectPointResults(ResultsClass& record) {
+  return CollectPointResults(GlobalDomain(), record, std::cout);
 }

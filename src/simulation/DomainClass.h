@@ -45,6 +45,9 @@ class DomainClass {
   // generation scaled by `scale`.
   ErrorClass SolveOperatingPoint();
   ErrorClass SetGenerationScale(double scale);
+  // The terminal quantities of the external circuit (series and shunt resistance, parallel
+  // diode) from the cell current at the internal voltage; returns the terminal current (A).
+  double ApplyExternalCircuit();
 
   // Run-wide values, set once by the start-up.
   std::int32_t sweepPointCount = 0;
@@ -178,6 +181,8 @@ class DomainClass {
   double cellArea = 1.0;  // cm2
   double largestBalanceError = 0.0;
   double deltanAvg = 0.0;              // cm-3
+  double qfSplitAvg = 0.0;             // eV, average quasi-Fermi-level splitting of the last point
+  double qfSplitMax = 0.0;             // eV, largest splitting of the last point
   double luminescenceIntensity = 0.0;  // s-1 cm-2
   double qeWavelength = 0.0;           // nm
   double qePhotonFlux = 0.0;           // cm-2 s-1

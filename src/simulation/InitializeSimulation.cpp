@@ -104,8 +104,12 @@ ErrorClass StartUp(RunContext& context, int argc, char** argv, SettingsClass& se
   bool saveMaps = false;
   status.Merge(DecideOutputSwitches(settings, context.sweepPointCount, saveSpatial, saveMaps));
   if (status.hasErrors) return status;
-  status.Merge(InitializeResultsWriter(settings, context.versionText, saveSpatial, saveMaps));
-  if (status.hasErrors) return status;
+  // The preparation mode simulates nothing: it must not replace the results of an earlier run
+  // with an empty file.
+  if (!context.cloudPreparation) {
+    status.Merge(InitializeResultsWriter(settings, context.versionText, saveSpatial, saveMaps));
+    if (status.hasErrors) return status;
+  }
 
   if (status.hasWarnings && !settings.sweepEnabled) status.PrintWarnings();
   status.ClearWarnings();

@@ -1,6 +1,331 @@
 #include "simulation/JVCurves.h"
 
-#include "core/NotAvailableYet.h"
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
 
-ErrorClass SolveDarkJVCurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveDarkJVCurve"); }
-ErrorClass SolveLightJVCurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveLightJVCurve"); }
+#include "core/SolveSettings.h"
+#include "core/SplineClass.h"
+#include "settings/SettingsClass.h"
+#include "settings/SolverSettings.h"
+#include "simulation/DomainClass.h"
+#include "simulation/JVCurveSteps.h"
+#include "simulation/SearchVintern.h"
+#include "simulation/SolveOperatingPoint.h"
+
+namespace {
+
+// The automatic light sweep normally ends within a few dozen steps; a sweep that stalls (each
+// step estimated a hair below the last) ends with an error instead of running on.
+constexpr std::int32_t kLightJVMaxSweepSteps = 10000;
+
+// The curve vectors that keep one entry per reported point, in the order of their rows.
+std::vector<std::vector<double>*> ReportedCurveVectors(DomainClass& domain) {
+  std::vector<std::vector<double>*> vectors = {
+      &domain.jtermCurve,       &domain.itermCurve,   &domain.vtermCurve,     &domain.jinternCurve,
+      &domain.cellCurrentCurve, &domain.vinternCurve, &domain.deltanAvgCurve, &domain.recombinationRateCurve};
+  if (domain.luminescence) vectors.push_back(&domain.luminescenceCurve);
+  return vectors;
+}
+
+// Removes the rows [first, last) that a search appended before its final evaluation.
+void RemoveRows(DomainClass& domain, const std::size_t first, const std::size_t last) {
+  if (last <= first) return;
+  for (std::vector<double>* vector : ReportedCurveVectors(domain)) {
+    if (vector->size() < last) continue;
+    vector->erase(vector->begin() + static_cast<std::ptrdiff_t>(first),
+                  vector->begin() + static_cast<std::ptrdiff_t>(last));
+  }
+}
+
+// The user-step loop shared by both curves: one operating point per terminal voltage of the
+// user steps, each found by a root search over the internal voltage.
+ErrorClass SweepUserSteps(DomainClass& domain, const bool light) {
+  ErrorClass status;
+  if (light) {
+    domain.lowestJintern = 1e20;
+    domain.powerCurve.clear();
+  }
+  if (domain.progress) {
+    std::cout << (light ? "started sweeping JV-curve with user-defined steps ..."
+                        : "started sweeping dark JV-curve with user-defined steps ...")
+              << std::endl;
+  }
+  for (std::size_t k = 0; k < domain.vtermUserSteps.size(); ++k) {
+    const double step = domain.vtermUserSteps[k];
+    double x = step;
+    if (k >= 2) {
+      status.Merge(InterpolateSplineAt(domain.workSpline, domain.vtermCurve, domain.vinternCurve, step, x));
+      if (status.hasErrors) return status;
+    }
+    if (domain.progress) std::cout << "solving at Vterm = " << step << " V ..." << std::endl;
+    domain.solveCounter = 0;
+    const std::size_t before = domain.vtermCurve.size();
+    SolveSettings search;
+    search.inverseSpline = true;
+    status.Merge(search.SingleSolve(VtermAtVintern, x, step, 1e-10, x + 10.0, &domain));
+    if (status.hasErrors) return status;
+    search.xHistory.clear();
+    search.fHistory.clear();
+    const std::size_t after = domain.vtermCurve.size();
+    if (after > before + 1) RemoveRows(domain, before, after - 1);
+    if (light) {
+      domain.powerCurve.push_back(-domain.vterm * domain.jterm);
+      if (domain.jintern < domain.lowestJintern) {
+        domain.lowestJintern = domain.jintern;
+        domain.vinternAtLowestJintern = domain.vintern;
+      }
+    }
+  }
+  return status;
+}
+
+// Makes the internal voltages usable as an interpolation abscissa: an entry equal to an earlier
+// one is moved up by 0.01 %.
+void SeparateEqualVoltages(std::vector<double>& v) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    for (std::size_t j = i + 1; j < v.size(); ++j) {
+      if (v[j] == v[i]) v[j] *= 1.0001;
+    }
+  }
+}
+
+ErrorClass FindLightOpenCircuit(DomainClass& domain, SolveSettings& search) {
+  ErrorClass status;
+  const double vocGuess = domain.settings->vocGuess;
+  const double jgen = domain.totalGenerationCurrent;
+  if (domain.progress) {
+    std::cout << "automatic light-JV-curve sweep started ..." << std::endl;
+    std::cout << "iterating to find open circuit ..." << std::endl;
+  }
+  search.step = 0.05;
+  search.funTolerance = 0.001 * jgen;
+  search.xTolerance = 1e-4;
+  search.maxIterations = 15;
+  search.maxStep = 0.07 * vocGuess;
+  search.inverseSpline = true;
+  search.verbose = domain.progress;
+  double x = 0.975 * vocGuess;
+  status.Merge(search.SingleSolve(JtermAtVintern, x, 0.0, 0.5 * vocGuess, 2.0 * vocGuess, &domain));
+  if (status.hasErrors) {
+    status.AddError("during Voc finding");
+    return status;
+  }
+  if (search.iterations == search.maxIterations) {
+    status.AddError("OC finding not successfull: try adjusting Solver.Electrical.VocGuess");
+    return status;
+  }
+  domain.voc = domain.vterm;
+  domain.vinternOc = domain.vintern;
+  if (domain.progress)
+    std::cout << "open circuit finding finished, Voc = " << domain.voc << " V" << std::endl;
+  return status;
+}
+
+// One step of the automatic sweep towards short circuit (its steps 4 to 12).
+ErrorClass SweepStep(DomainClass& domain) {
+  ErrorClass status;
+  std::vector<double>& jterm = domain.jtermCurve;
+  const std::size_t n = jterm.size();
+  if (n >= 2 && jterm[n - 1] == jterm[n - 2]) jterm[n - 1] *= 1.00001;
+
+  const double target = domain.jterm - domain.totalGenerationCurrent / 7.0 / domain.stepFactor;
+  status.Merge(InterpolateSplineAt(domain.workSpline, domain.jtermCurve, domain.vinternCurve, target,
+                                   domain.interpolatedVintern));
+  if (status.hasErrors) return status;
+  double next = domain.vintern - domain.largestVinternStep;
+  if (domain.interpolatedVintern < domain.vintern && domain.interpolatedVintern > next) {
+    next = domain.interpolatedVintern;
+  }
+  domain.vintern = next;
+  status.Merge(domain.SolveOperatingPoint());
+  if (status.hasErrors) return status;
+
+  const double power = -domain.vterm * domain.jterm;
+  if (power > domain.pmax) {
+    status.Merge(StoreAllSolutions(domain));
+    if (status.hasErrors) return status;
+    domain.pmax = power;
+    domain.vinternMpp = domain.vintern;
+  }
+  SeparateEqualVoltages(domain.vinternCurve);
+
+  double jinternAtZero = 0.0;
+  status.Merge(
+      InterpolateLinearWithEndSegments(domain.vinternCurve, domain.jinternCurve, 0.0, jinternAtZero));
+  if (status.hasErrors) return status;
+  domain.distanceFromJsc = domain.jintern - jinternAtZero;
+
+  if (domain.jintern >= domain.lowestJintern) {
+    domain.jintern = domain.lowestJintern;
+    domain.cellCurrent = domain.cellArea * domain.jintern;
+    static_cast<void>(domain.ApplyExternalCircuit());
+    if (!domain.jinternCurve.empty()) domain.jinternCurve.back() = domain.jintern;
+    if (!domain.jtermCurve.empty()) domain.jtermCurve.back() = domain.jterm;
+    if (!domain.cellCurrentCurve.empty()) domain.cellCurrentCurve.back() = domain.cellCurrent;
+    if (!domain.itermCurve.empty()) domain.itermCurve.back() = domain.iterm;
+  } else {
+    domain.lowestJintern = domain.jintern;
+    domain.vinternAtLowestJintern = domain.vintern;
+  }
+  if (domain.progress) {
+    std::cout << " Vterm = " << domain.vterm << " V, Jterm = " << domain.jterm * 1000.0 << " mA/cm2"
+              << std::endl;
+  }
+  return status;
+}
+
+ErrorClass AutomaticLightSweep(DomainClass& domain) {
+  ErrorClass status;
+  const SettingsClass& s = *domain.settings;
+  SolveSettings search;
+  status.Merge(FindLightOpenCircuit(domain, search));
+  if (status.hasErrors) return status;
+
+  if (domain.stepFactor == 0.0) {
+    domain.vintern /= 1.03;
+    domain.stepFactor = 1.0;
+    domain.initialisation = !s.initPrevious;
+  }
+  domain.largestVinternStep = 0.06 * s.vocGuess / domain.stepFactor;
+  domain.lowestJintern = domain.jintern;
+  domain.distanceFromJsc = 100000.0;
+  domain.pmax = 0.0;
+  const double jgen = domain.totalGenerationCurrent;
+  for (std::int32_t c = 1;; ++c) {
+    domain.solveCounter = c;
+    if ((domain.distanceFromJsc <= 0.003 * jgen || domain.vintern <= 0.05) &&
+        domain.vintern <= 0.8 * domain.voc) {
+      break;
+    }
+    if (c > kLightJVMaxSweepSteps) {
+      status.AddError("light JV-curve: no short circuit reached after " +
+                      std::to_string(kLightJVMaxSweepSteps) + " sweep steps");
+      return status;
+    }
+    if (domain.progress) std::cout << "sweeping towards Jsc, step " << c << " ..." << std::endl;
+    status.Merge(SweepStep(domain));
+    if (status.hasErrors) return status;
+  }
+
+  status.Merge(FindJscWithExternalCircuit(domain));
+  if (status.hasErrors) return status;
+  if (domain.progress) std::cout << "sweep finished, Jsc = " << domain.jsc * 1000.0 << " mA/cm2" << std::endl;
+
+  // The sweep's points of positive output power start the maximiser.
+  search.xHistory.clear();
+  search.fHistory.clear();
+  search.dfHistory.clear();
+  const std::size_t n = domain.vtermCurve.size();
+  for (std::size_t i = 0; i < n && i < domain.jtermCurve.size() && i < domain.vinternCurve.size(); ++i) {
+    const double power = -domain.vtermCurve[i] * domain.jtermCurve[i];
+    if (power > 0.0) {
+      search.xHistory.push_back(domain.vinternCurve[i]);
+      search.fHistory.push_back(power);
+    }
+  }
+  if (search.xHistory.size() < 3) {
+    search.xHistory.clear();
+    search.fHistory.clear();
+  }
+  domain.solveCounter = 0;
+  if (domain.progress) std::cout << "iterating to find maximum power point ..." << std::endl;
+  status.Merge(LoadAllSolutions(domain));
+  if (status.hasErrors) return status;
+  search.funTolerance = 0.001;
+  search.xTolerance = 3e-4;
+  double x = domain.vinternMpp;
+  status.Merge(search.SingleMaximize(OutputPowerAtVintern, x, 1e-10, domain.vintern + 1.0, &domain));
+  if (status.hasErrors) {
+    status.AddError("during MPP refinement");
+    return status;
+  }
+  search.xHistory.clear();
+  search.fHistory.clear();
+  return status;
+}
+
+ErrorClass UserStepLightFigures(DomainClass& domain) {
+  ErrorClass status;
+  double vinternMpp = 0.0;
+  status.Merge(MppFromRecordedPower(domain, vinternMpp));
+  if (status.hasErrors) return status;
+  domain.vintern = vinternMpp;
+  status.Merge(InterpolateSplineAt(domain.workSpline, domain.vinternCurve, domain.cellCurrentCurve,
+                                   domain.vintern, domain.cellCurrent));
+  if (status.hasErrors) return status;
+  static_cast<void>(domain.ApplyExternalCircuit());
+  status.Merge(FindJscWithExternalCircuit(domain));
+  if (status.hasErrors) return status;
+  domain.isc = domain.jsc * domain.cellArea;
+  status.Merge(VocFromRecordedCurve(domain.vtermCurve, domain.jtermCurve, domain.voc));
+  return status;
+}
+
+}  // namespace
+
+ErrorClass SolveLightJVCurve(DomainClass& domain) {
+  ErrorClass status = SolveGeneration(domain);
+  if (status.hasErrors) return status;
+  const SettingsClass& s = *domain.settings;
+  domain.initialisation = true;
+  domain.solverProgress = false;
+  if (domain.totalGenerationCurrent == 0.0) {
+    status.AddError("not possible to solve light JV-curve: optical modeling resulted in zero generation");
+    return status;
+  }
+  domain.stepFactor = LightJVStepFactor(s.jvStepType);
+  // A fresh copy at every call, so that no curve sees the steps of an earlier one.
+  domain.vtermUserSteps = s.jvStepType == SolverSettings::kStepsUser ? s.jvUserSteps : std::vector<double>();
+
+  if (domain.stepFactor >= 0.0) {
+    status.Merge(AutomaticLightSweep(domain));
+  } else {
+    status.Merge(SweepUserSteps(domain, true));
+    if (status.hasErrors) return status;
+    status.Merge(UserStepLightFigures(domain));
+  }
+  if (status.hasErrors) return status;
+
+  FinalLightJVValues(domain);
+  if (domain.multiDomain) status.Merge(ComputeEdgeLoss(domain));
+  return status;
+}
+
+ErrorClass SolveDarkJVCurve(DomainClass& domain) {
+  ErrorClass status;
+  const SettingsClass& s = *domain.settings;
+  domain.initialisation = true;
+  domain.solverProgress = false;
+  domain.stepFactor = DarkJVStepFactor(s.jvStepType);
+  domain.vtermUserSteps = s.jvStepType == SolverSettings::kStepsUser ? s.jvUserSteps : std::vector<double>();
+  if (domain.stepFactor < 0.0) return SweepUserSteps(domain, false);
+
+  if (domain.progress) {
+    std::cout << "automatic dark JV-curve sweep from 0.1 V towards 100mA/cm2 started ..." << std::endl;
+  }
+  const double step = DarkJVVoltageStep(domain.stepFactor);
+  const std::int32_t limit = DarkJVPointLimit(step);
+  domain.vintern = kDarkJVStartVoltage - step;
+  domain.jterm = 0.0;
+  domain.initialisation = true;
+  for (std::int32_t points = 1;; ++points) {
+    ++domain.solveCounter;
+    domain.vintern += step;
+    status.Merge(domain.SolveOperatingPoint());
+    if (status.hasErrors) return status;
+    if (domain.progress) {
+      std::cout << "sweeping dark JV-curve, step " << domain.solveCounter
+                << ", Jterm = " << domain.jterm * 1000.0 << " mA/cm2 ..." << std::endl;
+    }
+    domain.initialisation = !s.initPrevious;
+    if (domain.jterm * 1000.0 >= 100.0) break;
+    if (points >= limit) {
+      status.Merge(DarkJVBoundReached(domain.vintern, points));
+      return status;
+    }
+  }
+  return status;
+}

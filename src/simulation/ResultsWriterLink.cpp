@@ -12,12 +12,6 @@ PostProcessingClass& Writer() {
   return writer;
 }
 
-ErrorClass NotAvailableYet(const std::string& what) {
-  ErrorClass status;
-  status.AddError("internal: " + what + " is not available yet");
-  return status;
-}
-
 }  // namespace
 
 ErrorClass InitializeResultsWriter(SettingsClass& settings, const std::string& versionText,
@@ -45,11 +39,8 @@ void FreeResultsPoint() {
   writer.FreeResultData(writer.Record());
 }
 
-ErrorClass StreamResultsFile() { return NotAvailableYet("streaming of the results file"); }
+ErrorClass StreamResultsFile() { return Writer().StreamResultsToStdout(); }
 
-ErrorClass WriteResultsSpreadsheet(SettingsClass& settings) {
-  static_cast<void>(settings);
-  return NotAvailableYet("the spreadsheet output");
-}
+ErrorClass WriteResultsSpreadsheet(SettingsClass& settings) { return Writer().WriteXlsResults(settings); }
 
 void DestroyResultsWriter() { Writer().DestroyResults(); }

@@ -4,9 +4,45 @@
 
 class DomainClass;
 
-// Operating points found by searching over the internal voltage of the domain.
+// Operating points found by searching over the internal voltage of the domain. Each search
+// leaves the domain at the last point its callback solved; every trial appends a point to the
+// curve vectors.
 ErrorClass SolveAtVterm(DomainClass& domain);
 ErrorClass SolveAtJterm(DomainClass& domain);
 ErrorClass FindMPP(DomainClass& domain);
 ErrorClass FindOpenCircuit(DomainClass& domain);
 ErrorClass FindJsc(DomainClass& domain);
+// "Jsc" and "Isc" from the recorded curve: at the internal voltage where the external circuit's
+// terminal voltage is 0, or the lowest internal current density recorded without a series
+// resistance.
+ErrorClass FindJscWithExternalCircuit(DomainClass& domain);
+// "EdgeLoss" of a multi-domain device with an edge-loss reference sub-domain.
+ErrorClass ComputeEdgeLoss(DomainClass& domain);
+
+// The functions of the searches, in the form SingleSolve and SingleMaximize call: x the trial
+// internal voltage (the suns value for SunsVocPseudoPower), `data` the DomainClass.
+//
+// Solve at x and return the terminal current density (A/cm2), the terminal voltage (V) or the
+// power density the device delivers (W/cm2).
+double JtermAtVintern(double x, void* data, ErrorClass& status);
+double VtermAtVintern(double x, void* data, ErrorClass& status);
+double OutputPowerAtVintern(double x, void* data, ErrorClass& status);
+// Sets the illumination to x suns, finds the open circuit there and returns the pseudo power.
+double SunsVocPseudoPower(double x, void* data, ErrorClass& status);
+// The domain's work spline at x (no solve).
+double SplineValueAt(double x, void* data, ErrorClass& status);
+// The external circuit's condition for a terminal voltage of 0 at internal voltage x, from the
+// recorded curve (no solve).
+double ExternalCircuitResidual(double x, void* data, ErrorClass& status);
+
+// The start of the terminal-current search. For an ohmic device VocGuess; otherwise the voltage
+// at which an ideal diode whose open-circuit voltage under `jgen` is VocGuess carries the target
+// current density. All current densities in A/cm2.
+struct JtermSearchStart {
+  double start = 0.0;  // V
+  double step = 0.0;   // relative to the start
+  double lower = 0.0;  // V
+  double upper = 0.0;  // V
+};
+ErrorClass EstimateJtermSearchStart(bool ohmicDevice, double vocGuess, double thermalVoltage, double jgen,
+                                    double targetJterm, JtermSearchStart& result);

@@ -120,7 +120,10 @@ ErrorClass Dispatch(DomainClass& domain) {
       return SolveDarkJVCurve(domain);
     case SolverSettings::kLightJV:
       Say(domain, "simulating a light JV-curve ...");
-      return SolveLightJVCurve(domain);
+      status.Merge(SolveLightJVCurve(domain));
+      // A light curve with the transient flag ends with the transient.
+      if (!status.hasErrors && s.transient) status.Merge(SolveTransient(domain));
+      return status;
     case SolverSettings::kSunsVoc:
       Say(domain, "simulating a suns-Voc curve ...");
       return SolveSunsVocCurve(domain);

@@ -15,8 +15,9 @@ class SettingsClass;
 // "semiconductor skin" device and for the skins that the multiscale model couples into the
 // quasi-neutral bulk.
 //
-// This class holds so far only what the domain calls, with the fields the meshing sets; Create
-// and Simulate are internal "not available yet" errors, Destroy is harmless. The real skin
+// This class holds so far only what the domain and the bulk coupling call, with the fields the
+// meshing sets and the lumped parameters the coupling reads; Create, Simulate and
+// GetLumpedParameters are internal "not available yet" errors, Destroy is harmless. The real skin
 // solver replaces it in place, keeping these names and signatures.
 //
 // Ownership: the skin solver owns its electrical solver; the optics it is told about belong to

@@ -102,16 +102,29 @@ TEST(DomainClassMeshing, ProgressLinesFrameTheMeshing) {
   domain.Destroy();
 }
 
+// The shipped one-dimensional detailed pn cell, as a run reads it. The detailed model runs on one
+// process only: its solver refuses a distributed mesh, which makes the solver creation fail.
+void ReadDetailedCell(SettingsClass& s) {
+  const std::string assignment = "settingsfile='" KELVOR_SOURCE_DIR "/examples/DetailedPn1D.m'";
+  const char* argv[] = {"kelvor3", assignment.c_str()};
+  s.processIndex = 0;
+  s.processCount = 1;
+  ErrorClass status = s.ReadCommandLine(2, argv);
+  ASSERT_FALSE(status.hasErrors) << FirstError(status);
+  status = s.ReadSettings(2, argv);
+  ASSERT_FALSE(status.hasErrors) << FirstError(status);
+}
+
 TEST(DomainClassMeshing, SolverCreationFailureIsTornDownOnce) {
   SettingsClass s;
-  ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
+  ASSERT_NO_FATAL_FAILURE(ReadDetailedCell(s));
   DomainClass domain;
   domain.progress = false;
   domain.parallelMesh = true;
   domain.processRank = 0;
   const ErrorClass status = domain.MeshDomain(s);
   ASSERT_TRUE(status.hasErrors);
-  EXPECT_EQ(FirstError(status), "internal: ElectricalSolverClass::Create is not available yet");
+  EXPECT_EQ(FirstError(status), "parallel mesh not supported in 1D");
   // The solver exists and is handed the run-wide flags; it works on the main mesh.
   ASSERT_NE(domain.electricalSolver, nullptr);
   EXPECT_EQ(domain.electricalSolver, domain.ownedElectricalSolver.get());
@@ -127,13 +140,15 @@ TEST(DomainClassMeshing, SolverCreationFailureIsTornDownOnce) {
 // down once more. Nothing may be released twice.
 TEST(DomainClassMeshing, FailedRemeshingSurvivesTheDriversSecondTearDown) {
   SettingsClass s;
-  ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
+  ASSERT_NO_FATAL_FAILURE(ReadDetailedCell(s));
   DomainClass domain;
   s.electricalEnabled = false;
   ASSERT_FALSE(domain.MeshDomain(s).hasErrors);
   domain.Destroy();
   s.electricalEnabled = true;  // the re-meshing fails once the solver exists
+  domain.parallelMesh = true;
   ASSERT_TRUE(domain.MeshDomain(s).hasErrors);
+  domain.parallelMesh = false;
   domain.Destroy();
   domain.Destroy();
   ExpectTornDown(domain);
@@ -149,8 +164,7 @@ TEST(DomainClassMeshing, TearDownBeforeAnyMeshingIsHarmless) {
   ExpectTornDown(domain);
 }
 
-// The first operation that is still pending shows which objects the switches of the point ask
-// for, and in which order: solvers, luminescence optics, generation optics.
+// The switches of the point choose the objects: solvers, luminescence optics, generation optics.
 TEST(DomainClassMeshing, SwitchesOfThePointChooseTheObjects) {
   struct Case {
     const char* name;
@@ -162,14 +176,10 @@ TEST(DomainClassMeshing, SwitchesOfThePointChooseTheObjects) {
   };
   const Case cases[] = {
       {"mesh only", false, false, false, false, ""},
-      {"solver first", true, true, true, false,
-       "internal: ElectricalSolverClass::Create is not available yet"},
-      {"luminescence", false, true, true, false,
-       "internal: OpticalSolverClass::CreateLuminescence is not available yet"},
-      {"photon recycling means luminescence", false, true, false, true,
-       "internal: OpticalSolverClass::CreateLuminescence is not available yet"},
-      {"generation", false, true, false, false,
-       "internal: OpticalSolverClass::CreateGeneration is not available yet"},
+      {"solver", true, false, false, false, ""},
+      {"luminescence", false, true, true, false, ""},
+      {"photon recycling means luminescence", false, true, false, true, ""},
+      {"generation", false, true, false, false, ""},
   };
   SettingsClass s;
   ASSERT_NO_FATAL_FAILURE(ReadWafer(s));
@@ -187,6 +197,10 @@ TEST(DomainClassMeshing, SwitchesOfThePointChooseTheObjects) {
     EXPECT_EQ(domain.luminescence, c.luminescence || c.photonRecycling);
     EXPECT_EQ(domain.photonRecycling, c.photonRecycling);
     EXPECT_EQ(domain.electricalSolution, c.electrical);
+    if (!status.hasErrors) {
+      EXPECT_EQ(domain.luminescenceOptics.created, c.luminescence || c.photonRecycling);
+      EXPECT_EQ(domain.generationOptics.created, c.illumination);
+    }
     domain.Destroy();
     ExpectTornDown(domain);
   }

@@ -204,37 +204,38 @@ TEST(ProgramEntry, StartUpSwitchErrors) {
 
 namespace {
 
-// A warning of the device description is printed once: by the start-up without a sweep, and
-// with a sweep by the first point (the start-up drops it, since every point rebuilds the
-// description), here in the report of the run that the meshing ends.
+// A warning of the device description is printed once per description: by the start-up without
+// a sweep, and with a sweep by every point (the start-up drops it, since every point rebuilds the
+// description), and the run then finishes.
 TEST(ProgramEntry, StartUpWarningsArePrintedOnce) {
   const std::string file = WriteSettingsFile("entry_warnings.m", {});
   const std::string banner = Banner(kVersion + " (local version)");
   const std::string warning = "Warning: Domain.Wz outside recommended value range (1.000000e-02 to 1.000000e+03)\n";
-  // The run ends at the first stage that is not built yet, after the meshing of the first point.
-  const std::string firstMissingStage = "Error: internal: ElectricalSolverClass::Create is not available yet\n";
+  const std::string finished = "all finished! Total elapsed time: ";
   struct Case {
     const char* why;
     std::vector<std::string> arguments;
     std::string start;  // the output begins with it (the meshing lines carry a time)
+    std::size_t descriptions;  // how often the device description is built
   };
   const Case cases[] = {
-      {"without a sweep", {"Domain.Wz=0.001"}, banner + warning + "meshing domain ... \n"},
+      {"without a sweep", {"Domain.Wz=0.001"}, banner + warning + "meshing domain ... \n", 1},
       {"with a sweep",
        {"Domain.Wz=0.001", "Solver.Sweep.Enable=1", "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Thermal.T'",
         "Sweep.GroupA(1).Values=[300 310]"},
-       banner + "started sweeping of 2 variations ...\n" + warning},
+       banner + "started sweeping of 2 variations ...\n" + warning, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("settingsfile='" + file + "'");
     const ProcessRun run = RunProgram(arguments);
-    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.exitStatus, 0) << run.out;
     EXPECT_EQ(run.out.rfind(c.start, 0), 0u) << run.out;
-    ASSERT_GE(run.out.size(), firstMissingStage.size());
-    EXPECT_EQ(run.out.substr(run.out.size() - firstMissingStage.size()), firstMissingStage) << run.out;
-    EXPECT_EQ(run.out.find(warning), run.out.rfind(warning)) << "the warning is printed more than once";
+    EXPECT_NE(run.out.find(finished), std::string::npos) << run.out;
+    std::size_t printed = 0;
+    for (std::size_t at = run.out.find(warning); at != std::string::npos; at = run.out.find(warning, at + 1)) ++printed;
+    EXPECT_EQ(printed, c.descriptions) << run.out;
     EXPECT_EQ(run.err, "");
   }
 }

@@ -20,9 +20,9 @@ namespace {
 using Codes = SolverSettings;
 
 // A meshed domain as the solution types find it: a contacted main mesh of the given kind and
-// model, the settings of the point, progress lines on. The solver operations that the solution
-// types reach are not built yet, so each branch shows itself by its line and by the name of the
-// operation it reaches.
+// model, the settings of the point, progress lines on. The point has no solver and no optics, so
+// a branch shows itself by its first lines and, where its operation is not built yet, by the name
+// of that operation; a built operation fails on such a point with an error of its own.
 struct Point {
   SettingsClass s;
   DomainClass domain;
@@ -72,6 +72,22 @@ std::string Pending(const std::string& operation) {
   return "internal: " + operation + " is not available yet";
 }
 
+// The expected error of a branch whose built operation fails on the bare point: any error.
+const std::string kAnyError = "*";
+// Expected-line lists are the first lines of the branch; a built operation prints more.
+void ExpectLinesStartWith(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+            expected);
+}
+void ExpectError(const Outcome& outcome, const std::string& expected) {
+  if (expected == kAnyError) {
+    EXPECT_NE(outcome.error, "");
+  } else {
+    EXPECT_EQ(outcome.error, expected);
+  }
+}
+
 struct DispatchCase {
   const char* name;
   int solutionType;
@@ -82,7 +98,6 @@ struct DispatchCase {
 };
 
 TEST(SolveSolutionType, EachCodeReachesItsBranch) {
-  const std::string solve = Pending("DomainClass::SolveOperatingPoint");
   const DispatchCase cases[] = {
       {"Tc light JV",
        Codes::kTcLightJV,
@@ -90,12 +105,12 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        {"simulating temperature coefficients of light JV-parameters ..."},
        Pending("SolveTcLightJV"),
        false},
-      {"dark JV", Codes::kDarkJV, 0, {"simulating a dark JV-curve ..."}, Pending("SolveDarkJVCurve"), false},
+      {"dark JV", Codes::kDarkJV, 0, {"simulating a dark JV-curve ..."}, kAnyError, false},
       {"light JV",
        Codes::kLightJV,
        0,
        {"simulating a light JV-curve ..."},
-       Pending("SolveLightJVCurve"),
+       kAnyError,
        false},
       {"suns-Voc",
        Codes::kSunsVoc,
@@ -120,68 +135,68 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        Codes::kSingleJVPoint,
        Codes::kFixedVintern,
        {"simulating at a fixed Vintern ..."},
-       solve,
-       false},
+       "",
+       true},
       {"Vterm",
        Codes::kSingleJVPoint,
        Codes::kFixedVterm,
        {"simulating at a fixed Vterm ..."},
-       Pending("SolveAtVterm"),
-       false},
+       "",
+       true},
       {"Jterm",
        Codes::kSingleJVPoint,
        Codes::kFixedJterm,
        {"simulating at a fixed Jterm ..."},
-       Pending("SolveAtJterm"),
+       kAnyError,
        false},
       {"Jintern",
        Codes::kSingleJVPoint,
        Codes::kFixedJintern,
        {"simulating at a fixed Jintern ..."},
-       Pending("SolveAtJterm"),
+       kAnyError,
        false},
       {"MPP",
        Codes::kSingleJVPoint,
        Codes::kMaximumPower,
        {"simulating at maximum power point ..."},
-       Pending("FindMPP"),
+       kAnyError,
        false},
       {"OC",
        Codes::kSingleJVPoint,
        Codes::kOpenCircuit,
        {"simulating open circuit conditions ..."},
-       Pending("FindOpenCircuit"),
+       kAnyError,
        false},
       {"Jsc",
        Codes::kSingleJVPoint,
        Codes::kShortCircuit,
        {"simulating at Jsc conditions ..."},
-       Pending("FindJsc"),
+       kAnyError,
        false},
       {"no point", Codes::kSingleJVPoint, Codes::kNoPoint, {}, "", true},
       {"intrinsic",
        Codes::kSingleJVPoint,
        Codes::kIntrinsic,
        {"simulating at intrinsic conditions ..."},
-       solve,
-       false},
+       "",
+       true},
       {"EL-PL as PL",
        Codes::kELPL,
        Codes::kOpenCircuit,
        {"simulating open circuit conditions ..."},
-       Pending("FindOpenCircuit"),
+       kAnyError,
        false},
       {"resistance at Vintern",
        Codes::kResistance,
        Codes::kFixedVintern,
        {"Simulating the resistance of an ohmic test structure ...", "simulating at a fixed Vintern ..."},
-       solve,
-       false},
+       "",
+       true},
       {"resistance at Jterm",
        Codes::kResistance,
        Codes::kFixedJterm,
        {"Simulating the resistance of an ohmic test structure ...", "simulating at a fixed Jterm ..."},
-       Pending("SolveAtJterm"),
+       kAnyError,
        false},
       {"resistance solves only fixed points",
        Codes::kResistance,
@@ -217,8 +232,12 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
     point.s.solutionType = c.solutionType;
     point.s.operatingPointType = c.pointType;
     const Outcome outcome = RunSolutionType(point.domain);
-    EXPECT_EQ(outcome.lines, c.lines);
-    EXPECT_EQ(outcome.error, c.error);
+    if (c.lines.empty()) {
+      EXPECT_TRUE(outcome.lines.empty());
+    } else {
+      ExpectLinesStartWith(outcome.lines, c.lines);
+    }
+    ExpectError(outcome, c.error);
     EXPECT_EQ(outcome.finished, c.finished);
   }
 }
@@ -236,9 +255,8 @@ TEST(SolveSolutionType, SinglePointsTakeTheirTargets) {
   EXPECT_DOUBLE_EQ(point.domain.vintern, 0.61);
   EXPECT_TRUE(point.domain.initialisation);
   EXPECT_TRUE(point.domain.solverProgress);
-  point.s.operatingPointType = Codes::kFixedVterm;
-  static_cast<void>(RunSolutionType(point.domain));
-  EXPECT_DOUBLE_EQ(point.domain.vintern, 0.55);
+  // The fixed Vterm is the target of a search over the internal voltage, which needs a solved
+  // device (the operating-point tests check it); the bare point can not show it.
   point.s.operatingPointType = Codes::kFixedJintern;
   static_cast<void>(RunSolutionType(point.domain));
   EXPECT_DOUBLE_EQ(point.domain.targetCurrentDensity, -0.035);
@@ -273,14 +291,15 @@ TEST(SolveSolutionType, IlluminationIsHandledBeforeTheBranch) {
        Codes::kLightJV,
        true,
        {},
-       Pending("OpticalSolverClass::SetOpticalProperties")},
+       "internal: setting the optical properties of an optical solver that is not created"},
       {"resistance",
        Codes::kResistance,
        false,
        {},
        "Optical modeling not sensible for a 'resistance' solution type"},
-      {"skin type", Codes::kSkinSinglePoint, false, {}, Pending("OpticalSolverClass::SolveGeneration")},
-      {"light JV", Codes::kLightJV, false, {"simulating a light JV-curve ..."}, Pending("SolveLightJVCurve")},
+      {"skin type", Codes::kSkinSinglePoint, false, {},
+       "internal: solving the generation of an optical solver that is not a created generation solver"},
+      {"light JV", Codes::kLightJV, false, {"simulating a light JV-curve ..."}, kAnyError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,8 +310,12 @@ TEST(SolveSolutionType, IlluminationIsHandledBeforeTheBranch) {
     point.domain.multiDomain = !c.updatesOptics;
     point.domain.domainCount = 0;
     const Outcome outcome = RunSolutionType(point.domain);
-    EXPECT_EQ(outcome.lines, c.lines);
-    EXPECT_EQ(outcome.error, c.error);
+    if (c.error == kAnyError) {
+      ExpectLinesStartWith(outcome.lines, c.lines);
+    } else {
+      EXPECT_EQ(outcome.lines, c.lines);
+    }
+    ExpectError(outcome, c.error);
   }
 }
 
@@ -308,7 +331,7 @@ TEST(SolveSolutionType, WithoutProgressNothingIsPrintedButEverythingRuns) {
   point.s.solutionType = Codes::kDarkJV;
   outcome = RunSolutionType(point.domain);
   EXPECT_TRUE(outcome.lines.empty());
-  EXPECT_EQ(outcome.error, Pending("SolveDarkJVCurve"));
+  ExpectError(outcome, kAnyError);
 }
 
 TEST(SolveSolutionType, TransientFollowsTheSinglePoint) {
@@ -319,8 +342,8 @@ TEST(SolveSolutionType, TransientFollowsTheSinglePoint) {
   point.s.operatingPointType = Codes::kNoPoint;
   // The "0V" start turns the preceding point into a fixed Vintern of 0 V, which fails first.
   Outcome outcome = RunSolutionType(point.domain);
-  EXPECT_EQ(outcome.lines, std::vector<std::string>{"simulating at a fixed Vintern ..."});
-  EXPECT_EQ(outcome.error, Pending("DomainClass::SolveOperatingPoint"));
+  ExpectLinesStartWith(outcome.lines, {"simulating at a fixed Vintern ..."});
+  ExpectError(outcome, kAnyError);
   // A standard start keeps "no point": the transient alone runs.
   point.s.transientStartType = Codes::kStartStandard;
   point.s.operatingPointType = Codes::kNoPoint;
@@ -463,8 +486,10 @@ TEST(InitializeSolver, StandardStartUnderLightTakesTheFirstGenerationScale) {
   point.s.transientGenerationScale.y = {0.25, 1.0};
   point.s.opticalSettings.scaleGeneration = 1.0;
   point.domain.optics = true;
-  // The optical properties that follow are not available yet; the start is applied before them.
-  EXPECT_EQ(FirstError(InitializeSolver(point.domain)), Pending("OpticalSolverClass::SetOpticalProperties"));
+  // The optics of the point were never created, which the optical properties that follow report;
+  // the start is applied before them.
+  EXPECT_EQ(FirstError(InitializeSolver(point.domain)),
+            "internal: setting the optical properties of an optical solver that is not created");
   EXPECT_DOUBLE_EQ(point.s.opticalSettings.scaleGeneration, 0.25);
 }
 

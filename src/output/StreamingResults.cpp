@@ -1,0 +1,40 @@
+#include "output/StreamingResults.h"
+
+#include <array>
+#include <fstream>
+#include <iostream>
+
+#include "core/SetBinaryStdout.h"
+#include "output/PostProcessingClass.h"
+
+ErrorClass StreamFileBetweenMarkers(const std::string& path, std::ostream& out) {
+  ErrorClass status;
+  std::ifstream file(path, std::ios::in | std::ios::binary);
+  if (!file.is_open()) {
+    status.AddError("error reading results file " + path + " for streaming it to standard output");
+    return status;
+  }
+  out << '\n' << std::flush;
+  out << "START_HDF5\n" << std::flush;
+  std::array<char, 65536> buffer{};
+  while (file) {
+    file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::streamsize count = file.gcount();
+    if (count > 0) out.write(buffer.data(), count);
+  }
+  const bool readFailed = file.bad();
+  out << '\n' << std::flush;
+  out << "END_HDF5\n" << std::flush;
+  if (readFailed) {
+    status.AddError("error reading results file " + path + " for streaming it to standard output");
+  } else if (!out) {
+    status.AddError("error writing results file " + path + " to standard output");
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::StreamResultsToStdout() {
+  // The console text so far and the file's bytes share one stream, which keeps their order.
+  SetBinaryStdout();
+  return StreamFileBetweenMarkers(fileName_, std::cout);
+}

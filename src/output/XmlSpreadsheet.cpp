@@ -1,0 +1,248 @@
+// The spreadsheet written at the end of a run: an XML Spreadsheet 2003 file beside the results
+// file with the worksheets "Scalars", "FELA", "CLA", "Curves" and "Spatial", and its text kept
+// in the results file as "/XML".
+
+#include <hdf5.h>
+
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "output/PostProcessingClass.h"
+#include "output/ResultsFileH5.h"
+#include "output/SpreadsheetWriter.h"
+#include "settings/SettingsClass.h"
+
+namespace {
+
+constexpr unsigned kXmlDeflateLevel = 9;
+
+// Opens the spreadsheet for writing, replacing its contents. A spreadsheet program that holds
+// the file open makes the open fail for a while: the user is told once and the open is tried
+// again, a bounded number of times, so that a file that can never be written (a directory of
+// that name, a read-only directory) ends the run with an error instead of hanging it.
+ErrorClass OpenSpreadsheet(const std::string& name, const int attempts, const int delayMs,
+                           std::ofstream& stream) {
+  ErrorClass status;
+  const int tries = attempts > 0 ? attempts : 1;
+  for (int attempt = 1; attempt <= tries; ++attempt) {
+    stream.open(name, std::ios::out | std::ios::trunc);
+    if (stream.is_open()) {
+      if (attempt > 1) std::cout << std::endl;
+      return status;
+    }
+    stream.clear();
+    if (attempt == 1) {
+      std::cout << "results file '" << name
+                << "' seems to be opened by another program, close it for Kelvor to continue saving xls "
+                   "results"
+                << std::flush;
+    }
+    if (attempt < tries) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs > 0 ? delayMs : 0));
+  }
+  std::cout << std::endl;
+  status.AddError("unable to write spreadsheet file '" + name + "': it could not be opened for writing in " +
+                  std::to_string(tries) + " attempts");
+  return status;
+}
+
+std::string PointLabel(int iA, int iB) {
+  return "Sweep point ia = " + std::to_string(iA + 1) + ", ib = " + std::to_string(iB + 1) + ":";
+}
+
+}  // namespace
+
+std::string PostProcessingClass::SpreadsheetFileName(const std::string& resultsFile) {
+  const std::string extension = ".h5";
+  if (resultsFile.size() >= extension.size() &&
+      resultsFile.compare(resultsFile.size() - extension.size(), extension.size(), extension) == 0) {
+    return resultsFile.substr(0, resultsFile.size() - extension.size()) + ".xls";
+  }
+  return resultsFile + ".xls";
+}
+
+ErrorClass PostProcessingClass::ReadResultDataset(const std::string& path,
+                                                  std::vector<double>& values) const {
+  ErrorClass status;
+  values.clear();
+  if (!LinkExists(file_.Get(), path)) return status;
+  const H5Dataset dataset(H5Dopen2(file_.Get(), path.c_str(), H5P_DEFAULT));
+  const H5Space space(dataset.Valid() ? H5Dget_space(dataset.Get()) : -1);
+  const hssize_t count = space.Valid() ? H5Sget_simple_extent_npoints(space.Get()) : -1;
+  if (count < 0) {
+    status.AddError("error reading dataset " + path + " of results file " + fileName_);
+    return status;
+  }
+  std::vector<double> read(static_cast<std::size_t>(count));
+  if (count > 0 &&
+      H5Dread(dataset.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, read.data()) < 0) {
+    status.AddError("error reading dataset " + path + " of results file " + fileName_);
+    return status;
+  }
+  values = std::move(read);
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteXmlDataset(const std::string& text) {
+  ErrorClass status;
+  const hid_t file = file_.Get();
+  // A second spreadsheet of the same run replaces the first one's text.
+  if (LinkExists(file, "/XML") && H5Ldelete(file, "/XML", H5P_DEFAULT) < 0) {
+    status.AddError(WriteError("dataset", "/XML"));
+    return status;
+  }
+  // One element of a text type exactly as long as the text; the chunked layout lets the text
+  // be compressed.
+  const hsize_t one = 1;
+  const H5Type type(H5Tcopy(H5T_C_S1));
+  const H5Space space(CreateVectorSpace(1));
+  const H5PropertyList properties(H5Pcreate(H5P_DATASET_CREATE));
+  if (text.empty() || !type.Valid() || H5Tset_size(type.Get(), text.size()) < 0 || !space.Valid() ||
+      !properties.Valid() || H5Pset_chunk(properties.Get(), 1, &one) < 0 ||
+      H5Pset_deflate(properties.Get(), kXmlDeflateLevel) < 0) {
+    status.AddError(WriteError("dataset", "/XML"));
+    return status;
+  }
+  const H5Dataset dataset(
+      H5Dcreate2(file, "/XML", type.Get(), space.Get(), H5P_DEFAULT, properties.Get(), H5P_DEFAULT));
+  if (!dataset.Valid() ||
+      H5Dwrite(dataset.Get(), type.Get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, text.data()) < 0) {
+    status.AddError(WriteError("dataset", "/XML"));
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
+  ErrorClass status;
+  if (!initialized_) {
+    status.AddError("internal: the results writer writes the spreadsheet before it is initialised");
+    return status;
+  }
+  const std::string xlsName = SpreadsheetFileName(fileName_);
+  try {
+    status.Merge(OpenFile());
+    if (status.hasErrors) return status;
+    std::ofstream stream;
+    status.Merge(OpenSpreadsheet(xlsName, xlsOpenAttempts, xlsRetryDelayMs, stream));
+    if (status.hasErrors) {
+      static_cast<void>(file_.Close());
+      return status;
+    }
+    SpreadsheetWriter sheet(stream);
+    sheet.WriteHeader();
+
+    // Reads one column; a failed read ends the spreadsheet.
+    auto addColumn = [&](const SpreadsheetLayout::Column& column, const std::string& path) {
+      std::vector<double> values;
+      status.Merge(ReadResultDataset(path, values));
+      sheet.AddColumn(column.name, column.unit, std::move(values));
+    };
+
+    const SpreadsheetLayout& layout = xlsLayout_;
+    struct Table {
+      const char* sheetName;
+      const std::vector<SpreadsheetLayout::Column>& columns;
+    };
+    for (const Table& table :
+         {Table{"Scalars", layout.scalars}, Table{"FELA", layout.fela}, Table{"CLA", layout.cla}}) {
+      sheet.ClearColumns();
+      if (nPoints_ >= 2 && settings.sweepEnabled) {
+        // The sweep columns: each parameter's value at every point, group B outer, group A inner.
+        const int groups = settings.sweepGroupCount == 2 ? 2 : 1;
+        for (int r = 0; r < groups; ++r) {
+          const std::size_t g = static_cast<std::size_t>(r);
+          for (int k = 0; k < settings.sweepParameterCount[g]; ++k) {
+            const std::vector<double>& parameterValues = settings.sweepValues[g][static_cast<std::size_t>(k)];
+            std::vector<double> column;
+            for (int b = 0; b < nB_; ++b) {
+              for (int a = 0; a < nA_; ++a) {
+                const std::size_t index = static_cast<std::size_t>(r == 0 ? a : b);
+                column.push_back(index < parameterValues.size() ? parameterValues[index]
+                                                                : std::numeric_limits<double>::quiet_NaN());
+              }
+            }
+            sheet.AddColumn(settings.sweepParameterNames[g][static_cast<std::size_t>(k)], "",
+                            std::move(column));
+          }
+        }
+      }
+      for (const SpreadsheetLayout::Column& column : table.columns) {
+        addColumn(column, "/" + std::string(table.sheetName) + "/" + column.name);
+      }
+      if (status.hasErrors) break;
+      sheet.WriteWorksheet(table.sheetName);
+    }
+
+    // Worksheets of one row block per point, each under its label in a sweep.
+    auto writePointSheet = [&](const char* sheetName, auto addPointColumns) {
+      sheet.BeginWorksheet(sheetName);
+      for (int b = 0; b < nB_ && !status.hasErrors; ++b) {
+        for (int a = 0; a < nA_ && !status.hasErrors; ++a) {
+          pointPrefix_ = nPoints_ < 2 ? std::string()
+                                      : "Sweep(" + std::to_string(a + 1) + "," + std::to_string(b + 1) + ")/";
+          if (nPoints_ >= 2) sheet.WriteLabelRow(PointLabel(a, b));
+          sheet.ClearColumns();
+          addPointColumns();
+          if (!status.hasErrors) sheet.WriteWorksheetRows();
+        }
+      }
+      sheet.EndWorksheet();
+    };
+    if (!status.hasErrors && layout.hasCurves) {
+      writePointSheet("Curves", [&]() {
+        for (const SpreadsheetLayout::Column& column : layout.curves) {
+          addColumn(column, "/Curves/" + pointPrefix_ + column.name);
+        }
+      });
+    }
+    if (!status.hasErrors && layout.spatialOutput && layout.dimensions == 1) {
+      writePointSheet("Spatial", [&]() {
+        addColumn({"Z", coordinateUnit_}, "/Spatial/" + pointPrefix_ + "Z");
+        addColumn({"ZFace", coordinateUnit_}, "/Spatial/" + pointPrefix_ + "ZFace");
+        for (const SpreadsheetLayout::Column& column : layout.spatial) {
+          addColumn(column, "/Spatial/" + pointPrefix_ + column.name);
+        }
+      });
+    }
+    if (status.hasErrors) {
+      static_cast<void>(file_.Close());
+      return status;
+    }
+    sheet.WriteFooter();
+    stream.close();
+    if (stream.fail()) {
+      static_cast<void>(file_.Close());
+      status.AddError("error writing spreadsheet file '" + xlsName + "'");
+      return status;
+    }
+
+    // The text as a reader of the file sees it.
+    std::ifstream back(xlsName);
+    std::ostringstream whole;
+    if (back.is_open()) whole << back.rdbuf();
+    const std::string text = whole.str();
+    if (!back.is_open() || back.bad()) {
+      static_cast<void>(file_.Close());
+      status.AddError("error reading spreadsheet file '" + xlsName + "'");
+      return status;
+    }
+    status.Merge(WriteXmlDataset(text));
+    if (!status.hasErrors) {
+      status.Merge(CloseFile());
+    } else {
+      static_cast<void>(file_.Close());
+    }
+  } catch (const std::exception&) {
+    static_cast<void>(file_.Close());
+    status.AddError("internal: writing XML results file, please report bug");
+  }
+  return status;
+}

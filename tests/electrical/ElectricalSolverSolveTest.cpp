@@ -1,0 +1,229 @@
+// The nonlinear solve of operating points on a detailed p-n diode in the dark: the initialisation
+// phase with its continuation, later points from the scaled previous solution, the physics of the
+// result (one current through every face, the exponential of low-injection recombination), and a
+// point that cannot be solved, which ends with the solver's message and leaves the solver usable.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "electrical/DetailedFDFixture.h"
+#include "electrical/ElectricalSolverClass.h"
+#include "electrical/ElectricalSolverFixture.h"
+#include "model/BulkMeshClass.h"
+#include "model/BulkMeshFixture.h"
+#include "model/BulkMeshPhysicsFixture.h"
+#include "settings/SettingsClass.h"
+#include "settings/SettingsFixture.h"
+
+namespace {
+
+// A p-n diode 5 um long, NA = ND = 1e15 cm-3, ideal hole contact at the bottom and ideal electron
+// contact at the top, intrinsic recombination only.
+void Diode(DetailedColumn& column) {
+  column.setup.recombination.type = RecombinationSettings::kIntrinsic;
+  BuildJunction(column, 61, 5e-4, 1e15, 1e15);
+  AsDetailedCell(column);
+  column.mesh.bottomBoundary.type = DetailedBoundary::kHoleContact;
+  column.mesh.topBoundary.type = DetailedBoundary::kElectronContact;
+  column.mesh.bottomBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
+  column.mesh.topBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
+  column.mesh.contacted = true;
+}
+
+// Current density through every interior face of the solved column (A/cm2).
+std::vector<double> FaceCurrents(ElectricalSolverClass& solver, DetailedColumn& column) {
+  std::vector<double> currents;
+  ExchangeUnknowns(solver, column, false);
+  DetailedFDClass fd(&column.mesh);
+  column.mesh.status.Reset();
+  const ErrorClass status = column.Run(fd, false);
+  EXPECT_FALSE(status.hasErrors) << FirstMessage(status);
+  for (std::size_t k = 1; k + 1 < fd.electronFlux.size(); ++k) {
+    currents.push_back(fd.electronFlux[k] + fd.holeFlux[k]);
+  }
+  return currents;
+}
+
+ErrorClass SolvePoint(ElectricalSolverClass& solver, DetailedColumn& column, double vintern, bool initPhase) {
+  column.mesh.vintern = vintern;
+  solver.initPhase = initPhase;
+  return solver.SolveCarrierTransport();
+}
+
+TEST(ElectricalSolverSolveTest, DarkDiodeSolvesAtSeveralVoltages) {
+  DetailedColumn column;
+  Diode(column);
+  ElectricalSolverClass solver(column.mesh);
+  ASSERT_FALSE(solver.CreateDetailed().hasErrors);
+
+  const ErrorClass first = SolvePoint(solver, column, 0.0, true);
+  ASSERT_FALSE(first.hasErrors) << FirstMessage(first);
+  EXPECT_EQ(column.mesh.continuationLambda, 1.0);
+  EXPECT_EQ(column.mesh.continuationStep, 39);  // 40 steps in the robust mode
+  // In equilibrium no current flows.
+  for (const double j : FaceCurrents(solver, column)) EXPECT_LT(std::fabs(j), 1e-12);
+
+  std::vector<double> terminal;
+  const double voltages[] = {0.3, 0.35, 0.4};
+  for (const double v : voltages) {
+    SCOPED_TRACE(v);
+    // The first of these starts from the 0 V solution, which cannot be scaled to a new voltage.
+    const ErrorClass point = SolvePoint(solver, column, v, false);
+    ASSERT_FALSE(point.hasErrors) << FirstMessage(point);
+    EXPECT_TRUE(point.warnings.empty()) << point.warnings[0];
+    EXPECT_EQ(solver.solvedVintern, v);
+    EXPECT_LT(solver.balanceError, 1e-6);
+    const std::vector<double> currents = FaceCurrents(solver, column);
+    ASSERT_FALSE(currents.empty());
+    const auto [low, high] = std::minmax_element(currents.begin(), currents.end());
+    // One current through every face; forward bias drives it from p to n.
+    EXPECT_GT(*low, 0.0);
+    EXPECT_LT((*high - *low) / *high, 1e-6);
+    terminal.push_back(currents.front());
+  }
+  // The contacts do not recombine minority carriers, so the dark current is the recombination
+  // current of the quasi-neutral regions at low injection: it grows by exp(dV / Vt), ideality 1.
+  const double vt = column.mesh.nodes[0].thermalVoltage;
+  for (std::size_t k = 1; k < terminal.size(); ++k) {
+    const double ideality = (voltages[k] - voltages[k - 1]) / (vt * std::log(terminal[k] / terminal[k - 1]));
+    EXPECT_NEAR(ideality, 1.0, 0.05) << "between " << voltages[k - 1] << " and " << voltages[k] << " V";
+  }
+  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+TEST(ElectricalSolverSolveTest, VerboseSolveReportsItsStartAndItsDuration) {
+  DetailedColumn column;
+  Diode(column);
+  ElectricalSolverClass solver(column.mesh);
+  ASSERT_FALSE(solver.CreateDetailed().hasErrors);
+  solver.verbose = true;
+  testing::internal::CaptureStdout();
+  const ErrorClass point = SolvePoint(solver, column, 0.2, true);
+  const std::string output = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(point.hasErrors) << FirstMessage(point);
+  EXPECT_EQ(output.rfind("solving carrier transport ...\n", 0), 0u) << output;
+  const std::size_t finished = output.find("solving carrier transport finished (");
+  ASSERT_NE(finished, std::string::npos) << output;
+  ASSERT_GE(output.size(), 4u);
+  EXPECT_EQ(output.substr(output.size() - 4), " s)\n") << output;
+  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+TEST(ElectricalSolverSolveTest, UnsolvablePointEndsWithTheSolversMessageAndTheNextPointSolves) {
+  DetailedColumn column;
+  Diode(column);
+  ElectricalSolverClass solver(column.mesh);
+  ASSERT_FALSE(solver.CreateDetailed().hasErrors);
+  ASSERT_FALSE(SolvePoint(solver, column, 0.3, true).hasErrors);
+  // Forty volts forward from the 0.3 V solution scaled by more than a hundred.
+  const ErrorClass absurd = SolvePoint(solver, column, 40.0, false);
+  ASSERT_TRUE(absurd.hasErrors);
+  EXPECT_EQ(FirstMessage(absurd),
+            "electrical solver didn't converge (with pre-initialization); sanity check your settings or "
+            "report bug");
+  // A fresh start at a sound voltage solves again.
+  const ErrorClass again = SolvePoint(solver, column, 0.3, true);
+  ASSERT_FALSE(again.hasErrors) << FirstMessage(again);
+  EXPECT_LT(solver.balanceError, 1e-6);
+  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+// A two-dimensional quasi-neutral cell: 180 um of p-type bulk (NA = 1e16 cm-3, fixed lifetime)
+// with an n-type front skin contacted by a finger at the west side and a fully contacted p-type
+// rear skin.
+void DarkBulkCell(SettingsClass& s) {
+  SetDomain(s, 2, 0.018, 0.05);
+  s.bulkCarrierTransport = ElectricalModelSettings::kQuasiNeutral;
+  ASSERT_NO_FATAL_FAILURE(ParseLines(
+      s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';",
+          "Bulk.Electrical.BackgroundDoping.NA = 1e16;", "Bulk.Electrical.BackgroundDoping.ND = 0;",
+          "Bulk.Electrical.Recombination.Type = 'fixed-lifetime';",
+          "Bulk.Electrical.Recombination.FixedLifetime = 300;"}));
+  const ErrorClass materials = s.ReadMaterials();
+  ASSERT_FALSE(materials.hasErrors) << FirstMessage(materials);
+  s.electricalEnabled = true;
+  FeatureGeometry finger = Geometry(FeatureGeometry::kFront, FeatureGeometry::kRectangle);
+  finger.sizeX = 0.005;
+  finger.positionX = 0.0;
+  finger.sizeY = 10.0;
+  finger.positionY = 0.0;
+  s.skinFeatures = {
+      LumpedSkin(FeatureGeometry::kFront, 1e-4, LumpedSkinElectricalSettings::kNType, 100.0, 1e-14, 1e-12),
+      LumpedSkin(FeatureGeometry::kRear, 2e-4, LumpedSkinElectricalSettings::kPType, 50.0, 2e-14, 5e-13)};
+  s.contactFeatures = {ContactOn(finger),
+                       ContactOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull))};
+  s.contactFeatures[0].type.ohmicResistivity = 1e-3;
+  s.contactFeatures[1].type.ohmicResistivity = 2e-3;
+  s.metalFeatures = {MetalOn(finger), MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull),
+                                              MetalFeatureSettings::kPType)};
+}
+
+TEST(ElectricalSolverSolveTest, DarkBulkCellSolvesFromEquilibriumToForwardBias) {
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(DarkBulkCell(s));
+  BulkMeshClass mesh;
+  const ErrorClass meshed = CreateAndAssign(mesh, s);
+  ASSERT_FALSE(meshed.hasErrors) << FirstMessage(meshed);
+  ElectricalSolverClass solver(mesh);
+  ASSERT_FALSE(solver.Create().hasErrors);
+  mesh.vintern = 0.0;
+  solver.initPhase = true;
+  const ErrorClass equilibrium = solver.SolveCarrierTransport();
+  ASSERT_FALSE(equilibrium.hasErrors) << FirstMessage(equilibrium);
+  EXPECT_EQ(solver.terminalCurrent, 0.0);
+  const double voltages[] = {0.5, 0.55};
+  double current[2] = {0.0, 0.0};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(voltages[k]);
+    mesh.vintern = voltages[k];
+    solver.initPhase = false;
+    // The first point starts from the 0 V solution, which cannot be scaled to a new voltage.
+    const ErrorClass point = solver.SolveCarrierTransport();
+    ASSERT_FALSE(point.hasErrors) << FirstMessage(point);
+    EXPECT_TRUE(point.warnings.empty());
+    EXPECT_LT(solver.balanceError, 1e-5);
+    current[k] = solver.terminalCurrent;
+    EXPECT_GT(current[k], 0.0);
+  }
+  // Low injection in the bulk and J0 skins: the dark current grows by exp(dV / Vt).
+  const double vt = 300.0 * 1.380649e-23 / 1.602176634e-19;
+  const double ideality = (voltages[1] - voltages[0]) / (vt * std::log(current[1] / current[0]));
+  EXPECT_NEAR(ideality, 1.0, 0.05);
+  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+// A damped start far from the solution stops on the relative tolerance with a residual well above
+// the absolute one; the solve must not hand such a point on as converged. Started from the
+// physical guess at a forward voltage, the point ends at the absolute tolerance and with the
+// current of the same point reached from a solved neighbour.
+TEST(ElectricalSolverSolveTest, PointFromTheInitialGuessEndsAtTheAbsoluteTolerance) {
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(DarkBulkCell(s));
+  BulkMeshClass mesh;
+  const ErrorClass meshed = CreateAndAssign(mesh, s);
+  ASSERT_FALSE(meshed.hasErrors) << FirstMessage(meshed);
+  ElectricalSolverClass solver(mesh);
+  ASSERT_FALSE(solver.Create().hasErrors);
+  mesh.vintern = 0.55;
+  solver.initPhase = true;
+  const ErrorClass cold = solver.SolveCarrierTransport();
+  ASSERT_FALSE(cold.hasErrors) << FirstMessage(cold);
+  Vec residual = nullptr;
+  PetscReal norm = 0.0;
+  ASSERT_EQ(SNESGetFunction(solver.snes, &residual, nullptr, nullptr), 0);
+  ASSERT_EQ(VecNorm(residual, NORM_2, &norm), 0);
+  EXPECT_LE(norm, 3e-8);
+  const double coldCurrent = solver.terminalCurrent;
+  // The same point again from the converged solution, not in the initialisation phase.
+  solver.initPhase = false;
+  const ErrorClass warm = solver.SolveCarrierTransport();
+  ASSERT_FALSE(warm.hasErrors) << FirstMessage(warm);
+  EXPECT_NEAR(coldCurrent, solver.terminalCurrent, 1e-7 * std::fabs(solver.terminalCurrent));
+  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+}  // namespace
