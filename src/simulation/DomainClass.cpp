@@ -13,7 +13,9 @@ bool NeedsQEOptics(const SettingsClass& settings) {
 
 // Destroys every optics of a per-domain array and then the array.
 void DestroyOpticsArray(std::vector<std::unique_ptr<OpticalSolverClass>>& opticsArray) {
-  for (const std::unique_ptr<OpticalSolverClass>& opticsSolver : opticsArray) opticsSolver->Destroy();
+  for (const std::unique_ptr<OpticalSolverClass>& opticsSolver : opticsArray) {
+    if (opticsSolver->created) opticsSolver->Destroy();
+  }
   opticsArray.clear();
 }
 
@@ -26,7 +28,8 @@ void DomainClass::Destroy() {
   const bool skinDevice = deviceType == SolverSettings::kSemiconductorSkin;
 
   // Every status below is dropped: a tear-down cannot fail a run, and objects that the meshing
-  // did not reach report internal errors that mean nothing here.
+  // did not reach report internal errors that mean nothing here. Optical solvers are released
+  // only when they were created: their release prints its complaint about a second release.
   if (s.cloudPreparation) {
     // The preparation created meshes only.
     if (skinDevice) {
@@ -43,14 +46,14 @@ void DomainClass::Destroy() {
     if (multiDomain) {
       DestroyOpticsArray(domainGenerationOptics);
     } else {
-      generationOptics.Destroy();
+      if (generationOptics.created) generationOptics.Destroy();
     }
     if (NeedsQEOptics(s)) {
       if (multiDomain) {
         DestroyOpticsArray(domainQEOptics);
         qeArray = false;
       } else {
-        qeOptics.Destroy();
+        if (qeOptics.created) qeOptics.Destroy();
       }
     }
   }
@@ -79,7 +82,7 @@ void DomainClass::Destroy() {
     if (multiDomain) {
       DestroyOpticsArray(domainLuminescenceOptics);
     } else {
-      luminescenceOptics.Destroy();
+      if (luminescenceOptics.created) luminescenceOptics.Destroy();
     }
   }
 

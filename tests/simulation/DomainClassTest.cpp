@@ -131,7 +131,14 @@ TEST(DomainClassMeshing, SolverCreationFailureIsTornDownOnce) {
   EXPECT_EQ(domain.electricalSolver->mesh, domain.mainMesh);
   EXPECT_TRUE(domain.electricalSolver->parallelMesh);
   EXPECT_TRUE(domain.solversCreated);
+  // The light optics of the point come after the solver and were never created: the tear-down,
+  // by the domain and again by the sweep driver, has nothing to say about them.
+  EXPECT_TRUE(domain.optics);
+  EXPECT_FALSE(domain.generationOptics.created);
+  testing::internal::CaptureStdout();
   domain.Destroy();
+  domain.Destroy();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ExpectTornDown(domain);
 }
 

@@ -18,28 +18,9 @@
 #include <vector>
 
 #include "output/ResultsFileReader.h"
+#include "simulation/ChildProcess.h"
 
 namespace {
-
-struct ProcessRun {
-  int exitStatus = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Quotes an argument for the shell: the settings language's texts carry single quotes.
-std::string ShellQuoted(const std::string& argument) {
-  std::string quoted = "'";
-  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // A scratch directory of the test's own: CTest runs the tests of this file side by side.
 std::string ScratchDir() {
@@ -66,16 +47,9 @@ std::string WriteExample(const std::string& dir, const std::string& stem, const 
 // Runs the program in `dir` on the settings file `name` with extra command-line assignments.
 ProcessRun RunProgram(const std::string& dir, const std::string& name,
                       const std::vector<std::string>& extra = {}) {
-  std::string command = "cd " + ShellQuoted(dir) + " && " + ShellQuoted(KELVOR_BIN_DIR "/kelvor3") + " " +
-                        ShellQuoted("settingsfile='" + name + "'");
-  for (const std::string& argument : extra) command += " " + ShellQuoted(argument);
-  command += " >stdout.txt 2>stderr.txt";
-  const int raw = std::system(command.c_str());
-  ProcessRun run;
-  if (raw != -1 && WIFEXITED(raw)) run.exitStatus = WEXITSTATUS(raw);
-  run.out = ReadWhole(dir + "stdout.txt");
-  run.err = ReadWhole(dir + "stderr.txt");
-  return run;
+  std::vector<std::string> arguments = {"settingsfile='" + name + "'"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return RunProgramIn(dir, arguments);
 }
 
 std::vector<std::string> ErrorLines(const std::string& out) {

@@ -22,6 +22,7 @@
 #include "simulation/DomainClass.h"
 #include "simulation/PrepareCloudInput.h"
 #include "simulation/RunContext.h"
+#include "simulation/ChildProcess.h"
 #include "simulation/SweepFixture.h"
 
 namespace {
@@ -364,6 +365,73 @@ TEST_F(PrepareCloudInputTest, KeepsTheResultsOfAnEarlierRun) {
   std::stringstream text;
   text << kept.rdbuf();
   EXPECT_EQ(text.str(), "results of an earlier run");
+}
+
+}  // namespace
+
+namespace {
+
+herr_t CollectName(hid_t, const char* name, const H5L_info_t*, void* data) {
+  static_cast<std::vector<std::string>*>(data)->push_back(name);
+  return 0;
+}
+
+// The names of the datasets in `group` of a results file.
+std::vector<std::string> DatasetNames(const ResultsFileReader& file, const std::string& group) {
+  std::vector<std::string> names;
+  EXPECT_GE(H5Literate_by_name(file.Get(), group.c_str(), H5_INDEX_NAME, H5_ITER_INC, nullptr, CollectName,
+                               &names, H5P_DEFAULT),
+            0)
+      << group;
+  return names;
+}
+
+// A run that names the prepared file as H5inputfile, with the individual input files gone,
+// gives the results of the run from the individual files: every scalar, every balance entry and
+// the curves of both sweep points.
+TEST_F(PrepareCloudInputTest, RunFromThePreparedFileGivesTheSameResults) {
+  SettingsClass settings;
+  const ErrorClass prepared = Prepare(settings, {}, {});
+  ASSERT_FALSE(prepared.hasErrors) << prepared.errors.front();
+  const std::string resultsFile = PostProcessingClass::ResultsFileName(scratch.Path("study.m"), "");
+
+  const ProcessRun fromFiles = RunProgramIn(scratch.Dir(), {"settingsfile='study.m'"});
+  ASSERT_EQ(fromFiles.exitStatus, 0) << fromFiles.out << fromFiles.err;
+  const std::string reference = scratch.Path("reference_results.h5");
+  std::filesystem::rename(resultsFile, reference);
+  std::filesystem::remove(scratch.Path("tau.h5"));
+  const ProcessRun fromArchive =
+      RunProgramIn(scratch.Dir(), {"settingsfile='study.m'", "H5inputfile='" + CloudFile() + "'"});
+  ASSERT_EQ(fromArchive.exitStatus, 0) << fromArchive.out << fromArchive.err;
+
+  const ResultsFileReader expected(reference);
+  const ResultsFileReader actual(resultsFile);
+  ASSERT_TRUE(expected.Valid());
+  ASSERT_TRUE(actual.Valid());
+  std::size_t compared = 0;
+  for (const std::string group : {"/Scalars", "/FELA", "/CLA"}) {
+    const std::vector<std::string> names = DatasetNames(expected, group);
+    EXPECT_EQ(DatasetNames(actual, group), names) << group;
+    for (const std::string& name : names) {
+      const std::string path = group + "/" + name;
+      EXPECT_EQ(actual.Doubles(path), expected.Doubles(path)) << path;
+      ++compared;
+    }
+  }
+  // The dark JV curves of both points.
+  const std::vector<std::string> points = DatasetNames(expected, "/Curves");
+  EXPECT_EQ(points.size(), 2u);
+  for (const std::string& point : points) {
+    const std::string group = "/Curves/" + point;
+    const std::vector<std::string> names = DatasetNames(expected, group);
+    EXPECT_EQ(DatasetNames(actual, group), names) << group;
+    for (const std::string& name : names) {
+      const std::string path = group + "/" + name;
+      EXPECT_EQ(actual.Doubles(path), expected.Doubles(path)) << path;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10u);
 }
 
 }  // namespace

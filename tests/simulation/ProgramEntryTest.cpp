@@ -13,46 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "simulation/ChildProcess.h"
 #include "simulation/SweepFixture.h"
 
 namespace {
 
-struct ProcessRun {
-  int exitStatus = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Quotes an argument for the shell: the settings language's texts carry single quotes.
-std::string ShellQuoted(const std::string& argument) {
-  std::string quoted = "'";
-  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // Runs the program in the scratch directory with the given arguments.
 ProcessRun RunProgram(const std::vector<std::string>& arguments) {
-  const std::string dir = ::testing::TempDir();
-  // CTest runs the tests of this file side by side: each keeps its own capture files.
-  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string outPath = dir + "kelvor3_" + test + "_stdout.txt";
-  const std::string errPath = dir + "kelvor3_" + test + "_stderr.txt";
-  std::string command = "cd " + ShellQuoted(dir) + " && " + ShellQuoted(KELVOR_BIN_DIR "/kelvor3");
-  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-  command += " >" + ShellQuoted(outPath) + " 2>" + ShellQuoted(errPath);
-  const int raw = std::system(command.c_str());
-  ProcessRun run;
-  if (raw != -1 && WIFEXITED(raw)) run.exitStatus = WEXITSTATUS(raw);
-  run.out = ReadWhole(outPath);
-  run.err = ReadWhole(errPath);
-  return run;
+  return RunProgramIn(::testing::TempDir(), arguments);
 }
 
 // A settings file of the given lines in the scratch directory; returns its path.
