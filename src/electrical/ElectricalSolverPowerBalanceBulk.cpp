@@ -283,10 +283,19 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
           double hole = 0.0;
           for (std::size_t face = 0; face < 6; ++face) {
             const std::size_t axis = face / 2;
-            electron +=
-                I[face].electron * I[face].electron / std::max(g.electron[axis], kSmallestConductance);
-            if (quasiNeutral)
-              hole += I[face].hole * I[face].hole / std::max(g.hole[axis], kSmallestConductance);
+            // Towards another volume node the face conductance is not a series of the two half
+            // cells: each node counts half of the face's loss I^2 / G.
+            const int index = axis == 0 ? ix : (axis == 1 ? iy : iz);
+            const int count = axis == 0 ? m.nx : (axis == 1 ? m.ny : m.nz);
+            const int otherIndex = index + (face % 2 == 1 ? 1 : -1);
+            const NodeSample& other = stencil.neighbours[static_cast<std::size_t>(
+                StencilClass::NeighbourSlot(static_cast<int>(face)))];
+            const bool volumeFace = quasiNeutral && otherIndex >= 0 && otherIndex < count &&
+                                    !other.onPlane && !other.onMetalLayer;
+            const double ge = volumeFace ? stencil.coupling[face].electron : g.electron[axis];
+            const double gh = volumeFace ? stencil.coupling[face].hole : g.hole[axis];
+            electron += I[face].electron * I[face].electron / std::max(ge, kSmallestConductance);
+            if (quasiNeutral) hole += I[face].hole * I[face].hole / std::max(gh, kSmallestConductance);
           }
           electronTransport += 0.5 * Z * electron;
           loss("Bulk: ElectronTransport", "Domain: CurrentTransport", 0.5 * Z * electron);

@@ -76,7 +76,8 @@ ErrorClass PolishRelativeConvergence(SNES snes, Vec solution, MeshClass& mesh, S
   PetscReal after = 0.0;
   bool improved = !polished.hasErrors;
   if (improved) {
-    if (Failed(SNESGetConvergedReason(snes, &reason), status) || Failed(SNESGetFunction(snes, &residual, nullptr, nullptr), status) ||
+    if (Failed(SNESGetConvergedReason(snes, &reason), status) ||
+        Failed(SNESGetFunction(snes, &residual, nullptr, nullptr), status) ||
         Failed(VecNorm(residual, NORM_2, &after), status)) {
       VecDestroy(&kept);
       return status;

@@ -108,7 +108,11 @@ void ElectricalSolverClass::CollectSpatialBulk(DomainResultsClass& target, Stenc
         stencil.ix = ix;
         stencil.iy = iy;
         stencil.iz = iz;
+        // With the conductivity store the node evaluation only restores conductivities; the
+        // carrier densities and the potential of the fields need the node state re-evaluated.
+        m.evaluationFlag = true;
         stencil.EvaluateStencil();
+        m.evaluationFlag = false;
         if (m.status.hasErrors) return;
         // The node state holds the centre now; the source terms may move it.
         const double deltan = m.bulkNode.quantities.deltan;

@@ -31,6 +31,27 @@ void ZeroConductances(NodeConductance& g) {
   ZeroDerivatives(g);
 }
 
+// Logarithmic mean (a - b) / ln(a / b) of two positive values and its partial derivatives. A
+// carrier density that follows its quasi-Fermi potential exponentially varies between two nodes
+// so that the face carries the logarithmic mean of the two node conductivities: the diffusion
+// current q D (n2 - n1) / L exactly, where a series of half cells would take the smaller one.
+double LogarithmicMean(double a, double b, double& byA, double& byB) {
+  const double u = std::log(a / b);
+  if (std::fabs(u) < 1e-3) {
+    // (a + b) / 2 * tanh(u/2) / (u/2) = (a + b) / 2 * (1 - u^2/12 + ...)
+    const double mean = 0.5 * (a + b);
+    const double f = 1.0 - u * u / 12.0;
+    const double byU = -u / 6.0;
+    byA = 0.5 * f + mean * byU / a;
+    byB = 0.5 * f - mean * byU / b;
+    return mean * f;
+  }
+  const double value = (a - b) / u;
+  byA = (1.0 - value / a) / u;
+  byB = (value / b - 1.0) / u;
+  return value;
+}
+
 }  // namespace
 
 void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance& nodeConductance,
@@ -546,11 +567,44 @@ void StencilClass::NeighbourFlux(int face) {
     o = 1.0;
   }
 
+  // Between two volume nodes of the quasi-neutral model the face takes the logarithmic mean of the
+  // carrier conductivities over the distance of the two half cells:
+  // G = LM(gc wc, gn wn) / ((wc + wn) / 2). The ohmic model's single conductivity needs no mean.
+  const bool volumeFace =
+      model != 0 && !centre.onPlane && !other.onPlane && !centre.onMetalLayer && !other.onMetalLayer;
+  double centreWidth = 0.0;
+  double neighbourWidth = 0.0;
+  if (volumeFace && mesh != nullptr) {
+    const std::vector<double>& widths =
+        axis == 0 ? mesh->controlWidthX : (axis == 1 ? mesh->controlWidthY : mesh->controlWidthZ);
+    const int index = axis == 0 ? ix : (axis == 1 ? iy : iz);
+    const int otherIndex = index + (s > 0.0 ? 1 : -1);
+    if (index >= 0 && otherIndex >= 0 && static_cast<std::size_t>(index) < widths.size() &&
+        static_cast<std::size_t>(otherIndex) < widths.size()) {
+      centreWidth = widths[static_cast<std::size_t>(index)];
+      neighbourWidth = widths[static_cast<std::size_t>(otherIndex)];
+    }
+  }
+  const bool logarithmic = volumeFace && centreWidth > 0.0 && neighbourWidth > 0.0;
+
   // G = 1 / (t/gn + o/gc) and dG = G^2 (t dgn/gn^2 + o dgc/gc^2) by each of the four unknowns.
   const auto series = [&](double gnValue, double gcValue, const std::array<double, 4>& dN,
                           const std::array<double, 4>& dC, std::array<double, 4>& dG) {
     dG.fill(0.0);
     if (gnValue == 0.0 || gcValue == 0.0) return 0.0;
+    if (logarithmic && gnValue > 0.0 && gcValue > 0.0) {
+      const double distance = 0.5 * (centreWidth + neighbourWidth);
+      double byCentre = 0.0;
+      double byNeighbour = 0.0;
+      const double g =
+          LogarithmicMean(gcValue * centreWidth, gnValue * neighbourWidth, byCentre, byNeighbour) / distance;
+      if (computeJacobian) {
+        const double kc = byCentre * centreWidth / distance;
+        const double kn = byNeighbour * neighbourWidth / distance;
+        for (std::size_t k = 0; k < 4; ++k) dG[k] = kc * dC[k] + kn * dN[k];
+      }
+      return g;
+    }
     const double g = 1.0 / (t / gnValue + o / gcValue);
     if (computeJacobian) {
       for (std::size_t k = 0; k < 4; ++k)

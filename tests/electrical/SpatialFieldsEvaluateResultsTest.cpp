@@ -125,7 +125,7 @@ TEST(SpatialFieldsEvaluateResultsTest, BalanceErrorsEndTheEvaluation) {
 }
 
 TEST(SpatialFieldsEvaluateResultsTest, TwoDimensionalBulkPointWithProbe) {
-  // A 2-D quasi-neutral cell with lumped J0 skins, both quasi-Fermi potentials rising along the
+  // A 2-D quasi-neutral cell with lumped J0 skins, both quasi-Fermi potentials changing along the
   // depth and with the lateral position; spatial output, maps and one probe on a front node.
   SettingsClass s;
   SetDomain(s, 2, 0.018, 0.04);
@@ -148,12 +148,16 @@ TEST(SpatialFieldsEvaluateResultsTest, TwoDimensionalBulkPointWithProbe) {
   const auto phi = [&](int ix, int iy) {
     return 0.2 * mesh.x[static_cast<std::size_t>(ix)] / mesh.wx + 0.1 * mesh.y[static_cast<std::size_t>(iy)];
   };
+  // A splitting that grows along the depth, so that neighbouring nodes differ in density.
+  const auto hole = [&](int ix, int iy) {
+    return phi(ix, iy) - 0.01 - 0.3 * mesh.x[static_cast<std::size_t>(ix)] / mesh.wx;
+  };
   PetscScalar** u = nullptr;
   ASSERT_EQ(DMDAVecGetArray(solver.dm, solver.solution, &u), 0);
   for (int iy = 0; iy < mesh.ny; ++iy) {
     for (int ix = 0; ix < mesh.nx; ++ix) {
       u[iy][2 * ix] = phi(ix, iy);
-      u[iy][2 * ix + 1] = phi(ix, iy) - 0.01;
+      u[iy][2 * ix + 1] = hole(ix, iy);
     }
   }
   ASSERT_EQ(DMDAVecRestoreArray(solver.dm, solver.solution, &u), 0);
@@ -177,6 +181,19 @@ TEST(SpatialFieldsEvaluateResultsTest, TwoDimensionalBulkPointWithProbe) {
                    phi(mesh.nx - 1, column));
   // The probe sits on the front skin node of its column.
   EXPECT_DOUBLE_EQ(results.scalars.at("Centre: skin potential").value, phi(mesh.nx - 1, column));
+  // The carrier density of every bulk node is its own, also with the conductivity store on (its
+  // restore does not re-evaluate the node state): the uniform bulk evaluated at the node's
+  // potentials gives the field's entry.
+  ASSERT_TRUE(mesh.nodeDependentPhysics);
+  const ResultMap& deltan = results.spatial.at("DeltanBulk");
+  for (int ix = 2; ix < mesh.nx - 2; ++ix) {
+    SCOPED_TRACE(ix);
+    mesh.bulkNode.quantities.qfpElectron = phi(ix, column);
+    mesh.bulkNode.quantities.qfpHole = hole(ix, column);
+    ASSERT_FALSE(mesh.bulkNode.UpdateCarrierStatistics().hasErrors);
+    EXPECT_NEAR(deltan.values[0][column][ix], mesh.bulkNode.quantities.deltan,
+                1e-9 * mesh.bulkNode.quantities.deltan);
+  }
   EXPECT_TRUE(results.hasDissipatedPower);
   EXPECT_EQ(results.dissipatedPower.Rows(), 1);
   EXPECT_EQ(results.dissipatedPower.RowLength(), mesh.ny);

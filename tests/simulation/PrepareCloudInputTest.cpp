@@ -19,10 +19,10 @@
 #include "settings/H5TestFiles.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
+#include "simulation/ChildProcess.h"
 #include "simulation/DomainClass.h"
 #include "simulation/PrepareCloudInput.h"
 #include "simulation/RunContext.h"
-#include "simulation/ChildProcess.h"
 #include "simulation/SweepFixture.h"
 
 namespace {
