@@ -5,14 +5,13 @@
 // ends at an operation that is not built yet, they are skipped with that operation's message.
 
 #include <gtest/gtest.h>
-
-#include <iomanip>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +203,32 @@ TEST(EndToEnd, DefaultExampleReportsConsistentFiguresOfMerit) {
   EXPECT_NEAR(r.ff, ffIdeal, 0.5);
   EXPECT_GT(r.voc, 0.6);
   EXPECT_LT(r.voc, 0.8);
+}
+
+// Superposition, which a diode in low injection obeys: the same device in the dark, held at the
+// open-circuit voltage of the lit run, passes the short-circuit current of the lit run.
+TEST(EndToEnd, DarkCurrentAtTheOpenCircuitVoltageIsTheShortCircuitCurrent) {
+  const LightRun lit = RunLightExample("LightJV1D", TextbookDiode());
+  SKIP_WHILE_PENDING(lit);
+  ASSERT_EQ(lit.run.exitStatus, 0) << lit.run.out;
+  std::vector<std::string> dark = TextbookDiode();
+  std::ostringstream voc;
+  voc << std::setprecision(12) << lit.voc;
+  for (const std::string line : {"Solver.SolutionType='single JV-point'",
+                                 "Solver.SingleJVPoint.Type='Vintern'", "Solver.Illumination.Enable=0"}) {
+    dark.push_back(line);
+  }
+  dark.push_back("Solver.SingleJVPoint.Vintern=" + voc.str());
+  const std::string dir = ScratchDir();
+  const ProcessRun run = RunProgram(dir, WriteExample(dir, "LightJV1D", "dark.m"), dark);
+  ASSERT_EQ(run.exitStatus, 0) << run.out;
+  const std::string key = "Jterm = ";
+  const std::size_t at = run.out.rfind(key);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const double jterm = std::stod(run.out.substr(at + key.size()));
+  // The lumped contact and sheet resistances (a few mOhm cm2) shift the two operating points by
+  // well under a millivolt: a few tenths of a percent of the current.
+  EXPECT_NEAR(jterm, lit.jsc, 0.01 * lit.jsc) << std::setprecision(9) << jterm << " vs " << lit.jsc;
 }
 
 TEST(EndToEnd, LightCurveIsMonotonicWithItsMaximumPowerPointOnIt) {
