@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "electrical/DetailedCompositeMembers.h"
 #include "electrical/DetailedFDClass.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "model/DetailedMeshClass.h"
@@ -16,28 +17,6 @@ constexpr int kQfpSlot = 0;
 constexpr int kPsiSlot = 1;
 constexpr int kIonSlot = 2;
 constexpr int kTrapSlot = 3;
-
-// The members the composite holds, in its order, each with its field slot.
-struct Members {
-  int count = 0;
-  int slot[4] = {0, 0, 0, 0};
-  DM grid[4] = {nullptr, nullptr, nullptr, nullptr};
-  Vec local[4] = {nullptr, nullptr, nullptr, nullptr};
-};
-
-Members PresentMembers(const DetailedContext& context) {
-  Members members;
-  const DM grids[4] = {context.qfpGrid, context.psiGrid, context.ionGrid, context.trapGrid};
-  const Vec locals[4] = {context.qfpLocal, context.psiLocal, context.ionLocal, context.trapLocal};
-  for (int s = 0; s < 4; ++s) {
-    if (grids[s] == nullptr) continue;
-    members.slot[members.count] = s;
-    members.grid[members.count] = grids[s];
-    members.local[members.count] = locals[s];
-    ++members.count;
-  }
-  return members;
-}
 
 DM GridOfSlot(const DetailedContext& context, int slot) {
   switch (slot) {
@@ -65,7 +44,7 @@ bool PinnedSlot(const DetailedMeshClass& mesh, int slot) { return mesh.poissonOn
 
 ErrorClass GetDetailedArrays(DetailedContext& context, Vec X, Vec F, DetailedFDClass& fd,
                              bool withResiduals) {
-  Members members = PresentMembers(context);
+  DetailedCompositeMembers members = PresentMembers(context);
   DMCompositeScatterArray(context.composite, X, members.local);
   if (withResiduals) {
     Vec parts[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -146,7 +125,7 @@ void RestoreResiduals(DetailedContext& context, Vec F, DetailedFDClass& fd) {
     DMDAVecRestoreArray(GridOfSlot(context, slot), context.residualParts[slot], &array);
     *residuals[slot] = nullptr;
   }
-  Members members = PresentMembers(context);
+  DetailedCompositeMembers members = PresentMembers(context);
   Vec parts[4] = {nullptr, nullptr, nullptr, nullptr};
   for (int m = 0; m < members.count; ++m) parts[m] = context.residualParts[members.slot[m]];
   DMCompositeRestoreAccessArray(context.composite, F, members.count, nullptr, parts);
@@ -243,7 +222,7 @@ PetscErrorCode FormJacobianDetailed_All(SNES, Vec X, Mat Amat, Mat Pmat, void* c
 
   Blocks b;
   DMCompositeGetLocalISs(context.composite, &b.localSets);
-  const Members members = PresentMembers(context);
+  const DetailedCompositeMembers members = PresentMembers(context);
   for (int m = 0; m < members.count; ++m) b.setIndex[members.slot[m]] = m;
   // Blocks present: (row slot, column slot).
   bool wanted[4][4] = {};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "electrical/DetailedCompositeMembers.h"
 #include "electrical/DetailedFDClass.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "model/DetailedMeshClass.h"
@@ -46,13 +47,9 @@ class DetailedUnknowns {
       status.AddError("internal: the detailed electrical solver is not created");
       return status;
     }
-    Vec locals[4] = {nullptr, nullptr, nullptr, nullptr};
-    int count = 0;
-    if (context->qfpGrid != nullptr) locals[count++] = context->qfpLocal;
-    locals[count++] = context->psiLocal;
-    if (context->ionGrid != nullptr) locals[count++] = context->ionLocal;
-    if (context->trapGrid != nullptr) locals[count++] = context->trapLocal;
-    if (Failed(DMCompositeScatterArray(context->composite, solver_.solution, locals), status)) return status;
+    DetailedCompositeMembers members = PresentMembers(*context);
+    if (Failed(DMCompositeScatterArray(context->composite, solver_.solution, members.local), status))
+      return status;
     if (fd_.solvePsi && Take(context->psiGrid, context->psiLocal, psi, status)) return status;
     if (fd_.solveCarriers && context->qfpGrid != nullptr &&
         Take(context->qfpGrid, context->qfpLocal, qfp, status)) {
@@ -78,13 +75,9 @@ class DetailedUnknowns {
     Give(context->ionGrid, context->ionLocal, ion, status);
     Give(context->trapGrid, context->trapLocal, trap, status);
     if (!gather || status.hasErrors) return status;
-    Vec locals[4] = {nullptr, nullptr, nullptr, nullptr};
-    int count = 0;
-    if (context->qfpGrid != nullptr) locals[count++] = context->qfpLocal;
-    locals[count++] = context->psiLocal;
-    if (context->ionGrid != nullptr) locals[count++] = context->ionLocal;
-    if (context->trapGrid != nullptr) locals[count++] = context->trapLocal;
-    Failed(DMCompositeGatherArray(context->composite, INSERT_VALUES, solver_.solution, locals), status);
+    DetailedCompositeMembers members = PresentMembers(*context);
+    Failed(DMCompositeGatherArray(context->composite, INSERT_VALUES, solver_.solution, members.local),
+           status);
     return status;
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/PhysicalConstants.h"
+#include "electrical/DetailedCompositeMembers.h"
 #include "electrical/DetailedFDClass.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "electrical/StencilClass.h"
@@ -373,18 +374,15 @@ ErrorClass ElectricalSolverClass::EvaluateResults(ResultsClass& results) {
     // The composite's parts in their order: qfp and psi (psi alone on a Poisson-only mesh), then
     // the ions when they are unknowns, then the traps.
     const bool ionsSolved = fd.solveIons && mesh->transient;
-    std::vector<Vec> parts;
-    if (!mesh->poissonOnly) parts.push_back(context.qfpLocal);
-    parts.push_back(context.psiLocal);
-    if (ionsSolved) parts.push_back(context.ionLocal);
-    if (fd.solveTraps) parts.push_back(context.trapLocal);
-    for (const Vec part : parts) {
-      if (part == nullptr) {
+    // Every member of the composite receives its part, whether or not the fields read it.
+    DetailedCompositeMembers members = PresentMembers(context);
+    for (int m = 0; m < members.count; ++m) {
+      if (members.local[m] == nullptr) {
         status.AddError(kPetscError);
         return status;
       }
     }
-    if (!PetscOk(DMCompositeScatterArray(context.composite, solution, parts.data()), status)) return status;
+    if (!PetscOk(DMCompositeScatterArray(context.composite, solution, members.local), status)) return status;
     {
       const ArrayView psi(context.psiGrid, context.psiLocal, status);
       const ArrayView qfp(context.qfpGrid, context.qfpLocal, status, !mesh->poissonOnly);
