@@ -86,6 +86,48 @@ void ForEachElement(SideInfo& side, const Function& f) {
     for (int c = 0; c < side.plane.RowLength(); ++c) f(side.plane[r][c]);
 }
 
+// Full-area contacts without skin on the front (at the terminal voltage) and the rear (ground).
+inline void FullAreaContacts(BulkMeshClass& mesh, double frontResistivity, double rearResistivity) {
+  mesh.contacted = true;
+  ForEachElement(mesh.front, [&](BoundaryElement& e) {
+    e.skinContactState = BoundaryElement::kInternalTerminal;
+    e.contactResistivity = frontResistivity;
+  });
+  ForEachElement(mesh.rear, [&](BoundaryElement& e) {
+    e.skinContactState = BoundaryElement::kGroundedTerminal;
+    e.contactResistivity = rearResistivity;
+  });
+}
+
+// Contacted lumped J0 skins, ideally coupled to the bulk: an n-type front skin at the terminal
+// voltage and a p-type rear skin at ground, each behind an ohmic contact of the given
+// resistivity (ohm cm2).
+inline void ContactedLumpedSkins(BulkMeshClass& mesh, double frontResistivity, double rearResistivity) {
+  mesh.contacted = true;
+  mesh.front.hasSkinNode = true;
+  mesh.rear.hasSkinNode = true;
+  ForEachElement(mesh.front, [&](BoundaryElement& e) {
+    e.skinPolarity = BoundaryElement::kNType;
+    e.electronSheetConductance = 0.01;
+    e.couplingConductanceA = 1e30;
+    e.couplingConductanceB = 1e30;
+    e.recombinationModel = SurfaceRecombinationSettings::kJ0;
+    e.skinContactState = BoundaryElement::kInternalTerminal;
+    e.contactType.type = ContactTypeSettings::kOhmic;
+    e.contactType.ohmicResistivity = frontResistivity;
+  });
+  ForEachElement(mesh.rear, [&](BoundaryElement& e) {
+    e.skinPolarity = BoundaryElement::kPType;
+    e.holeSheetConductance = 0.02;
+    e.couplingConductanceA = 1e30;
+    e.couplingConductanceB = 1e30;
+    e.recombinationModel = SurfaceRecombinationSettings::kJ0;
+    e.skinContactState = BoundaryElement::kGroundedTerminal;
+    e.contactType.type = ContactTypeSettings::kOhmic;
+    e.contactType.ohmicResistivity = rearResistivity;
+  });
+}
+
 // The ten callbacks driven by a bare SNES on a DMDA of the mesh's dimension.
 class BareSnes {
  public:

@@ -33,19 +33,6 @@ double Sum(const std::vector<double>& values) {
   return total;
 }
 
-// Full-area contacts without skin on the front (at the terminal voltage) and the rear (ground).
-void FullAreaContacts(BulkMeshClass& mesh, double frontResistivity, double rearResistivity) {
-  mesh.contacted = true;
-  ForEachElement(mesh.front, [&](BoundaryElement& e) {
-    e.skinContactState = BoundaryElement::kInternalTerminal;
-    e.contactResistivity = frontResistivity;
-  });
-  ForEachElement(mesh.rear, [&](BoundaryElement& e) {
-    e.skinContactState = BoundaryElement::kGroundedTerminal;
-    e.contactResistivity = rearResistivity;
-  });
-}
-
 TEST(BulkCallbacksTest, OhmicResistorCarriesVoltageOverSeriesResistivities) {
   struct Case {
     const char* name;
@@ -192,29 +179,7 @@ struct QuasiNeutralDevice {
     EXPECT_FALSE(setup.Make(mesh.bulkNode, NodeState::kQuasiNeutral, 0.0, 1e16).hasErrors);
     BuildHandMesh(mesh, dimension, MeshClass::kQuasiNeutralModel, widthsX, widthsY, widthsZ);
     mesh.settings = &settings;
-    mesh.contacted = true;
-    mesh.front.hasSkinNode = true;
-    mesh.rear.hasSkinNode = true;
-    ForEachElement(mesh.front, [](BoundaryElement& e) {
-      e.skinPolarity = BoundaryElement::kNType;
-      e.electronSheetConductance = 0.01;
-      e.couplingConductanceA = 1e30;
-      e.couplingConductanceB = 1e30;
-      e.recombinationModel = SurfaceRecombinationSettings::kJ0;
-      e.skinContactState = BoundaryElement::kInternalTerminal;
-      e.contactType.type = ContactTypeSettings::kOhmic;
-      e.contactType.ohmicResistivity = 1e-3;
-    });
-    ForEachElement(mesh.rear, [](BoundaryElement& e) {
-      e.skinPolarity = BoundaryElement::kPType;
-      e.holeSheetConductance = 0.02;
-      e.couplingConductanceA = 1e30;
-      e.couplingConductanceB = 1e30;
-      e.recombinationModel = SurfaceRecombinationSettings::kJ0;
-      e.skinContactState = BoundaryElement::kGroundedTerminal;
-      e.contactType.type = ContactTypeSettings::kOhmic;
-      e.contactType.ohmicResistivity = 2e-3;
-    });
+    ContactedLumpedSkins(mesh, 1e-3, 2e-3);
   }
 };
 

@@ -134,15 +134,7 @@ TEST(PowerBalanceBulkTest, OhmicResistorDissipatesVI) {
     BulkMeshClass mesh;
     BuildHandMesh(mesh, c.dimension, MeshClass::kOhmicModel, widthsX, widthsY, c.widthsZ);
     mesh.bulkNode.eqResistivity = rho;
-    mesh.contacted = true;
-    ForEachElement(mesh.front, [&](BoundaryElement& e) {
-      e.skinContactState = BoundaryElement::kInternalTerminal;
-      e.contactResistivity = rhoFront;
-    });
-    ForEachElement(mesh.rear, [&](BoundaryElement& e) {
-      e.skinContactState = BoundaryElement::kGroundedTerminal;
-      e.contactResistivity = rhoRear;
-    });
+    FullAreaContacts(mesh, rhoFront, rhoRear);
     mesh.vintern = voltage;
     ElectricalSolverClass solver(mesh);
     BulkSolution grid;
@@ -193,9 +185,7 @@ struct QuasiNeutralCell {
     mesh.innerWz = 1.0;
     mesh.settings = &settings;
     mesh.nodeDependentPhysics = true;
-    mesh.contacted = true;
-    mesh.front.hasSkinNode = true;
-    mesh.rear.hasSkinNode = true;
+    ContactedLumpedSkins(mesh, 1e-3, 2e-3);
     settings.skinFeatures.resize(2);
     settings.skinFeatures[0].name = "Emitter";
     settings.skinFeatures[1].name = "BSF";
@@ -205,28 +195,12 @@ struct QuasiNeutralCell {
     ForEachElement(mesh.front, [](BoundaryElement& e) {
       e.skin = 0;
       e.contact = 0;
-      e.skinPolarity = BoundaryElement::kNType;
-      e.electronSheetConductance = 0.01;
-      e.couplingConductanceA = 1e30;
-      e.couplingConductanceB = 1e30;
-      e.recombinationModel = SurfaceRecombinationSettings::kJ0;
       e.j0 = 2e-14;
-      e.skinContactState = BoundaryElement::kInternalTerminal;
-      e.contactType.type = ContactTypeSettings::kOhmic;
-      e.contactType.ohmicResistivity = 1e-3;
     });
     ForEachElement(mesh.rear, [](BoundaryElement& e) {
       e.skin = 1;
       e.contact = 1;
-      e.skinPolarity = BoundaryElement::kPType;
-      e.holeSheetConductance = 0.02;
-      e.couplingConductanceA = 1e30;
-      e.couplingConductanceB = 1e30;
-      e.recombinationModel = SurfaceRecombinationSettings::kJ0;
       e.j0 = 5e-14;
-      e.skinContactState = BoundaryElement::kGroundedTerminal;
-      e.contactType.type = ContactTypeSettings::kOhmic;
-      e.contactType.ohmicResistivity = 2e-3;
     });
   }
 

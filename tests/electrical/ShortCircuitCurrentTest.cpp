@@ -60,32 +60,14 @@ struct IdealCell {
     widthsX.push_back(0.0);
     BuildHandMesh(mesh, 1, MeshClass::kQuasiNeutralModel, widthsX);
     mesh.settings = &settings;
-    mesh.contacted = true;
-    mesh.front.hasSkinNode = true;
-    mesh.rear.hasSkinNode = true;
+    ContactedLumpedSkins(mesh, 1e-3, 1e-3);
     ForEachElement(mesh.front, [](BoundaryElement& e) {
-      e.skinPolarity = BoundaryElement::kNType;
-      e.electronSheetConductance = 0.01;
-      e.couplingConductanceA = 1e30;
-      e.couplingConductanceB = 1e30;
-      e.recombinationModel = SurfaceRecombinationSettings::kJ0;
       e.j0 = kFrontJ0;
       e.collectionEfficiency = 1.0;
-      e.skinContactState = BoundaryElement::kInternalTerminal;
-      e.contactType.type = ContactTypeSettings::kOhmic;
-      e.contactType.ohmicResistivity = 1e-3;
     });
     ForEachElement(mesh.rear, [](BoundaryElement& e) {
-      e.skinPolarity = BoundaryElement::kPType;
-      e.holeSheetConductance = 0.02;
-      e.couplingConductanceA = 1e30;
-      e.couplingConductanceB = 1e30;
-      e.recombinationModel = SurfaceRecombinationSettings::kJ0;
       e.j0 = kRearJ0;
       e.collectionEfficiency = 1.0;
-      e.skinContactState = BoundaryElement::kGroundedTerminal;
-      e.contactType.type = ContactTypeSettings::kOhmic;
-      e.contactType.ohmicResistivity = 1e-3;
     });
     settings.illumination = true;
     for (int ix = 1; ix + 1 < mesh.nx; ++ix)
