@@ -41,7 +41,6 @@ Optical.ScaleGeneration = 1;
 % The emitter: the first 0.4 um of the wafer, with the diffusion added to the bulk doping.
 SkinFeature(1).Name = 'emitter';
 SkinFeature(1).Geometry.Plane = 'front';
-SkinFeature(1).Geometry.Shape = 'full';
 SkinFeature(1).ElectricalModelType = 'detailed';
 SkinFeature(1).Detailed.Layer(1).Name = 'phosphorus diffusion';
 SkinFeature(1).Detailed.Layer(1).Type = 'near-surface';
@@ -57,7 +56,6 @@ SkinFeature(1).Detailed.Electrical.ContactedSurface.Et_Ei = 0;           % eV, m
 
 SkinFeature(2).Name = 'back surface field';
 SkinFeature(2).Geometry.Plane = 'rear';
-SkinFeature(2).Geometry.Shape = 'full';
 SkinFeature(2).ElectricalModelType = 'detailed';
 SkinFeature(2).Detailed.Layer(1).Name = 'boron diffusion';
 SkinFeature(2).Detailed.Layer(1).Type = 'near-surface';

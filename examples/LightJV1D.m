@@ -42,7 +42,6 @@ Optical.ScaleGeneration = 1;
 
 SkinFeature(1).Name = 'emitter';
 SkinFeature(1).Geometry.Plane = 'front';
-SkinFeature(1).Geometry.Shape = 'full';
 SkinFeature(1).ElectricalModelType = 'lumped';
 SkinFeature(1).Lumped.Electrical.RsheetEnable = 1;
 SkinFeature(1).Lumped.Electrical.Rsheet = 100;      % Ohm/sq
@@ -57,7 +56,6 @@ SkinFeature(1).Lumped.Optical.FacetAngle = 54.7;
 
 SkinFeature(2).Name = 'back surface field';
 SkinFeature(2).Geometry.Plane = 'rear';
-SkinFeature(2).Geometry.Shape = 'full';
 SkinFeature(2).ElectricalModelType = 'lumped';
 SkinFeature(2).Lumped.Electrical.RsheetEnable = 1;
 SkinFeature(2).Lumped.Electrical.Rsheet = 50;       % Ohm/sq

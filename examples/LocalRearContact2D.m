@@ -91,7 +91,6 @@ ContactFeature(2).Geometry.Shape = 'rectangle';
 ContactFeature(2).Geometry.PositionX = 250;
 ContactFeature(2).Geometry.SizeX = 60;
 ContactFeature(2).Geometry.RepetitionsX = 1;
-ContactFeature(2).Geometry.PitchX = 500;
 ContactFeature(2).Geometry.DepthType = 'auto';
 ContactFeature(2).OhmicResistivity = 5e-3;          % Ohm cm2
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and does nothing when they are all there.
-# --tests adds what only the tests use: a spreadsheet program that opens the XML spreadsheet.
+# --tests adds what only the tests use: a spreadsheet program that opens the XML spreadsheet,
+# the HDF5 command-line tools that read the results files, and clang-format for the format check.
 set -euo pipefail
 
 packages=(
@@ -10,7 +11,7 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=(libreoffice-calc-nogui) ;;
+    --tests) packages+=(libreoffice-calc-nogui hdf5-tools clang-format) ;;
     *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
   esac
 done

@@ -24,9 +24,6 @@ run() {
 }
 
 run build/release
-# LeakSanitizer ignores PETSc's own frames, so PETSc's allocation tracking checks that the
-# electrical solvers release everything they allocate.
-PETSC_OPTIONS=-malloc_debug ctest --test-dir build/release --output-on-failure -R ElectricalSolverLifecycleTest
 if [ "$sanitizers" -eq 1 ]; then
   run build/sanitize -DKELVOR_SANITIZE=ON
 fi

@@ -1,6 +1,8 @@
 # Runs the simulator on one shipped example in a scratch copy, so that its result files land in
 # the build tree, and fails unless the run ends with exit status 0, has printed its closing line,
-# wrote nothing to standard error, and left its results file and spreadsheet beside the settings.
+# wrote nothing to standard error, left its results file and spreadsheet beside the settings, and
+# its results file holds the headline figures pinned for it in FIGURES_TABLE (checked by the
+# reader FIGURES).
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 get_filename_component(name ${SETTINGS} NAME)
@@ -22,8 +24,21 @@ endif()
 if(NOT err STREQUAL "")
   message(FATAL_ERROR "kelvor3 wrote to standard error on ${name}:\n${err}")
 endif()
+# A shipped example holds no setting that no reader asks for.
+string(FIND "${out}" " was never read" unread)
+if(NOT unread EQUAL -1)
+  message(FATAL_ERROR "kelvor3 found settings in ${name} that nothing reads")
+endif()
 foreach(result ${stem}_results.h5 ${stem}_results.xls)
   if(NOT EXISTS ${WORKDIR}/${result})
     message(FATAL_ERROR "kelvor3 left no ${result} for ${name}")
   endif()
 endforeach()
+execute_process(COMMAND ${FIGURES} ${WORKDIR}/${stem}_results.h5 ${FIGURES_TABLE} ${stem}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+message("${out}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the figures of ${name} are not the pinned ones (${FIGURES_TABLE}):\n${err}")
+endif()

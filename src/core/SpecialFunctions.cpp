@@ -1,9 +1,9 @@
 #include "core/SpecialFunctions.h"
+#include "core/PhysicalConstants.h"
 
 namespace {
 
-// pi and 4 pi as the models have always written them; the results depend on these digits.
-constexpr double kPi = 3.14159265359;
+// 4 pi as the models have always written it; the results depend on these digits.
 constexpr double kFourPi = 12.56637061436;
 
 // Above this reduced energy (258 eV above the band edge at 300 K: only a diverging iteration

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/InputFileCheck.h"
+
 gzstreambuf::~gzstreambuf() { static_cast<void>(Close()); }
 
 bool gzstreambuf::Open(const char* name, std::ios_base::openmode openMode) {
@@ -11,6 +13,9 @@ bool gzstreambuf::Open(const char* name, std::ios_base::openmode openMode) {
   const bool writing = (openMode & std::ios_base::out) != 0;
   // A gzip file is either decompressed or compressed, never both at once.
   if (reading == writing) return false;
+  // Only a regular file of at most the text-file limit is read: a directory, a device or a pipe
+  // would fail, never end or block.
+  if (reading && !InputFileProblem(name, kTextFileLimit).empty()) return false;
   file = gzopen(name, reading ? "rb" : "wb");
   if (file == nullptr) return false;
   opened = true;

@@ -27,7 +27,8 @@ class gzstreambuf : public std::streambuf {
 
   // Opens the named file for reading (openMode with std::ios::in, gzopen mode "rb") or for
   // writing (std::ios::out, "wb"). Returns false, and changes nothing, when a file is already
-  // open, when the mode asks for both directions or neither, or when gzopen fails.
+  // open, when the mode asks for both directions or neither, when a file to read is not a regular
+  // file of at most kTextFileLimit bytes (InputFileCheck.h), or when gzopen fails.
   bool Open(const char* name, std::ios_base::openmode openMode);
   // Writes pending output and closes the file; false when nothing was open or gzclose failed.
   bool Close();

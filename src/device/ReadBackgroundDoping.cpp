@@ -20,9 +20,13 @@ ErrorClass ReadDopant(SettingsClass& s, const std::string& prefix, const std::st
   const std::string profilePrefix = prefix + "." + name + "Profile";
   if (!s.IsSet(profilePrefix + ".Type")) {
     status.Merge(s.GetDoubleRecommended(prefix + "." + name, density, 0.0, 1e20));
+    if (status.hasErrors) return status;
+    status.Merge(SettingsClass::CheckDopingDensity(prefix + "." + name, density));
     return status;
   }
   status.Merge(s.ReadProfile(profile, profilePrefix));
+  if (status.hasErrors) return status;
+  status.Merge(SettingsClass::CheckDopingDensities(profile, profilePrefix));
   if (status.hasErrors) return status;
   // Depths are entered in micrometres; the densities are in cm-3 already.
   profile.x = ScaleVector(std::move(profile.x), kCmPerMicrometre);

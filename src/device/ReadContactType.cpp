@@ -3,8 +3,10 @@
 // through, or a contact whose transport model is read with the surfaces of a detailed skin.
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "core/PhysicalConstants.h"
 #include "core/SpecialFunctions.h"
 #include "settings/SettingsClass.h"
 
@@ -12,13 +14,27 @@ namespace {
 
 constexpr double kCmPerNanometre = 1e-7;
 constexpr double kMetresPerCm = 0.01;
-// The tunnelling constants in the digits the contact model has always used, so that its
-// probabilities stay as they were.
-constexpr double kPi = 3.14159265359;
-constexpr double kPlanckConstant = 6.62607004e-34;  // J s
-// Twice the electron rest mass times the elementary charge (kg C): with a barrier in eV,
-// sqrt(this * m * barrier) is the tunnelling momentum in kg m/s.
-constexpr double kTwiceElectronMassTimesCharge = 2.918967142925312e-49;
+
+// ohm cm2: the best contacts made reach about this; the quasi-neutral contact model cannot
+// solve a contact of zero resistance (or much less than this), so a smaller value is refused.
+constexpr double kLeastResistivity = 1e-9;
+
+// A contact resistivity read from `key` with its recommended range, and above the least one.
+ErrorClass ReadResistivity(const SettingsClass& s, const std::string& key, double upper, double& out) {
+  double value = 0.0;
+  ErrorClass status = s.GetDoubleRecommended(key, value, 0.0, upper);
+  if (status.hasErrors) return status;
+  if (value < kLeastResistivity) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    status.AddError(key + " = " + text +
+                    " ohm cm2 is below 1e-09 ohm cm2, the least contact resistivity the contact model solves "
+                    "(give 1e-9 for an ideal contact)");
+    return status;
+  }
+  out = value;
+  return status;
+}
 
 // The resistivity of an ohmic contact, under its deprecated key or its own; without either the
 // contact keeps the "no resistivity" sentinel, which the bulk mesh reports.
@@ -28,9 +44,9 @@ ErrorClass ReadOhmicResistivity(const SettingsClass& s, const std::string& p, Co
   const std::string key = p + "OhmicResistivity";
   if (s.IsSet(deprecatedKey)) {
     status.AddWarning("'" + deprecatedKey + "' will be deprecated soon, use '" + key + "' instead");
-    status.Merge(s.GetDoubleRecommended(deprecatedKey, t.ohmicResistivity, 0.0, 0.3));
+    status.Merge(ReadResistivity(s, deprecatedKey, 0.3, t.ohmicResistivity));
   } else if (s.IsSet(key)) {
-    status.Merge(s.GetDoubleRecommended(key, t.ohmicResistivity, 0.0, 0.3));
+    status.Merge(ReadResistivity(s, key, 0.3, t.ohmicResistivity));
   }
   return status;
 }
@@ -56,9 +72,11 @@ ErrorClass ReadMisSimple(const SettingsClass& s, const std::string& p, ContactTy
   status.Merge(s.GetDoubleRecommended(p + "TunnelBarrier", t.tunnelBarrier, 0.0, 5.0));
   if (status.hasErrors) return status;
   // Without a resistivity there is no ohmic path in parallel to the tunnelling current.
-  status.Merge(
-      ReadIfSet(s, p + "OhmicResistivity", 0.0, 1e10, ContactTypeSettings::kNoOhmicPath, t.ohmicResistivity));
-  if (status.hasErrors) return status;
+  t.ohmicResistivity = ContactTypeSettings::kNoOhmicPath;
+  if (s.IsSet(p + "OhmicResistivity")) {
+    status.Merge(ReadResistivity(s, p + "OhmicResistivity", 1e10, t.ohmicResistivity));
+    if (status.hasErrors) return status;
+  }
   status.Merge(ReadIfSet(s, p + "EffectiveMass", 0.01, 2.0, 1.0, t.effectiveMass));
   if (status.hasErrors) return status;
   // WKB probability through a rectangular barrier of thickness d (m) and height Phi (eV):

@@ -36,6 +36,13 @@ ErrorClass ReadMetalModel(const SettingsClass& s, std::int32_t& metalModelType) 
 ErrorClass ReadCarrierTransport(const SettingsClass& s, std::int32_t& transport) {
   ErrorClass status;
   if (s.deviceType == SolverSettings::kOhmicDevice) {
+    // The ohmic resistor network is solved on a 2-D or 3-D grid only; a 1-D one has no solver.
+    if (s.dimensions <= 1) {
+      status.AddError(
+          "Domain.DeviceType 'ohmic device' is not supported with Domain.Dimensions = 1; an ohmic "
+          "device needs Domain.Dimensions = 2 or 3");
+      return status;
+    }
     transport = Codes::kOhmic;
     return status;
   }

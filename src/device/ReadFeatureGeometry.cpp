@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/SettingsClass.h"
+#include "settings/SolverSettings.h"
 
 namespace {
 
@@ -143,6 +144,24 @@ ErrorClass ReadRepetitionGrid(const SettingsClass& s, const std::string& p, int 
   return status;
 }
 
+// A side of a semiconductor device exists only where the mesh resolves the axis across it: east
+// and west from two dimensions on, north and south in three. On an axis that is not resolved the
+// one layer of nodes would all become surface nodes of that side, leaving no bulk to solve, and
+// the solution would be wrong without any message. (An ohmic device uses exactly that in two
+// dimensions: a north or south sheet seen from above.)
+ErrorClass CheckPlaneInDimension(const std::string& key, const std::string& text, int plane, int dimensions) {
+  ErrorClass status;
+  const bool eastOrWest = plane == FeatureGeometry::kEast || plane == FeatureGeometry::kWest;
+  const bool northOrSouth = plane == FeatureGeometry::kNorth || plane == FeatureGeometry::kSouth;
+  const int needed = northOrSouth ? 3 : eastOrWest ? 2 : 1;
+  if (dimensions >= needed) return status;
+  const std::string allowed = dimensions <= 1 ? "only 'front' and 'rear' are allowed"
+                                              : "'front', 'rear', 'east' and 'west' are allowed";
+  status.AddError(key + " '" + text + "' is not supported with Domain.Dimensions = " +
+                  std::to_string(dimensions) + " in a semiconductor device; " + allowed);
+  return status;
+}
+
 }  // namespace
 
 ErrorClass SettingsClass::ReadFeatureGeometry(std::string prefix, FeatureGeometry& geometry) const {
@@ -158,6 +177,10 @@ ErrorClass SettingsClass::ReadFeatureGeometry(std::string prefix, FeatureGeometr
   if (status.hasErrors) return status;
   status.Merge(MatchChoice("feature plane", text, kPlanes, g.plane));
   if (status.hasErrors) return status;
+  if (deviceType == SolverSettings::kSemiconductorDevice) {
+    status.Merge(CheckPlaneInDimension(prefix + "Plane", text, g.plane, dimensions));
+    if (status.hasErrors) return status;
+  }
 
   g.shape = FeatureGeometry::kFull;
   g.repetitionsZ = 1;

@@ -57,8 +57,15 @@ ErrorClass SettingsClass::ReadMeshQuality(std::string prefix, MeshQualitySetting
   for (const UserStep& step : kUserSteps) {
     if (dimensionCount < step.minimumDimensions) continue;
     double value = 0.0;
-    status.Merge(GetDoubleRecommended(prefix + "." + step.name, value, step.lower, step.upper));
+    const std::string key = prefix + "." + step.name;
+    status.Merge(GetDoubleRecommended(key, value, step.lower, step.upper));
     if (status.hasErrors) return status;
+    // Below the recommended range only warns, but a step of zero never reaches the end of an
+    // axis.
+    if (!(value > 0.0)) {
+      status.AddError(key + " must be greater than zero (a mesh step in um)");
+      return status;
+    }
     record.*step.member = value * kCmPerMicrometre;
   }
   double inflation = 0.0;

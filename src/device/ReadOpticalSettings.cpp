@@ -4,7 +4,10 @@
 // generation scale and its Jgen correction, the QE side checks, and last the luminescence and
 // bulk n&k stage. Lengths are entered in micrometres and kept in cm.
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,6 @@ constexpr double kMicrometresPerCm = 1e4;
 constexpr double kCmPerNanometre = 1e-7;
 constexpr double kWattPerMilliwatt = 1e-3;
 constexpr double kAmperePerMilliampere = 1e-3;
-// h c in J cm: a photon of wavelength lambda (cm) carries the energy h c / lambda.
-constexpr double kPlanckTimesLightSpeed = 1.9864458241717584e-23;
 // The incident power that belongs to a defined generation when none is given: one sun.
 constexpr double kOneSunIntensity = 0.1;  // W/cm2
 
@@ -251,11 +252,58 @@ ErrorClass ReadDefinedGeneration(SettingsClass& s) {
   return status;
 }
 
+// A value of a spectrum's table, as "<key> value <i> (<value>)".
+std::string TableValue(const std::string& column, std::size_t index, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return column + " value " + std::to_string(index + 1) + " (" + text + ")";
+}
+
+// A spectrum given as a table is interpolated over wavelength: its wavelengths must be
+// positive and strictly ascending and its spectral powers finite and not negative.
+ErrorClass CheckSpectrumTable(const ProfileInput& spectrum, const std::string& prefix) {
+  ErrorClass status;
+  const bool xy = spectrum.type == ProfileInput::kXY;
+  const std::string x = xy ? prefix + ".X" : "the X column of the file of " + prefix;
+  const std::string y = xy ? prefix + ".Y" : "the Y column of the file of " + prefix;
+  if (spectrum.x.size() < 2) {
+    status.AddError(x + " must hold at least two wavelengths (nm)");
+    return status;
+  }
+  for (std::size_t i = 0; i < spectrum.x.size(); ++i) {
+    const double lambda = spectrum.x[i];
+    if (!(lambda > 0.0) || !std::isfinite(lambda)) {
+      status.AddError(TableValue(x, i, lambda) +
+                      " is not a wavelength: wavelengths (nm) must be finite and greater than zero");
+      return status;
+    }
+    if (i > 0 && !(lambda > spectrum.x[i - 1])) {
+      status.AddError(TableValue(x, i, lambda) +
+                      " does not exceed the wavelength before it: wavelengths must be strictly "
+                      "ascending, each given once");
+      return status;
+    }
+  }
+  for (std::size_t i = 0; i < spectrum.y.size(); ++i) {
+    const double power = spectrum.y[i];
+    if (!(power >= 0.0) || !std::isfinite(power)) {
+      status.AddError(TableValue(y, i, power) +
+                      " is not a spectral power: it must be finite and not negative");
+      return status;
+    }
+  }
+  return status;
+}
+
 // Spectrum, scale and lit shape of one side under the Text-Z model.
 ErrorClass ReadIllumination(SettingsClass& s, const Side& side) {
   const std::string& group = side.illuminationGroup;
   ErrorClass status = s.ReadProfile(side.spectrum, group + "Spectrum");
   if (status.hasErrors) return status;
+  if (side.spectrum.type == ProfileInput::kXY || side.spectrum.type == ProfileInput::kFile) {
+    status.Merge(CheckSpectrumTable(side.spectrum, group + "Spectrum"));
+    if (status.hasErrors) return status;
+  }
   if (side.spectrum.type == ProfileInput::kXY || side.spectrum.type == ProfileInput::kFile) {
     for (double& value : side.spectrum.y) value *= kWattPerMilliwatt;
   }

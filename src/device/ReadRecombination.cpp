@@ -148,8 +148,15 @@ ErrorClass ReadSrhDefect(SettingsClass& settings, const std::string& prefix, int
 ErrorClass ReadFixedLifetime(const SettingsClass& settings, const std::string& prefix,
                              RecombinationSettings& recombination) {
   double microseconds = 0.0;
-  ErrorClass status = settings.GetDoubleRecommended(prefix + ".FixedLifetime", microseconds, 0.0, 1e10);
-  if (!status.hasErrors) recombination.fixedLifetime = microseconds * kSecondsPerMicrosecond;
+  const std::string key = prefix + ".FixedLifetime";
+  ErrorClass status = settings.GetDoubleRecommended(key, microseconds, 0.0, 1e10);
+  if (status.hasErrors) return status;
+  // The recombination rate divides by the lifetime.
+  if (!(microseconds > 0.0)) {
+    status.AddError(key + " must be greater than zero (a lifetime in us)");
+    return status;
+  }
+  recombination.fixedLifetime = microseconds * kSecondsPerMicrosecond;
   return status;
 }
 

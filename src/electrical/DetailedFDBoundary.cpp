@@ -37,7 +37,7 @@ double ResistiveFlux(double b, double target, double value, double h, double rho
 // carrier of relative mass `mass`. A barrier pulled below zero by the insulator voltage no longer
 // hinders the carrier: the exponent is that of a transparent layer, 0.
 double TunnelExponent(double mass, double height, double thickness) {
-  return std::sqrt(kTwiceElectronMassCharge * mass * std::max(height, 0.0)) * thickness * (-2.0) * 0.01;
+  return std::sqrt(kTwiceElectronMassTimesCharge * mass * std::max(height, 0.0)) * thickness * (-2.0) * 0.01;
 }
 
 void MoveToLowerSlots(EdgeDerivatives& e) {
@@ -123,7 +123,9 @@ void DetailedFDClass::BoundaryField(DetailedBoundary& boundary, std::size_t edge
     double tableFactor = 1.0;
     if (surface.hasTransportLayer) {
       if (!boundary.chargeTable.Built()) {
-        mesh->status.AddError("internal: charge table of the transport-layer contact is not available yet");
+        mesh->status.AddError(
+            "internal: the charge table of a transport-layer contact is evaluated before the mesh physics "
+            "built it");
         return;
       }
       tableValue = boundary.chargeTable.Evaluate(-fieldTerm);
@@ -245,8 +247,8 @@ void DetailedFDClass::BoundaryCarrierFluxes(DetailedBoundary& boundary, std::siz
   const double kh =
       TunnelExponent(insulator.holeEffectiveMass, insulator.holeBarrier + insulatorDrop / 2.0, insulator.thickness);
   const double emission = surface.contactFraction * kRichardsonConstant * T * T;
-  double C = std::exp(2.0 * ke * kDetailedPi / kPlanckConstant) * emission;
-  double D = std::exp(2.0 * kh * kDetailedPi / kPlanckConstant) * emission;
+  double C = std::exp(2.0 * ke * kPi / kPlanckConstant) * emission;
+  double D = std::exp(2.0 * kh * kPi / kPlanckConstant) * emission;
   if (!surface.minorityThermionicEmission) {
     if (holeContact) C = 0.0;
     if (electronContact) D = 0.0;

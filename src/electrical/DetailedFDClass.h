@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ErrorClass.h"
+#include "core/PhysicalConstants.h"
 #include "model/TransientNodeRecord.h"
 
 class MeshClass;
@@ -14,9 +15,6 @@ struct SurfaceSettings;
 
 // Constants of the thermionic-tunnelling contacts of the detailed model.
 inline constexpr double kRichardsonConstant = 120.173;              // A cm-2 K-2
-inline constexpr double kPlanckConstant = 6.62607004e-34;           // J s
-inline constexpr double kTwiceElectronMassCharge = 2.918967142925312e-49;  // 2 m0 q, kg C
-inline constexpr double kDetailedPi = 3.14159265359;
 
 // Derivatives of one edge quantity by the unknowns of the edge's upper and lower node.
 struct EdgeDerivatives {

@@ -4,7 +4,10 @@
 #include <petscdmda.h>
 
 #include <cstddef>
+#include <type_traits>
 
+#include "core/PetscCheck.h"
+#include "electrical/CallbackGuard.h"
 #include "electrical/DetailedCompositeMembers.h"
 #include "electrical/DetailedFDClass.h"
 #include "electrical/ElectricalSolverClass.h"
@@ -44,92 +47,99 @@ bool PinnedSlot(const DetailedMeshClass& mesh, int slot) { return mesh.poissonOn
 
 ErrorClass GetDetailedArrays(DetailedContext& context, Vec X, Vec F, DetailedFDClass& fd,
                              bool withResiduals) {
+  ErrorClass status;
   DetailedCompositeMembers members = PresentMembers(context);
-  DMCompositeScatterArray(context.composite, X, members.local);
+  if (KELVOR_PETSC_FAILED(DMCompositeScatterArray(context.composite, X, members.local), status)) {
+    return status;
+  }
   if (withResiduals) {
     Vec parts[4] = {nullptr, nullptr, nullptr, nullptr};
-    DMCompositeGetAccessArray(context.composite, F, members.count, nullptr, parts);
+    if (KELVOR_PETSC_FAILED(DMCompositeGetAccessArray(context.composite, F, members.count, nullptr, parts),
+                            status)) {
+      return status;
+    }
     for (int m = 0; m < members.count; ++m) context.residualParts[members.slot[m]] = parts[m];
   }
   const bool ionArrays = fd.solveIons && context.mesh->transient && context.ionGrid != nullptr;
   const bool trapArrays = fd.solveTraps && context.trapGrid != nullptr;
-  void* array = nullptr;
+  // Takes one array; the pointer is set only once the array is taken, so that a restore after a
+  // failure hands back exactly what was taken.
+  auto take = [&status](DM grid, Vec vector, auto& target) {
+    void* array = nullptr;
+    if (KELVOR_PETSC_FAILED(DMDAVecGetArray(grid, vector, &array), status)) return false;
+    target = static_cast<std::remove_reference_t<decltype(target)>>(array);
+    return true;
+  };
   if (fd.solvePsi) {
-    DMDAVecGetArray(context.psiGrid, context.psiLocal, &array);
-    fd.psiValues = static_cast<const double*>(array);
-    if (withResiduals) {
-      DMDAVecGetArray(context.psiGrid, context.residualParts[kPsiSlot], &array);
-      fd.psiResiduals = static_cast<double*>(array);
+    if (!take(context.psiGrid, context.psiLocal, fd.psiValues)) return status;
+    if (withResiduals && !take(context.psiGrid, context.residualParts[kPsiSlot], fd.psiResiduals)) {
+      return status;
     }
   }
   if (fd.solveCarriers && context.qfpGrid != nullptr) {
-    DMDAVecGetArray(context.qfpGrid, context.qfpLocal, &array);
-    fd.qfpValues = static_cast<const double*>(array);
-    if (withResiduals) {
-      DMDAVecGetArray(context.qfpGrid, context.residualParts[kQfpSlot], &array);
-      fd.qfpResiduals = static_cast<double*>(array);
+    if (!take(context.qfpGrid, context.qfpLocal, fd.qfpValues)) return status;
+    if (withResiduals && !take(context.qfpGrid, context.residualParts[kQfpSlot], fd.qfpResiduals)) {
+      return status;
     }
   }
   if (ionArrays) {
-    DMDAVecGetArray(context.ionGrid, context.ionLocal, &array);
-    fd.ionValues = static_cast<const double*>(array);
-    if (withResiduals) {
-      DMDAVecGetArray(context.ionGrid, context.residualParts[kIonSlot], &array);
-      fd.ionResiduals = static_cast<double*>(array);
+    if (!take(context.ionGrid, context.ionLocal, fd.ionValues)) return status;
+    if (withResiduals && !take(context.ionGrid, context.residualParts[kIonSlot], fd.ionResiduals)) {
+      return status;
     }
   }
   if (trapArrays) {
-    DMDAVecGetArray(context.trapGrid, context.trapLocal, &array);
-    fd.trapValues = static_cast<const double*>(array);
-    if (withResiduals) {
-      DMDAVecGetArray(context.trapGrid, context.residualParts[kTrapSlot], &array);
-      fd.trapResiduals = static_cast<double*>(array);
+    if (!take(context.trapGrid, context.trapLocal, fd.trapValues)) return status;
+    if (withResiduals && !take(context.trapGrid, context.residualParts[kTrapSlot], fd.trapResiduals)) {
+      return status;
     }
   }
-  return ErrorClass();
+  return status;
 }
 
 ErrorClass RestoreDetailedArrays(DetailedContext& context, DetailedFDClass& fd) {
-  void* array = nullptr;
-  if (fd.qfpValues != nullptr) {
-    array = ArrayPointer(fd.qfpValues);
-    DMDAVecRestoreArray(context.qfpGrid, context.qfpLocal, &array);
-    fd.qfpValues = nullptr;
-  }
-  if (fd.psiValues != nullptr) {
-    array = ArrayPointer(fd.psiValues);
-    DMDAVecRestoreArray(context.psiGrid, context.psiLocal, &array);
-    fd.psiValues = nullptr;
-  }
-  if (fd.ionValues != nullptr) {
-    array = ArrayPointer(fd.ionValues);
-    DMDAVecRestoreArray(context.ionGrid, context.ionLocal, &array);
-    fd.ionValues = nullptr;
-  }
-  if (fd.trapValues != nullptr) {
-    array = ArrayPointer(fd.trapValues);
-    DMDAVecRestoreArray(context.trapGrid, context.trapLocal, &array);
-    fd.trapValues = nullptr;
-  }
-  return ErrorClass();
+  // Every array taken is handed back, even after a failed restore of another.
+  ErrorClass status;
+  auto restore = [&status](DM grid, Vec vector, const double*& values) {
+    if (values == nullptr) return;
+    void* array = ArrayPointer(values);
+    static_cast<void>(KELVOR_PETSC_FAILED(DMDAVecRestoreArray(grid, vector, &array), status));
+    values = nullptr;
+  };
+  restore(context.qfpGrid, context.qfpLocal, fd.qfpValues);
+  restore(context.psiGrid, context.psiLocal, fd.psiValues);
+  restore(context.ionGrid, context.ionLocal, fd.ionValues);
+  restore(context.trapGrid, context.trapLocal, fd.trapValues);
+  return status;
 }
 
 namespace {
 
-// Restores the residual arrays of fd and hands the residual parts back to F.
-void RestoreResiduals(DetailedContext& context, Vec F, DetailedFDClass& fd) {
+// Restores the residual arrays of fd and hands the residual parts back to F; every step is
+// tried even after a failed one, so that nothing stays taken.
+ErrorClass RestoreResiduals(DetailedContext& context, Vec F, DetailedFDClass& fd) {
+  ErrorClass status;
   double** residuals[4] = {&fd.qfpResiduals, &fd.psiResiduals, &fd.ionResiduals, &fd.trapResiduals};
   for (int slot = 0; slot < 4; ++slot) {
     if (*residuals[slot] == nullptr) continue;
     void* array = *residuals[slot];
-    DMDAVecRestoreArray(GridOfSlot(context, slot), context.residualParts[slot], &array);
+    static_cast<void>(KELVOR_PETSC_FAILED(
+        DMDAVecRestoreArray(GridOfSlot(context, slot), context.residualParts[slot], &array), status));
     *residuals[slot] = nullptr;
   }
   DetailedCompositeMembers members = PresentMembers(context);
   Vec parts[4] = {nullptr, nullptr, nullptr, nullptr};
-  for (int m = 0; m < members.count; ++m) parts[m] = context.residualParts[members.slot[m]];
-  DMCompositeRestoreAccessArray(context.composite, F, members.count, nullptr, parts);
+  bool taken = false;
+  for (int m = 0; m < members.count; ++m) {
+    parts[m] = context.residualParts[members.slot[m]];
+    taken = taken || parts[m] != nullptr;
+  }
+  if (taken) {
+    static_cast<void>(KELVOR_PETSC_FAILED(
+        DMCompositeRestoreAccessArray(context.composite, F, members.count, nullptr, parts), status));
+  }
   for (Vec& part : context.residualParts) part = nullptr;
+  return status;
 }
 
 bool MergeAndCheck(DetailedMeshClass& mesh, const ErrorClass& status) {
@@ -137,31 +147,46 @@ bool MergeAndCheck(DetailedMeshClass& mesh, const ErrorClass& status) {
   return !mesh.status.hasErrors;
 }
 
-}  // namespace
+// Hands back the arrays and residual parts an evaluation took, on every way out (an error, or an
+// exception on its way to the guard): SNES may evaluate again (a line search, the next solve),
+// and arrays left taken would block the vectors for good. A failed hand-back is recorded in the
+// status.
+class TakenResiduals {
+ public:
+  TakenResiduals(DetailedContext& context, Vec F, DetailedFDClass& fd, ErrorClass& status)
+      : context_(context), F_(F), fd_(fd), status_(status) {}
+  TakenResiduals(const TakenResiduals&) = delete;
+  TakenResiduals& operator=(const TakenResiduals&) = delete;
+  ~TakenResiduals() {
+    try {
+      status_.Merge(RestoreDetailedArrays(context_, fd_));
+      status_.Merge(RestoreResiduals(context_, F_, fd_));
+    } catch (...) {
+      // Out of memory while recording: the hand-back itself has run.
+    }
+  }
 
-PetscErrorCode FormFunctionDetailed_All(SNES, Vec X, Vec F, void* contextPointer) {
-  DetailedContext& context = *static_cast<DetailedContext*>(contextPointer);
+ private:
+  DetailedContext& context_;
+  Vec F_;
+  DetailedFDClass& fd_;
+  ErrorClass& status_;
+};
+
+// Fills F; returns at the first error, leaving it in the mesh status.
+void FillResiduals(DetailedContext& context, Vec X, Vec F, DetailedFDClass& fd) {
   DetailedMeshClass& mesh = *context.mesh;
-  DetailedFDClass fd(&mesh);
-  fd.transientNodes = &mesh.transientNodes;
-  // A failing evaluation still hands back its arrays and residual parts: SNES may evaluate again
-  // (a line search, the next solve), and arrays left taken would block the vectors for good.
-  auto abandon = [&]() {
-    static_cast<void>(RestoreDetailedArrays(context, fd));
-    RestoreResiduals(context, F, fd);
-    return PetscErrorCode(-1);
-  };
-  if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, F, fd, true))) return abandon();
-  if (!MergeAndCheck(mesh, fd.UpdateNodeStates())) return abandon();
-  if (!MergeAndCheck(mesh, fd.ComputeEdgeTerms())) return abandon();
-  if (!MergeAndCheck(mesh, fd.ComputeNodeTerms())) return abandon();
+  if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, F, fd, true))) return;
+  if (!MergeAndCheck(mesh, fd.UpdateNodeStates())) return;
+  if (!MergeAndCheck(mesh, fd.ComputeEdgeTerms())) return;
+  if (!MergeAndCheck(mesh, fd.ComputeNodeTerms())) return;
 
   const bool poissonOnly = mesh.poissonOnly;
   const bool ionRows = !poissonOnly && fd.solveIons && mesh.transient && fd.ionResiduals != nullptr;
   const bool trapRows = !poissonOnly && fd.solveTraps && fd.trapResiduals != nullptr;
   for (int i = 0; i < mesh.nx; ++i) {
     fd.ComputeNodeEquations(i);
-    if (mesh.status.hasErrors) return abandon();
+    if (mesh.status.hasErrors) return;
     const std::size_t k = static_cast<std::size_t>(i);
     if (fd.solveCarriers && fd.qfpResiduals != nullptr) {
       fd.qfpResiduals[2 * k] = fd.resElectron;
@@ -177,9 +202,24 @@ PetscErrorCode FormFunctionDetailed_All(SNES, Vec X, Vec F, void* contextPointer
     if (poissonOnly && fd.ionResiduals != nullptr) fd.ionResiduals[2 * k] = fd.ionResiduals[2 * k + 1] = 0.0;
     if (poissonOnly && fd.trapResiduals != nullptr) fd.trapResiduals[k] = 0.0;
   }
-  mesh.status.Merge(RestoreDetailedArrays(context, fd));
-  RestoreResiduals(context, F, fd);
-  return mesh.status.hasErrors ? -1 : 0;
+}
+
+PetscErrorCode DetailedResidual(DetailedContext& context, Vec X, Vec F) {
+  DetailedMeshClass& mesh = *context.mesh;
+  DetailedFDClass fd(&mesh);
+  fd.transientNodes = &mesh.transientNodes;
+  {
+    const TakenResiduals taken(context, F, fd, mesh.status);
+    FillResiduals(context, X, F, fd);
+  }
+  return mesh.status.hasErrors ? kCallbackStatusError : 0;
+}
+
+}  // namespace
+
+PetscErrorCode FormFunctionDetailed_All(SNES, Vec X, Vec F, void* contextPointer) {
+  DetailedContext& context = *static_cast<DetailedContext*>(contextPointer);
+  return GuardCallback(context.mesh->status, __func__, [&]() { return DetailedResidual(context, X, F); });
 }
 
 // A failing PETSc call of the Jacobian callback: reported through PETSc's error routine under
@@ -195,34 +235,70 @@ PetscErrorCode FormFunctionDetailed_All(SNES, Vec X, Vec F, void* contextPointer
 
 namespace {
 
-// The local sub-matrices of one evaluation, by row and column slot; null where the block is
-// absent.
-struct Blocks {
+// What one Jacobian evaluation takes: the local sub-matrices by row and column slot (null where
+// the block is absent), the composite's local index sets and the unknown arrays. HandBack (run
+// by the destructor on every way out: an error, a failing PETSc call, an exception on its way to
+// the guard) restores and frees all of it; a failed step is recorded in `status`.
+class Blocks {
+ public:
+  Blocks(DetailedContext& context, Mat pmat, DetailedFDClass& fd, ErrorClass& status)
+      : context_(context), pmat_(pmat), fd_(fd), status_(status) {}
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+  ~Blocks() { HandBack(); }
+
+  void HandBack() noexcept {
+    try {
+      for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+          if (block[r][c] == nullptr) continue;
+          static_cast<void>(KELVOR_PETSC_FAILED(
+              MatRestoreLocalSubMatrix(pmat_, localSets[setIndex[r]], localSets[setIndex[c]], &block[r][c]),
+              status_));
+          block[r][c] = nullptr;
+        }
+      }
+      status_.Merge(RestoreDetailedArrays(context_, fd_));
+      if (localSets != nullptr) {
+        for (PetscInt m = 0; m < setCount; ++m) {
+          static_cast<void>(KELVOR_PETSC_FAILED(ISDestroy(&localSets[m]), status_));
+        }
+        static_cast<void>(
+            KELVOR_PETSC_FAILED(PetscFreeA(1, __LINE__, PETSC_FUNCTION_NAME, __FILE__, &localSets), status_));
+        localSets = nullptr;
+      }
+    } catch (...) {
+      // Out of memory while recording a failed step; what could be handed back has been.
+    }
+  }
+
   Mat block[4][4] = {};
   IS* localSets = nullptr;
+  PetscInt setCount = 0;               // number of local index sets (the composite's members)
   int setIndex[4] = {-1, -1, -1, -1};  // index of each slot among the local index sets
+
+ private:
+  DetailedContext& context_;
+  Mat pmat_;
+  DetailedFDClass& fd_;
+  ErrorClass& status_;
 };
 
-}  // namespace
-
-PetscErrorCode FormJacobianDetailed_All(SNES, Vec X, Mat Amat, Mat Pmat, void* contextPointer) {
-  DetailedContext& context = *static_cast<DetailedContext*>(contextPointer);
+PetscErrorCode DetailedJacobian(DetailedContext& context, Vec X, Mat Amat, Mat Pmat) {
   DetailedMeshClass& mesh = *context.mesh;
   DetailedFDClass fd(&mesh);
   fd.transientNodes = &mesh.transientNodes;
-  if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, nullptr, fd, false))) {
-    static_cast<void>(RestoreDetailedArrays(context, fd));
-    return -1;
-  }
+  Blocks b(context, Pmat, fd, mesh.status);
+  if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, nullptr, fd, false))) return kCallbackStatusError;
 
   const bool poissonOnly = mesh.poissonOnly;
   const bool carriers = !poissonOnly && context.qfpGrid != nullptr;
   const bool ions = !poissonOnly && context.ionGrid != nullptr && fd.solveIons && mesh.transient;
   const bool traps = !poissonOnly && context.trapGrid != nullptr && fd.solveTraps;
 
-  Blocks b;
-  DMCompositeGetLocalISs(context.composite, &b.localSets);
   const DetailedCompositeMembers members = PresentMembers(context);
+  KELVOR_JACOBIAN_CHECK(DMCompositeGetLocalISs(context.composite, &b.localSets));
+  b.setCount = members.count;
   for (int m = 0; m < members.count; ++m) b.setIndex[members.slot[m]] = m;
   // Blocks present: (row slot, column slot).
   bool wanted[4][4] = {};
@@ -258,29 +334,15 @@ PetscErrorCode FormJacobianDetailed_All(SNES, Vec X, Mat Amat, Mat Pmat, void* c
   if (ions) KELVOR_JACOBIAN_CHECK(MatSetStencil(b.block[kIonSlot][kIonSlot], 1, dims, starts, 2));
   KELVOR_JACOBIAN_CHECK(MatSetStencil(b.block[kPsiSlot][kPsiSlot], 1, dims, starts, 1));
 
-  // As in the residual callback, a failing evaluation hands back what it took.
-  auto abandon = [&]() {
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) {
-        if (b.block[r][c] == nullptr) continue;
-        MatRestoreLocalSubMatrix(Pmat, b.localSets[b.setIndex[r]], b.localSets[b.setIndex[c]],
-                                 &b.block[r][c]);
-      }
-    }
-    static_cast<void>(RestoreDetailedArrays(context, fd));
-    for (int m = 0; m < members.count; ++m) ISDestroy(&b.localSets[m]);
-    PetscFreeA(1, __LINE__, PETSC_FUNCTION_NAME, __FILE__, &b.localSets);
-    return PetscErrorCode(-1);
-  };
   fd.withDerivatives = true;
-  if (!MergeAndCheck(mesh, fd.UpdateNodeStates())) return abandon();
-  if (!MergeAndCheck(mesh, fd.ComputeEdgeTerms())) return abandon();
-  if (!MergeAndCheck(mesh, fd.ComputeNodeTerms())) return abandon();
+  if (!MergeAndCheck(mesh, fd.UpdateNodeStates())) return kCallbackStatusError;
+  if (!MergeAndCheck(mesh, fd.ComputeEdgeTerms())) return kCallbackStatusError;
+  if (!MergeAndCheck(mesh, fd.ComputeNodeTerms())) return kCallbackStatusError;
 
   using Row = JacobianRow;
   for (PetscInt i = 0; i < n; ++i) {
     fd.ComputeNodeEquations(static_cast<int>(i));
-    if (mesh.status.hasErrors) return abandon();
+    if (mesh.status.hasErrors) return kCallbackStatusError;
     const Row& electron = fd.jacobianRows[DetailedFDClass::kRowElectron];
     const Row& hole = fd.jacobianRows[DetailedFDClass::kRowHole];
     const Row& psi = fd.jacobianRows[DetailedFDClass::kRowPsi];
@@ -438,24 +500,25 @@ PetscErrorCode FormJacobianDetailed_All(SNES, Vec X, Mat Amat, Mat Pmat, void* c
     }
   }
 
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (b.block[r][c] == nullptr) continue;
-      KELVOR_JACOBIAN_CHECK(MatRestoreLocalSubMatrix(Pmat, b.localSets[b.setIndex[r]],
-                                                     b.localSets[b.setIndex[c]], &b.block[r][c]));
-    }
-  }
-  if (!MergeAndCheck(mesh, RestoreDetailedArrays(context, fd))) return -1;
-  for (int m = 0; m < members.count; ++m) ISDestroy(&b.localSets[m]);
-  PetscFreeA(1, __LINE__, PETSC_FUNCTION_NAME, __FILE__, &b.localSets);
+  // The blocks go back before the matrix is assembled.
+  b.HandBack();
+  if (mesh.status.hasErrors) return kCallbackStatusError;
 
   KELVOR_JACOBIAN_CHECK(MatAssemblyBegin(Pmat, MAT_FINAL_ASSEMBLY));
   KELVOR_JACOBIAN_CHECK(MatAssemblyEnd(Pmat, MAT_FINAL_ASSEMBLY));
   if (Amat != Pmat) {
-    MatAssemblyBegin(Amat, MAT_FINAL_ASSEMBLY);
-    MatAssemblyEnd(Amat, MAT_FINAL_ASSEMBLY);
+    KELVOR_JACOBIAN_CHECK(MatAssemblyBegin(Amat, MAT_FINAL_ASSEMBLY));
+    KELVOR_JACOBIAN_CHECK(MatAssemblyEnd(Amat, MAT_FINAL_ASSEMBLY));
   }
-  MatSetOption(Pmat, MAT_NEW_NONZERO_LOCATION_ERR, PETSC_TRUE);
-  MatSetOption(Pmat, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_TRUE);
+  KELVOR_JACOBIAN_CHECK(MatSetOption(Pmat, MAT_NEW_NONZERO_LOCATION_ERR, PETSC_TRUE));
+  KELVOR_JACOBIAN_CHECK(MatSetOption(Pmat, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_TRUE));
   return 0;
+}
+
+}  // namespace
+
+PetscErrorCode FormJacobianDetailed_All(SNES, Vec X, Mat Amat, Mat Pmat, void* contextPointer) {
+  DetailedContext& context = *static_cast<DetailedContext*>(contextPointer);
+  return GuardCallback(context.mesh->status, __func__,
+                       [&]() { return DetailedJacobian(context, X, Amat, Pmat); });
 }

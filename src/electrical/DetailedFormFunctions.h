@@ -23,11 +23,15 @@ class DetailedFDClass;
 
 // Scatters the global solution X into the context's local vectors and points fd's unknown
 // arrays at them; with `withResiduals` also takes F apart into the context's residual slots and
-// points fd's residual arrays at those. PETSc return codes are not tested (empty status).
+// points fd's residual arrays at those. A failing PETSc call gives "Petsc error" and the call's
+// line, and ends the step; what was taken so far is still restored by the two functions below.
 ErrorClass GetDetailedArrays(DetailedContext& context, Vec X, Vec F, DetailedFDClass& fd, bool withResiduals);
-// Restores the solution arrays that GetDetailedArrays took (carriers, psi, ions, traps).
+// Restores the solution arrays that GetDetailedArrays took (carriers, psi, ions, traps), each
+// one even after a failed restore of another.
 ErrorClass RestoreDetailedArrays(DetailedContext& context, DetailedFDClass& fd);
 
+// The callbacks catch every exception (the mesh's status gets the message) and hand back every
+// array and sub-matrix they took on every way out.
 // 0, or -1 when the mesh's status holds errors (the messages are there).
 PetscErrorCode FormFunctionDetailed_All(SNES snes, Vec X, Vec F, void* context);
 // 0, -1 when the mesh's status holds errors, or the code of a failing PETSc call (reported

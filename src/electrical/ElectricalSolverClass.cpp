@@ -3,9 +3,10 @@
 #include <petscdmcomposite.h>
 #include <petscdmda.h>
 
-#include <new>
 #include <string>
+#include <utility>
 
+#include "core/PetscCheck.h"
 #include "electrical/DetailedFormFunctions.h"
 #include "electrical/FormFunctionsForPETSC.h"
 #include "model/BulkMeshClass.h"
@@ -15,15 +16,14 @@
 
 namespace {
 
-constexpr const char* kPetscError = "Petsc error";
 constexpr const char* kAlreadyCreated = "internal: trying to create an electrical solver already created";
 constexpr const char* kNotCreated = "internal: trying to destroy a non-created electrical solver";
 
-// Adds "Petsc error" to `status` when `code` reports a failure; true when it did.
-bool Failed(PetscErrorCode code, ErrorClass& status) {
-  if (code == 0) return false;
-  status.AddError(kPetscError);
-  return true;
+// Destroys what `owner` holds under PETSc's error capture; a failure is reported as a failing
+// `function` and the release goes on.
+template <typename Owner>
+void Released(const char* function, Owner& owner, ErrorClass& status) {
+  static_cast<void>(PetscCallFailed(function, [&owner]() { return owner.Reset(); }, status));
 }
 
 // The callback types of the local DMDA registration; the callbacks are written with their typed
@@ -52,12 +52,11 @@ bool HasTrapGrid(const MeshClass& mesh) { return mesh.trapping || mesh.trapDynam
 
 }  // namespace
 
-ElectricalSolverClass::ElectricalSolverClass(MeshClass& solverMesh) : mesh(&solverMesh) {
-  ionsSettled = false;
-  transientStepFailed = false;
-  hasStoredSolution = false;
-  recreating = false;
-  created = false;
+ElectricalSolverClass::ElectricalSolverClass(MeshClass& solverMesh) : mesh(&solverMesh) {}
+
+ElectricalSolverClass::~ElectricalSolverClass() {
+  // After PetscFinalize the objects are gone with PETSc; the owners then let go without a call.
+  if (created && !PetscFinalizeCalled) static_cast<void>(ReleaseObjects());
 }
 
 ErrorClass ElectricalSolverClass::Create() {
@@ -76,69 +75,77 @@ ErrorClass ElectricalSolverClass::Create() {
   mesh->continuationIterations = 2;
   communicator = (ownCommunicator && !parallelMesh) ? PETSC_COMM_SELF : PETSC_COMM_WORLD;
 
-  if (Failed(SNESCreate(communicator, &snes), status) || Failed(SNESGetKSP(snes, &ksp), status) ||
-      Failed(KSPGetPC(ksp, &pc), status)) {
+  // Every failure below releases what was made so far: a solver that is not created holds no
+  // PETSc objects.
+  auto fail = [this, &status]() {
     status.Merge(ReleaseObjects());
     return status;
+  };
+  if (KELVOR_PETSC_FAILED(SNESCreate(communicator, snes.Out()), status) ||
+      KELVOR_PETSC_FAILED(SNESGetKSP(snes, &ksp), status) ||
+      KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status) ||
+      KELVOR_PETSC_FAILED(SNESGetLineSearch(snes, &lineSearch), status)) {
+    return fail();
   }
-  SNESGetLineSearch(snes, &lineSearch);
 
   const bool quasiNeutral = mesh->electricalModel == MeshClass::kQuasiNeutralModel;
   const bool ohmic = mesh->electricalModel == MeshClass::kOhmicModel;
   const PetscInt dof = quasiNeutral ? 2 : 1;
   void* context = static_cast<void*>(bulk);
-  PetscErrorCode code = 0;
   LocalFunction function = nullptr;
   LocalJacobian jacobianFunction = nullptr;
+  bool failed = false;
   if (mesh->dimension == 1 && quasiNeutral) {
-    code = DMDACreate1d(communicator, DM_BOUNDARY_NONE, mesh->nx, dof, 1, nullptr, &dm);
+    failed = KELVOR_PETSC_FAILED(
+        DMDACreate1d(communicator, DM_BOUNDARY_NONE, mesh->nx, dof, 1, nullptr, dm.Out()), status);
     function = AsLocalFunction(FormFunctionLocalQN1D);
     jacobianFunction = AsLocalJacobian(FormJacobianLocalQN1D);
   } else if (mesh->dimension == 2 && (ohmic || quasiNeutral)) {
-    code = DMDACreate2d(communicator, DM_BOUNDARY_NONE, DM_BOUNDARY_NONE, DMDA_STENCIL_STAR, mesh->nx,
-                        mesh->ny, PETSC_DECIDE, PETSC_DECIDE, dof, 1, nullptr, nullptr, &dm);
+    failed = KELVOR_PETSC_FAILED(
+        DMDACreate2d(communicator, DM_BOUNDARY_NONE, DM_BOUNDARY_NONE, DMDA_STENCIL_STAR, mesh->nx, mesh->ny,
+                     PETSC_DECIDE, PETSC_DECIDE, dof, 1, nullptr, nullptr, dm.Out()),
+        status);
     function = ohmic ? AsLocalFunction(FormFunctionLocalOhmic2D) : AsLocalFunction(FormFunctionLocalQN2D);
     jacobianFunction =
         ohmic ? AsLocalJacobian(FormJacobianLocalOhmic2D) : AsLocalJacobian(FormJacobianLocalQN2D);
   } else if (mesh->dimension == 3 && (ohmic || quasiNeutral)) {
-    code = DMDACreate3d(communicator, DM_BOUNDARY_NONE, DM_BOUNDARY_NONE, DM_BOUNDARY_NONE, DMDA_STENCIL_STAR,
-                        mesh->nx, mesh->ny, mesh->nz, 1, 1, 1, dof, 1, nullptr, nullptr, nullptr, &dm);
+    failed = KELVOR_PETSC_FAILED(
+        DMDACreate3d(communicator, DM_BOUNDARY_NONE, DM_BOUNDARY_NONE, DM_BOUNDARY_NONE, DMDA_STENCIL_STAR,
+                     mesh->nx, mesh->ny, mesh->nz, 1, 1, 1, dof, 1, nullptr, nullptr, nullptr, dm.Out()),
+        status);
     function = ohmic ? AsLocalFunction(FormFunctionLocalOhmic3D) : AsLocalFunction(FormFunctionLocalQN3D);
     jacobianFunction =
         ohmic ? AsLocalJacobian(FormJacobianLocalOhmic3D) : AsLocalJacobian(FormJacobianLocalQN3D);
   }
-  // A model and dimension without callbacks gets no grid and fails at the first use of it.
-  if (Failed(code, status) || dm == nullptr) {
-    if (!status.hasErrors) status.AddError(kPetscError);
-    status.Merge(ReleaseObjects());
-    return status;
+  if (failed) return fail();
+  // A model and dimension without callbacks gets no grid, and the first call that needs one fails.
+  if (dm == nullptr) {
+    AddPetscError(status, "DMDACreate",
+                  "no grid for the " +
+                      std::string(ohmic          ? "ohmic"
+                                  : quasiNeutral ? "qn-bulk"
+                                                 : "present") +
+                      " model in " + std::to_string(mesh->dimension) + " dimension(s)");
+    return fail();
   }
-  DMSetFromOptions(dm);
-  DMSetUp(dm);
-  if (Failed(DMDASNESSetFunctionLocal(dm, INSERT_VALUES, function, context), status) ||
-      Failed(DMDASNESSetJacobianLocal(dm, jacobianFunction, context), status) ||
-      Failed(DMSetApplicationContext(dm, context), status) || Failed(SNESSetDM(snes, dm), status)) {
-    status.Merge(ReleaseObjects());
-    return status;
+  if (KELVOR_PETSC_FAILED(DMSetFromOptions(dm), status) || KELVOR_PETSC_FAILED(DMSetUp(dm), status) ||
+      KELVOR_PETSC_FAILED(DMDASNESSetFunctionLocal(dm, INSERT_VALUES, function, context), status) ||
+      KELVOR_PETSC_FAILED(DMDASNESSetJacobianLocal(dm, jacobianFunction, context), status) ||
+      KELVOR_PETSC_FAILED(DMSetApplicationContext(dm, context), status) ||
+      KELVOR_PETSC_FAILED(SNESSetDM(snes, dm), status)) {
+    return fail();
   }
   mesh->snes = snes;
-  if (Failed(DMCreateGlobalVector(dm, &solution), status) ||
-      Failed(DMCreateLocalVector(dm, &localSolution), status)) {
-    status.Merge(ReleaseObjects());
-    return status;
+  if (KELVOR_PETSC_FAILED(DMCreateGlobalVector(dm, solution.Out()), status) ||
+      KELVOR_PETSC_FAILED(DMCreateLocalVector(dm, localSolution.Out()), status)) {
+    return fail();
   }
   if (mesh->nodeDependentPhysics) {
     PetscInt xs = 0, ys = 0, zs = 0, xm = 0, ym = 0, zm = 0;
-    if (Failed(DMDAGetCorners(dm, &xs, &ys, &zs, &xm, &ym, &zm), status)) {
-      status.Merge(ReleaseObjects());
-      return status;
-    }
+    if (KELVOR_PETSC_FAILED(DMDAGetCorners(dm, &xs, &ys, &zs, &xm, &ym, &zm), status)) return fail();
     status.Merge(
         mesh->InitConductivityStore(static_cast<int>(xm), static_cast<int>(ym), static_cast<int>(zm)));
-    if (status.hasErrors) {
-      status.Merge(ReleaseObjects());
-      return status;
-    }
+    if (status.hasErrors) return fail();
   }
   created = true;
   return status;
@@ -171,78 +178,79 @@ ErrorClass ElectricalSolverClass::CreateDetailed() {
     status.Merge(ReleaseObjects());
     return status;
   };
-  if (Failed(SNESCreate(PETSC_COMM_SELF, &snes), status) || Failed(SNESGetKSP(snes, &ksp), status) ||
-      Failed(KSPGetPC(ksp, &pc), status)) {
+  if (KELVOR_PETSC_FAILED(SNESCreate(PETSC_COMM_SELF, snes.Out()), status) ||
+      KELVOR_PETSC_FAILED(SNESGetKSP(snes, &ksp), status) ||
+      KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status) ||
+      KELVOR_PETSC_FAILED(SNESGetLineSearch(snes, &lineSearch), status)) {
     return fail();
   }
-  SNESGetLineSearch(snes, &lineSearch);
 
-  void* raw = nullptr;
-  if (Failed(
-          PetscMallocA(1, PETSC_TRUE, __LINE__, PETSC_FUNCTION_NAME, __FILE__, sizeof(DetailedContext), &raw),
-          status)) {
-    return fail();
-  }
-  detailedContext = new (raw) DetailedContext();
-  DetailedContext& context = *detailedContext;
-  context.mesh = detailed;
-  if (Failed(DMCompositeCreate(PETSC_COMM_SELF, &context.composite), status)) return fail();
+  context_ = DetailedContext{};
+  context_.mesh = detailed;
+  detailedContext = &context_;
+  if (KELVOR_PETSC_FAILED(DMCompositeCreate(PETSC_COMM_SELF, composite_.Out()), status)) return fail();
+  context_.composite = composite_;
 
   struct GridSpec {
     bool present;
-    DM* grid;
+    OwnedDM* owner;
+    DM* view;
     PetscInt dof;
     const char* names[2];
   };
   const GridSpec grids[] = {
-      {HasQfpGrid(*mesh), &context.qfpGrid, 2, {"QFPel", "QFPhol"}},
-      {true, &context.psiGrid, 1, {"psi", nullptr}},
-      {HasIonGrid(*mesh), &context.ionGrid, 2, {"Pan", "Pcat"}},
-      {HasTrapGrid(*mesh), &context.trapGrid, 1, {"trap", nullptr}},
+      {HasQfpGrid(*mesh), &qfpGrid_, &context_.qfpGrid, 2, {"QFPel", "QFPhol"}},
+      {true, &psiGrid_, &context_.psiGrid, 1, {"psi", nullptr}},
+      {HasIonGrid(*mesh), &ionGrid_, &context_.ionGrid, 2, {"Pan", "Pcat"}},
+      {HasTrapGrid(*mesh), &trapGrid_, &context_.trapGrid, 1, {"trap", nullptr}},
   };
   for (const GridSpec& entry : grids) {
     if (!entry.present) continue;
-    if (Failed(DMDACreate1d(PETSC_COMM_SELF, DM_BOUNDARY_NONE, mesh->nx, entry.dof, 1, nullptr, entry.grid),
-               status)) {
+    if (KELVOR_PETSC_FAILED(DMDACreate1d(PETSC_COMM_SELF, DM_BOUNDARY_NONE, mesh->nx, entry.dof, 1, nullptr,
+                                         entry.owner->Out()),
+                            status)) {
       return fail();
     }
-    DMSetFromOptions(*entry.grid);
-    if (Failed(DMSetUp(*entry.grid), status) ||
-        Failed(DMCompositeAddDM(context.composite, *entry.grid), status)) {
+    *entry.view = *entry.owner;
+    if (KELVOR_PETSC_FAILED(DMSetFromOptions(*entry.view), status) ||
+        KELVOR_PETSC_FAILED(DMSetUp(*entry.view), status) ||
+        KELVOR_PETSC_FAILED(DMCompositeAddDM(composite_, *entry.view), status)) {
       return fail();
     }
     for (PetscInt field = 0; field < entry.dof; ++field) {
-      if (Failed(DMDASetFieldName(*entry.grid, field, entry.names[field]), status)) return fail();
+      if (KELVOR_PETSC_FAILED(DMDASetFieldName(*entry.view, field, entry.names[field]), status)) {
+        return fail();
+      }
     }
   }
 
-  if (Failed(DMCreateGlobalVector(context.composite, &solution), status) ||
-      Failed(VecDuplicate(solution, &residual), status)) {
+  if (KELVOR_PETSC_FAILED(DMCreateGlobalVector(composite_, solution.Out()), status) ||
+      KELVOR_PETSC_FAILED(VecDuplicate(solution, residual.Out()), status)) {
     return fail();
   }
-  // Local vectors of the members in composite order, then filled from the solution.
-  Vec* locals[4] = {nullptr, nullptr, nullptr, nullptr};
-  int count = 0;
-  if (context.qfpGrid != nullptr) locals[count++] = &context.qfpLocal;
-  locals[count++] = &context.psiLocal;
-  if (context.ionGrid != nullptr) locals[count++] = &context.ionLocal;
-  if (context.trapGrid != nullptr) locals[count++] = &context.trapLocal;
-  if (Failed(DMCompositeGetLocalVectors(context.composite, locals[0], locals[1], locals[2], locals[3]),
-             status)) {
-    return fail();
-  }
+  status.Merge(TakeCompositeLocals());
+  if (status.hasErrors) return fail();
+  // The local vectors start from the solution.
   Vec scatterTargets[4] = {nullptr, nullptr, nullptr, nullptr};
-  for (int m = 0; m < count; ++m) scatterTargets[m] = *locals[m];
-  if (Failed(DMCompositeScatterArray(context.composite, solution, scatterTargets), status)) return fail();
-
-  if (Failed(DMCreateMatrix(context.composite, &jacobian), status) ||
-      Failed(MatSetOption(jacobian, MAT_NEW_NONZERO_LOCATION_ERR, PETSC_FALSE), status) ||
-      Failed(MatSetOption(jacobian, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_FALSE), status)) {
+  const Vec locals[4] = {context_.qfpLocal, context_.psiLocal, context_.ionLocal, context_.trapLocal};
+  int count = 0;
+  for (const Vec local : locals) {
+    if (local != nullptr) scatterTargets[count++] = local;
+  }
+  if (KELVOR_PETSC_FAILED(DMCompositeScatterArray(composite_, solution, scatterTargets), status)) {
     return fail();
   }
-  if (Failed(SNESSetDM(snes, context.composite), status) ||
-      Failed(SNESSetFunction(snes, residual, FormFunctionDetailed_All, detailedContext), status) ||
-      Failed(SNESSetJacobian(snes, jacobian, jacobian, FormJacobianDetailed_All, detailedContext), status)) {
+
+  if (KELVOR_PETSC_FAILED(DMCreateMatrix(composite_, jacobian.Out()), status) ||
+      KELVOR_PETSC_FAILED(MatSetOption(jacobian, MAT_NEW_NONZERO_LOCATION_ERR, PETSC_FALSE), status) ||
+      KELVOR_PETSC_FAILED(MatSetOption(jacobian, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_FALSE), status)) {
+    return fail();
+  }
+  if (KELVOR_PETSC_FAILED(SNESSetDM(snes, composite_), status) ||
+      KELVOR_PETSC_FAILED(SNESSetFunction(snes, residual, FormFunctionDetailed_All, detailedContext),
+                          status) ||
+      KELVOR_PETSC_FAILED(
+          SNESSetJacobian(snes, jacobian, jacobian, FormJacobianDetailed_All, detailedContext), status)) {
     return fail();
   }
   mesh->snes = snes;
@@ -265,6 +273,39 @@ ErrorClass ElectricalSolverClass::CreateDetailed() {
   return status;
 }
 
+ErrorClass ElectricalSolverClass::TakeCompositeLocals() {
+  ErrorClass status;
+  // The members' local vectors in composite order.
+  Vec* locals[4] = {nullptr, nullptr, nullptr, nullptr};
+  int count = 0;
+  if (context_.qfpGrid != nullptr) locals[count++] = &context_.qfpLocal;
+  locals[count++] = &context_.psiLocal;
+  if (context_.ionGrid != nullptr) locals[count++] = &context_.ionLocal;
+  if (context_.trapGrid != nullptr) locals[count++] = &context_.trapLocal;
+  if (KELVOR_PETSC_FAILED(DMCompositeGetLocalVectors(composite_, locals[0], locals[1], locals[2], locals[3]),
+                          status)) {
+    return status;
+  }
+  localsTaken_ = true;
+  return status;
+}
+
+ErrorClass ElectricalSolverClass::RestoreCompositeLocals() {
+  ErrorClass status;
+  if (!localsTaken_) return status;
+  localsTaken_ = false;
+  // The members present when the vectors were taken: a changed equation switch does not matter.
+  Vec* locals[4] = {nullptr, nullptr, nullptr, nullptr};
+  int count = 0;
+  if (context_.qfpGrid != nullptr) locals[count++] = &context_.qfpLocal;
+  locals[count++] = &context_.psiLocal;
+  if (context_.ionGrid != nullptr) locals[count++] = &context_.ionLocal;
+  if (context_.trapGrid != nullptr) locals[count++] = &context_.trapLocal;
+  static_cast<void>(KELVOR_PETSC_FAILED(
+      DMCompositeRestoreLocalVectors(composite_, locals[0], locals[1], locals[2], locals[3]), status));
+  return status;
+}
+
 ErrorClass ElectricalSolverClass::Recreate() {
   ErrorClass status;
   recreating = true;
@@ -278,13 +319,13 @@ ErrorClass ElectricalSolverClass::Recreate() {
   if (hasStoredSolution && created) {
     PetscInt storedSize = 0;
     PetscInt newSize = 0;
-    if (Failed(VecGetSize(storedSolution, &storedSize), status) ||
-        Failed(VecGetSize(solution, &newSize), status)) {
+    if (KELVOR_PETSC_FAILED(VecGetSize(storedSolution, &storedSize), status) ||
+        KELVOR_PETSC_FAILED(VecGetSize(solution, &newSize), status)) {
       return status;
     }
     if (storedSize != newSize) {
-      if (Failed(VecDestroy(&storedSolution), status)) return status;
       hasStoredSolution = false;
+      Released("VecDestroy", storedSolution, status);
     }
   }
   return status;
@@ -297,9 +338,9 @@ ErrorClass ElectricalSolverClass::Destroy() {
     return status;
   }
   created = false;
-  if (hasStoredSolution && !recreating) {
-    if (Failed(VecDestroy(&storedSolution), status)) return status;
+  if (!recreating) {
     hasStoredSolution = false;
+    Released("VecDestroy", storedSolution, status);
   }
   status.Merge(ReleaseObjects());
   return status;
@@ -307,39 +348,23 @@ ErrorClass ElectricalSolverClass::Destroy() {
 
 ErrorClass ElectricalSolverClass::ReleaseObjects() {
   ErrorClass status;
-  // One path for both mesh kinds: every handle that is null is skipped, so a partly made set is
-  // released as well as a complete one of either kind.
-  if (Failed(MatDestroy(&jacobian), status)) return status;
-  DetailedContext* context = detailedContext;
-  if (context != nullptr && context->composite != nullptr && context->psiLocal != nullptr) {
-    Vec* locals[4] = {nullptr, nullptr, nullptr, nullptr};
-    int count = 0;
-    if (context->qfpGrid != nullptr) locals[count++] = &context->qfpLocal;
-    locals[count++] = &context->psiLocal;
-    if (context->ionGrid != nullptr) locals[count++] = &context->ionLocal;
-    if (context->trapGrid != nullptr) locals[count++] = &context->trapLocal;
-    if (Failed(DMCompositeRestoreLocalVectors(context->composite, locals[0], locals[1], locals[2], locals[3]),
-               status)) {
-      return status;
-    }
-  }
-  if (Failed(VecDestroy(&residual), status) || Failed(VecDestroy(&localSolution), status) ||
-      Failed(VecDestroy(&solution), status)) {
-    return status;
-  }
-  if (context != nullptr) {
-    if (Failed(DMDestroy(&context->qfpGrid), status)) return status;
-    DMDestroy(&context->psiGrid);
-    if (Failed(DMDestroy(&context->trapGrid), status) || Failed(DMDestroy(&context->ionGrid), status) ||
-        Failed(DMDestroy(&context->composite), status)) {
-      return status;
-    }
-    context->~DetailedContext();
-    if (Failed(PetscFreeA(1, __LINE__, PETSC_FUNCTION_NAME, __FILE__, &context), status)) return status;
-    detailedContext = nullptr;
-  }
-  if (Failed(SNESDestroy(&snes), status)) return status;
-  DMDestroy(&dm);
+  // One path for both mesh kinds, in reverse creation order: an empty owner is skipped, so a
+  // partly made set is released as well as a complete one of either kind, and a failed step
+  // does not keep the rest.
+  Released("MatDestroy", jacobian, status);
+  status.Merge(RestoreCompositeLocals());
+  Released("VecDestroy", residual, status);
+  Released("VecDestroy", localSolution, status);
+  Released("VecDestroy", solution, status);
+  Released("DMDestroy", trapGrid_, status);
+  Released("DMDestroy", ionGrid_, status);
+  Released("DMDestroy", psiGrid_, status);
+  Released("DMDestroy", qfpGrid_, status);
+  Released("DMDestroy", composite_, status);
+  if (detailedContext == &context_) detailedContext = nullptr;
+  context_ = DetailedContext{};
+  Released("DMDestroy", dm, status);
+  Released("SNESDestroy", snes, status);
   ksp = nullptr;
   pc = nullptr;
   lineSearch = nullptr;

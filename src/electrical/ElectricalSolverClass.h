@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/ErrorClass.h"
+#include "core/PetscOwners.h"
 
 class MeshClass;
 class DetailedMeshClass;
@@ -19,7 +20,8 @@ struct ScalarEntry;
 
 // User context of the detailed callbacks: the composite grid of the detailed model, its
 // one-dimensional sub-grids and their local vectors. A sub-grid the equation set does not use
-// stays null, and so does its local vector. Owned by the solver (CreateDetailed / Destroy).
+// stays null, and so does its local vector. A view: the solver's owners hold the grids, the local
+// vectors are borrowed from the sub-grids (CreateDetailed / Destroy).
 struct DetailedContext {
   DM composite = nullptr;
   DM qfpGrid = nullptr;   // "QFPel", "QFPhol"
@@ -31,22 +33,24 @@ struct DetailedContext {
   Vec ionLocal = nullptr;
   Vec trapLocal = nullptr;
   Vec residualParts[4] = {nullptr, nullptr, nullptr, nullptr};  // qfp, psi, ion, trap
-  DetailedMeshClass* mesh = nullptr;                           // not owned
+  DetailedMeshClass* mesh = nullptr;                            // not owned
 };
 
 // The nonlinear solver of one mesh: the PETSc objects that solve the carrier transport of a
 // bulk mesh (one DMDA, Create) or of a one-dimensional detailed mesh (a DMComposite of DMDAs,
 // CreateDetailed), with the run-time state of the solves of that mesh.
 //
-// Ownership: the solver owns its PETSc objects and releases them in Destroy, which must run
-// before the object is deleted (the destructor does not call PETSc: the last solver of a run can
-// outlive PetscFinalize). The mesh is not owned and must outlive the solver.
+// Ownership: the solver holds each PETSc object it makes in a move-only owner. Destroy releases
+// them all in reverse creation order and reports every failed destroy without stopping at it; a
+// solver deleted while created releases them the same way, unless PETSc is already finalized (the
+// last solver of a run can outlive PetscFinalize, and PETSc's objects are gone with it). ksp, pc
+// and lineSearch belong to snes. The mesh is not owned and must outlive the solver.
 class ElectricalSolverClass {
  public:
   explicit ElectricalSolverClass(MeshClass& solverMesh);
   ElectricalSolverClass(const ElectricalSolverClass&) = delete;
   ElectricalSolverClass& operator=(const ElectricalSolverClass&) = delete;
-  ~ElectricalSolverClass() = default;
+  ~ElectricalSolverClass();
 
   // --- Object and PETSc set-up -------------------------------------------------------------
   // The PETSc objects of a bulk mesh.
@@ -143,22 +147,28 @@ class ElectricalSolverClass {
 
   double balanceError = 0.0;  // relative error of the last power balance
   MeshClass* mesh = nullptr;  // not owned
-  DetailedContext* detailedContext = nullptr;  // owned while created; null for a bulk mesh
+  // The solver's own context while a detailed solver is created; null for a bulk mesh.
+  DetailedContext* detailedContext = nullptr;
   bool ionsSettled = false;
   bool transientStepFailed = false;
   bool poissonDiverged = false;
+  // Set once a Krylov solve of this solver's Jacobian broke down: its later solves factorise the
+  // Jacobian directly (kept through Recreate, the mesh stays the same).
+  bool directLinearSolve = false;
   std::map<std::string, double> powerTerms;    // mW/cm2, "FELA"
   std::map<std::string, double> currentTerms;  // mA/cm2, "CLA"
-  SNES snes = nullptr;
-  Vec storedSolution = nullptr;
-  Vec solution = nullptr;
-  Vec localSolution = nullptr;
-  Vec residual = nullptr;
-  KSP ksp = nullptr;
-  PC pc = nullptr;
-  Mat jacobian = nullptr;
-  DM dm = nullptr;
-  SNESLineSearch lineSearch = nullptr;
+  // The owners, in creation order for a bulk solver; a detailed solver makes its grids (private,
+  // below) before its vectors.
+  OwnedSNES snes;
+  OwnedDM dm;  // bulk grid
+  OwnedVec storedSolution;
+  OwnedVec solution;
+  OwnedVec localSolution;
+  OwnedVec residual;
+  OwnedMat jacobian;
+  KSP ksp = nullptr;                    // of snes
+  PC pc = nullptr;                      // of ksp
+  SNESLineSearch lineSearch = nullptr;  // of snes
   MPI_Comm communicator = MPI_COMM_NULL;
   double startTime = 0.0;  // s, wall clock at the start of the operating point
   double endTime = 0.0;
@@ -170,6 +180,20 @@ class ElectricalSolverClass {
 
  private:
   // Releases the grid, vectors, matrix and nonlinear solver (not the stored solution); tolerates
-  // a partly made set, so that a failed creation leaves nothing behind.
+  // a partly made set, so that a failed creation leaves nothing behind. Every object is released
+  // even when another one's destroy fails; the failures are all reported.
   ErrorClass ReleaseObjects();
+  // Takes the local vectors of the composite's members into the context.
+  ErrorClass TakeCompositeLocals();
+  // Hands them back to the sub-grids (before the grids go).
+  ErrorClass RestoreCompositeLocals();
+
+  // Grids of the detailed model, in creation order; the context views them.
+  OwnedDM composite_;
+  OwnedDM qfpGrid_;
+  OwnedDM psiGrid_;
+  OwnedDM ionGrid_;
+  OwnedDM trapGrid_;
+  DetailedContext context_;
+  bool localsTaken_ = false;  // the context holds the members' local vectors
 };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/PetscCheck.h"
 #include "electrical/DetailedCompositeMembers.h"
 #include "electrical/DetailedFDClass.h"
 #include "electrical/ElectricalSolverClass.h"
@@ -16,14 +17,10 @@
 
 namespace {
 
-constexpr const char* kPetscError = "Petsc error";
 constexpr double kBlendLength = 1e-5;  // cm, over which the potential near a barrier contact blends
-
-bool Failed(PetscErrorCode code, ErrorClass& status) {
-  if (code == 0) return false;
-  status.AddError(kPetscError);
-  return true;
-}
+// A steady-state guess is the previous solution scaled by the voltage ratio up to this ratio (the
+// steps of a sweep or a search stay well below it); above it the solution is left unscaled.
+constexpr double kHighestScaledRatio = 1.25;
 
 // Warnings, then errors, of a node operation; true when it failed.
 bool MergeNode(ErrorClass& status, const ErrorClass& node) {
@@ -48,8 +45,10 @@ class DetailedUnknowns {
       return status;
     }
     DetailedCompositeMembers members = PresentMembers(*context);
-    if (Failed(DMCompositeScatterArray(context->composite, solver_.solution, members.local), status))
+    if (KELVOR_PETSC_FAILED(DMCompositeScatterArray(context->composite, solver_.solution, members.local),
+                            status)) {
       return status;
+    }
     if (fd_.solvePsi && Take(context->psiGrid, context->psiLocal, psi, status)) return status;
     if (fd_.solveCarriers && context->qfpGrid != nullptr &&
         Take(context->qfpGrid, context->qfpLocal, qfp, status)) {
@@ -76,8 +75,8 @@ class DetailedUnknowns {
     Give(context->trapGrid, context->trapLocal, trap, status);
     if (!gather || status.hasErrors) return status;
     DetailedCompositeMembers members = PresentMembers(*context);
-    Failed(DMCompositeGatherArray(context->composite, INSERT_VALUES, solver_.solution, members.local),
-           status);
+    static_cast<void>(KELVOR_PETSC_FAILED(
+        DMCompositeGatherArray(context->composite, INSERT_VALUES, solver_.solution, members.local), status));
     return status;
   }
 
@@ -89,14 +88,14 @@ class DetailedUnknowns {
  private:
   static bool Take(DM grid, Vec local, double*& values, ErrorClass& status) {
     void* array = nullptr;
-    if (Failed(DMDAVecGetArray(grid, local, &array), status)) return true;
+    if (KELVOR_PETSC_FAILED(DMDAVecGetArray(grid, local, &array), status)) return true;
     values = static_cast<double*>(array);
     return false;
   }
   static void Give(DM grid, Vec local, double*& values, ErrorClass& status) {
     if (values == nullptr) return;
     void* array = values;
-    Failed(DMDAVecRestoreArray(grid, local, &array), status);
+    KELVOR_PETSC_FAILED(DMDAVecRestoreArray(grid, local, &array), status);
     values = nullptr;
   }
 
@@ -148,9 +147,9 @@ ErrorClass ElectricalSolverClass::SetInitialGuess() {
     double g = std::max(V, floor);
     if (!(g > 0.0)) g = 0.0;
     PetscInt xs = 0, ys = 0, zs = 0, xm = 0, ym = 0, zm = 0;
-    if (Failed(DMDAGetCorners(dm, &xs, &ys, &zs, &xm, &ym, &zm), status)) return status;
+    if (KELVOR_PETSC_FAILED(DMDAGetCorners(dm, &xs, &ys, &zs, &xm, &ym, &zm), status)) return status;
     void* array = nullptr;
-    if (Failed(DMDAVecGetArray(dm, solution, &array), status)) return status;
+    if (KELVOR_PETSC_FAILED(DMDAVecGetArray(dm, solution, &array), status)) return status;
     const bool quasiNeutral = mesh->electricalModel == MeshClass::kQuasiNeutralModel;
     const bool ohmic = mesh->electricalModel == MeshClass::kOhmicModel;
     if (mesh->dimension == 1 && quasiNeutral) {
@@ -186,7 +185,7 @@ ErrorClass ElectricalSolverClass::SetInitialGuess() {
         }
       }
     }
-    Failed(DMDAVecRestoreArray(dm, solution, &array), status);
+    KELVOR_PETSC_FAILED(DMDAVecRestoreArray(dm, solution, &array), status);
     return status;
   }
 
@@ -319,9 +318,11 @@ ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
     const double ratio = mesh->vintern / solvedVintern;
     if (std::isnan(ratio)) {
       c = 0.0;
-    } else if (std::isinf(ratio)) {
-      // A solution at exactly 0 V cannot be scaled to another voltage: it is kept as it is,
-      // which is a finite guess, instead of an infinite one.
+    } else if (ratio > kHighestScaledRatio) {
+      // Under light the quasi-Fermi levels are set by the generation more than by the voltage: a
+      // large ratio (a step up from a point near 0 V, or a coarse step) would multiply the
+      // photo-splitting into an overflowing guess. The neighbour's solution, kept as it is, is a
+      // finite start that is off by about the voltage step.
       c = 1.0;
     } else {
       c = std::max(ratio, 0.0);
@@ -367,9 +368,9 @@ ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
   }
 
   PetscInt xs = 0, ys = 0, zs = 0, xm = 0, ym = 0, zm = 0;
-  if (Failed(DMDAGetCorners(dm, &xs, &ys, &zs, &xm, &ym, &zm), status)) return status;
+  if (KELVOR_PETSC_FAILED(DMDAGetCorners(dm, &xs, &ys, &zs, &xm, &ym, &zm), status)) return status;
   void* array = nullptr;
-  if (Failed(DMDAVecGetArray(dm, solution, &array), status)) return status;
+  if (KELVOR_PETSC_FAILED(DMDAVecGetArray(dm, solution, &array), status)) return status;
   const bool quasiNeutral = mesh->electricalModel == MeshClass::kQuasiNeutralModel;
   const bool ohmic = mesh->electricalModel == MeshClass::kOhmicModel;
   // The pair of a quasi-neutral node: 1-D and 2-D keep the hole level below the electron level.
@@ -402,7 +403,7 @@ ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
       }
     }
   }
-  Failed(DMDAVecRestoreArray(dm, solution, &array), status);
+  KELVOR_PETSC_FAILED(DMDAVecRestoreArray(dm, solution, &array), status);
   return status;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "core/PetscCheck.h"
 #include "core/PhysicalConstants.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "electrical/StencilClass.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr const char* kPetscError = "Petsc error";
 // mW/cm2: the smallest denominator of the relative balance error.
 constexpr double kBulkBalanceFloor = 1e-6;
 // S: face conductances below this count as this in the transport terms.
@@ -62,10 +62,12 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
   const bool quasiNeutral = m.electricalModel != MeshClass::kOhmicModel;
 
   // Set-up.
-  if (dm == nullptr || solution == nullptr || localSolution == nullptr ||
-      DMGlobalToLocalBegin(dm, solution, INSERT_VALUES, localSolution) != 0 ||
-      DMGlobalToLocalEnd(dm, solution, INSERT_VALUES, localSolution) != 0) {
-    status.AddError(kPetscError);
+  if (dm == nullptr || solution == nullptr || localSolution == nullptr) {
+    AddPetscError(status, "DMGlobalToLocalBegin", "the solver's grid or solution vectors do not exist");
+    return status;
+  }
+  if (KELVOR_PETSC_FAILED(DMGlobalToLocalBegin(dm, solution, INSERT_VALUES, localSolution), status) ||
+      KELVOR_PETSC_FAILED(DMGlobalToLocalEnd(dm, solution, INSERT_VALUES, localSolution), status)) {
     return status;
   }
   for (auto& entry : powerTerms) entry.second = 0.0;
@@ -78,17 +80,11 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
 
   StencilClass stencil(&m);
   PetscInt sx = 0, sy = 0, sz = 0, cx = 1, cy = 1, cz = 1;
-  if (DMDAGetCorners(dm, &sx, &sy, &sz, &cx, &cy, &cz) != 0) {
-    status.AddError(kPetscError);
-    return status;
-  }
+  if (KELVOR_PETSC_FAILED(DMDAGetCorners(dm, &sx, &sy, &sz, &cx, &cy, &cz), status)) return status;
   if (m.dimension < 2) sy = 0, cy = 1;
   if (m.dimension < 3) sz = 0, cz = 1;
   void* view = nullptr;
-  if (DMDAVecGetArray(dm, localSolution, &view) != 0) {
-    status.AddError(kPetscError);
-    return status;
-  }
+  if (KELVOR_PETSC_FAILED(DMDAVecGetArray(dm, localSolution, &view), status)) return status;
   if (m.dimension == 3) {
     if (quasiNeutral)
       stencil.solution3D = static_cast<double***>(view);
@@ -290,8 +286,8 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
             const int otherIndex = index + (face % 2 == 1 ? 1 : -1);
             const NodeSample& other = stencil.neighbours[static_cast<std::size_t>(
                 StencilClass::NeighbourSlot(static_cast<int>(face)))];
-            const bool volumeFace = quasiNeutral && otherIndex >= 0 && otherIndex < count &&
-                                    !other.onPlane && !other.onMetalLayer;
+            const bool volumeFace = quasiNeutral && otherIndex >= 0 && otherIndex < count && !other.onPlane &&
+                                    !other.onMetalLayer;
             const double ge = volumeFace ? stencil.coupling[face].electron : g.electron[axis];
             const double gh = volumeFace ? stencil.coupling[face].hole : g.hole[axis];
             electron += I[face].electron * I[face].electron / std::max(ge, kSmallestConductance);
@@ -451,7 +447,7 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
   if (failed) {
     for (std::size_t k = static_cast<std::size_t>(errorsBefore); k < m.status.errors.size(); ++k)
       status.AddError(m.status.errors[k]);
-    if (DMDAVecRestoreArray(dm, localSolution, &view) != 0) status.AddError(kPetscError);
+    static_cast<void>(KELVOR_PETSC_FAILED(DMDAVecRestoreArray(dm, localSolution, &view), status));
     return status;
   }
 
@@ -478,15 +474,12 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
     const ErrorClass fit = m.bulkNode.SetQuasiFermiLevelsFromDensities(deltanAvg);
     status.Merge(fit);
     if (fit.hasErrors) {
-      if (DMDAVecRestoreArray(dm, localSolution, &view) != 0) status.AddError(kPetscError);
+      static_cast<void>(KELVOR_PETSC_FAILED(DMDAVecRestoreArray(dm, localSolution, &view), status));
       return status;
     }
     m.previousVintern = m.bulkNode.quantities.qfpElectron - m.bulkNode.quantities.qfpHole;
   }
-  if (DMDAVecRestoreArray(dm, localSolution, &view) != 0) {
-    status.AddError(kPetscError);
-    return status;
-  }
+  if (KELVOR_PETSC_FAILED(DMDAVecRestoreArray(dm, localSolution, &view), status)) return status;
   powerTerms["Domain: Balance"] = powerTerms["Domain: GeneratedPower"] - powerTerms["Domain: Recombination"] -
                                   powerTerms["Domain: CurrentTransport"] + terminalPower;
   const double p = std::max(std::fabs(terminalPower), kBulkBalanceFloor);

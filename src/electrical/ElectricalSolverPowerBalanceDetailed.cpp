@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PetscCheck.h"
 #include "core/PhysicalConstants.h"
 #include "electrical/DetailedFDClass.h"
 #include "electrical/ElectricalSolverClass.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kPetscError = "Petsc error";
 constexpr const char* kTrapWarning =
     "the occupied trap density was detected to not be small compared to the excess carrier density; consider "
     "using general SRH instead of simplified SRH to prevent model inaccuracies";
@@ -55,10 +55,12 @@ class DetailedSolutionView {
     ErrorClass status;
     constexpr std::array<PetscInt, 4> kDof = {2, 1, 2, 1};
     PetscInt members = 0;
-    if (composite == nullptr || solution == nullptr || DMCompositeGetNumberDM(composite, &members) != 0) {
-      status.AddError(kPetscError);
+    if (composite == nullptr || solution == nullptr) {
+      AddPetscError(status, "DMCompositeGetNumberDM",
+                    composite == nullptr ? "no composite grid" : "no solution vector");
       return status;
     }
+    if (KELVOR_PETSC_FAILED(DMCompositeGetNumberDM(composite, &members), status)) return status;
     for (std::size_t k = 0; k < 4; ++k) {
       if (!present[k]) continue;
       slot_[static_cast<std::size_t>(count_)] = k;
@@ -70,8 +72,8 @@ class DetailedSolutionView {
       return status;
     }
     std::array<PetscInt, 4> wanted = {0, 1, 2, 3};
-    if (DMCompositeGetAccessArray(composite, solution, count_, wanted.data(), parts_.data()) != 0) {
-      status.AddError(kPetscError);
+    if (KELVOR_PETSC_FAILED(
+            DMCompositeGetAccessArray(composite, solution, count_, wanted.data(), parts_.data()), status)) {
       count_ = 0;
       return status;
     }
@@ -81,8 +83,7 @@ class DetailedSolutionView {
     for (PetscInt m = 0; m < count_; ++m) {
       const std::size_t k = slot_[static_cast<std::size_t>(m)];
       PetscInt size = 0;
-      if (VecGetLocalSize(parts_[static_cast<std::size_t>(m)], &size) != 0) {
-        status.AddError(kPetscError);
+      if (KELVOR_PETSC_FAILED(VecGetLocalSize(parts_[static_cast<std::size_t>(m)], &size), status)) {
         return status;
       }
       if (static_cast<std::size_t>(size) != nodes * static_cast<std::size_t>(kDof[k])) {
@@ -90,8 +91,7 @@ class DetailedSolutionView {
         return status;
       }
       const PetscScalar* values = nullptr;
-      if (VecGetArrayRead(parts_[static_cast<std::size_t>(m)], &values) != 0) {
-        status.AddError(kPetscError);
+      if (KELVOR_PETSC_FAILED(VecGetArrayRead(parts_[static_cast<std::size_t>(m)], &values), status)) {
         return status;
       }
       arrays_[k] = values;
@@ -104,13 +104,15 @@ class DetailedSolutionView {
     if (!accessed_) return status;
     for (PetscInt m = 0; m < count_; ++m) {
       const std::size_t k = slot_[static_cast<std::size_t>(m)];
-      if (arrays_[k] != nullptr && VecRestoreArrayRead(parts_[static_cast<std::size_t>(m)], &arrays_[k]) != 0)
-        status.AddError(kPetscError);
+      if (arrays_[k] != nullptr) {
+        Vec part = parts_[static_cast<std::size_t>(m)];
+        static_cast<void>(KELVOR_PETSC_FAILED(VecRestoreArrayRead(part, &arrays_[k]), status));
+      }
       arrays_[k] = nullptr;
     }
     std::array<PetscInt, 4> wanted = {0, 1, 2, 3};
-    if (DMCompositeRestoreAccessArray(composite_, solution_, count_, wanted.data(), parts_.data()) != 0)
-      status.AddError(kPetscError);
+    static_cast<void>(KELVOR_PETSC_FAILED(
+        DMCompositeRestoreAccessArray(composite_, solution_, count_, wanted.data(), parts_.data()), status));
     accessed_ = false;
     return status;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PetscCheck.h"
 #include "core/PhysicalConstants.h"
 #include "electrical/DetailedCompositeMembers.h"
 #include "electrical/DetailedFDClass.h"
@@ -22,15 +23,6 @@
 
 namespace {
 
-constexpr const char* kPetscError = "Petsc error";
-
-// Adds "Petsc error" for a failed call; true when the call succeeded.
-bool PetscOk(PetscErrorCode code, ErrorClass& status) {
-  if (code == 0) return true;
-  status.AddError(kPetscError);
-  return false;
-}
-
 // One array view of a structured-grid vector, restored when the guard goes out of scope (a
 // failing restore is reported through `status`, which must outlive the guard).
 class ArrayView {
@@ -39,15 +31,17 @@ class ArrayView {
   ArrayView(DM grid, Vec vector, ErrorClass& status, bool wanted = true)
       : grid_(grid), vector_(vector), status_(status) {
     if (!wanted) return;
-    if (grid_ == nullptr || vector_ == nullptr || DMDAVecGetArray(grid_, vector_, &view_) != 0) {
-      status_.AddError(kPetscError);
+    if (grid_ == nullptr || vector_ == nullptr) {
+      AddPetscError(status_, "DMDAVecGetArray", grid_ == nullptr ? "no grid" : "no vector");
+    } else if (KELVOR_PETSC_FAILED(DMDAVecGetArray(grid_, vector_, &view_), status_)) {
       view_ = nullptr;
     }
   }
   ArrayView(const ArrayView&) = delete;
   ArrayView& operator=(const ArrayView&) = delete;
   ~ArrayView() {
-    if (view_ != nullptr && DMDAVecRestoreArray(grid_, vector_, &view_) != 0) status_.AddError(kPetscError);
+    if (view_ == nullptr) return;
+    static_cast<void>(KELVOR_PETSC_FAILED(DMDAVecRestoreArray(grid_, vector_, &view_), status_));
   }
   void* Get() const { return view_; }
 
@@ -67,10 +61,10 @@ struct LocalRange {
 bool GetLocalRange(DM grid, int dimension, LocalRange& range, ErrorClass& status) {
   PetscInt sx = 0, sy = 0, sz = 0, cx = 1, cy = 1, cz = 1;
   if (grid == nullptr) {
-    status.AddError(kPetscError);
+    AddPetscError(status, "DMDAGetCorners", "no grid");
     return false;
   }
-  if (!PetscOk(DMDAGetCorners(grid, &sx, &sy, &sz, &cx, &cy, &cz), status)) return false;
+  if (KELVOR_PETSC_FAILED(DMDAGetCorners(grid, &sx, &sy, &sz, &cx, &cy, &cz), status)) return false;
   range.startX = sx;
   range.countX = cx;
   range.startY = dimension >= 2 ? sy : 0;
@@ -121,18 +115,21 @@ ErrorClass ElectricalSolverClass::StoreSolution() {
   if (detailedContext != nullptr && detailedContext->composite != nullptr) grid = detailedContext->composite;
   if (!hasStoredSolution) {
     // A vector left from a failed store may have another layout: start afresh.
-    if (storedSolution != nullptr && !PetscOk(VecDestroy(&storedSolution), status)) return status;
-    if (grid == nullptr || !PetscOk(DMCreateGlobalVector(grid, &storedSolution), status)) {
-      if (grid == nullptr) status.AddError(kPetscError);
-      storedSolution = nullptr;
+    if (PetscCallFailed(
+            "VecDestroy", [this]() { return storedSolution.Reset(); }, status))
+      return status;
+    if (grid == nullptr) {
+      AddPetscError(status, "DMCreateGlobalVector", "no grid");
       return status;
     }
+    if (KELVOR_PETSC_FAILED(DMCreateGlobalVector(grid, storedSolution.Out()), status)) return status;
   }
   storedVintern = solvedVintern;
-  if (solution == nullptr || !PetscOk(VecCopy(solution, storedSolution), status)) {
-    if (solution == nullptr) status.AddError(kPetscError);
+  if (solution == nullptr) {
+    AddPetscError(status, "VecCopy", "no solution vector");
     return status;
   }
+  if (KELVOR_PETSC_FAILED(VecCopy(solution, storedSolution), status)) return status;
   hasStoredSolution = true;
   return status;
 }
@@ -146,10 +143,10 @@ ErrorClass ElectricalSolverClass::LoadSolution() {
   solvedVintern = storedVintern;
   if (mesh != nullptr) mesh->vintern = storedVintern;
   if (solution == nullptr) {
-    status.AddError(kPetscError);
+    AddPetscError(status, "VecCopy", "no solution vector");
     return status;
   }
-  PetscOk(VecCopy(storedSolution, solution), status);
+  static_cast<void>(KELVOR_PETSC_FAILED(VecCopy(storedSolution, solution), status));
   return status;
 }
 
@@ -367,7 +364,8 @@ ErrorClass ElectricalSolverClass::EvaluateResults(ResultsClass& results) {
     }
     if (!results.saveSpatial) return status;
     if (detailedContext == nullptr || detailedContext->composite == nullptr || solution == nullptr) {
-      status.AddError(kPetscError);
+      AddPetscError(status, "DMCompositeScatterArray",
+                    solution == nullptr ? "no solution vector" : "no grid");
       return status;
     }
     DetailedContext& context = *detailedContext;
@@ -378,11 +376,13 @@ ErrorClass ElectricalSolverClass::EvaluateResults(ResultsClass& results) {
     DetailedCompositeMembers members = PresentMembers(context);
     for (int m = 0; m < members.count; ++m) {
       if (members.local[m] == nullptr) {
-        status.AddError(kPetscError);
+        AddPetscError(status, "DMCompositeScatterArray", "no local vector of a composite member");
         return status;
       }
     }
-    if (!PetscOk(DMCompositeScatterArray(context.composite, solution, members.local), status)) return status;
+    if (KELVOR_PETSC_FAILED(DMCompositeScatterArray(context.composite, solution, members.local), status)) {
+      return status;
+    }
     {
       const ArrayView psi(context.psiGrid, context.psiLocal, status);
       const ArrayView qfp(context.qfpGrid, context.qfpLocal, status, !mesh->poissonOnly);

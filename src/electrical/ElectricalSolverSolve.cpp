@@ -7,20 +7,17 @@
 #include <string>
 
 #include "core/NotAvailableYet.h"
+#include "core/PetscCheck.h"
 #include "core/WallClockTime.h"
 #include "electrical/ElectricalSolverClass.h"
+#include "electrical/SolveAcceptance.h"
 #include "model/MeshClass.h"
 #include "settings/SettingsClass.h"
 
 namespace {
 
-constexpr const char* kPetscError = "Petsc error";
 constexpr const char* kUnexpected =
     "unexpected problem detected in electrical solver; sanity check your settings and report bug";
-constexpr const char* kNotConvergedInit =
-    "electrical solver didn't converge (during initializiation); sanity check your settings or report bug";
-constexpr const char* kNotConvergedLater =
-    "electrical solver didn't converge (with pre-initialization); sanity check your settings or report bug";
 
 // The line search that PETSc names "l2" (renamed "secant" in later releases).
 #if PETSC_VERSION_LT(3, 24, 0)
@@ -29,21 +26,70 @@ constexpr const char* kLineSearchL2 = SNESLINESEARCHL2;
 constexpr const char* kLineSearchL2 = SNESLINESEARCHSECANT;
 #endif
 
-bool Failed(PetscErrorCode code, ErrorClass& status) {
-  if (code == 0) return false;
-  status.AddError(kPetscError);
-  return true;
+constexpr const char* kDirectSolveNote =
+    "the iterative linear solver broke down on the Jacobian of this mesh (cells of very different "
+    "widths, as in a unit cell of centimetres laterally over micrometre depth cells); the electrical "
+    "solver continues with a direct factorisation, which is slower";
+
+// Switches the linear solver of `snes` to a direct factorisation: the Krylov method stays and
+// converges in one step.
+ErrorClass UseDirectFactorisation(SNES snes) {
+  ErrorClass status;
+  KSP ksp = nullptr;
+  PC pc = nullptr;
+  if (KELVOR_PETSC_FAILED(SNESGetKSP(snes, &ksp), status) || KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status)) {
+    return status;
+  }
+  static_cast<void>(KELVOR_PETSC_FAILED(PCSetType(pc, PCLU), status));
+  return status;
 }
 
 // One SNESSolve from the present solution. PETSc's own error report is kept off the console
-// while it runs: a callback's failure is described by the mesh's status, which is returned.
-ErrorClass RunSolve(SNES snes, Vec solution, MeshClass& mesh) {
+// while it runs (the capture of KELVOR_PETSC_FAILED): a callback's failure is described by the
+// mesh's status, which is returned; any other failure by PETSc's message.
+//
+// The Krylov solve under PETSc's incomplete factorisation breaks down on a Jacobian whose
+// couplings span ten orders of magnitude (lateral cells of centimetres beside depth cells of a
+// micrometre), and PETSc takes the unfinished linear solution as a Newton step, which can throw the
+// quasi-Fermi levels hundreds of volts out and end in a failed carrier statistics. A solve in which
+// a linear solve failed is therefore run again from its own start with a direct factorisation,
+// which `directSolve` then keeps for the solver's later solves.
+ErrorClass RunSolve(SNES snes, Vec solution, MeshClass& mesh, bool& directSolve) {
   ErrorClass status;
-  PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
-  const PetscErrorCode code = SNESSolve(snes, nullptr, solution);
-  PetscPopErrorHandler();
-  if (mesh.status.hasErrors) return mesh.status;
-  if (code != 0) status.AddError(kPetscError);
+  OwnedVec start;  // the point the solve starts from, for a second run
+  if (!directSolve && (KELVOR_PETSC_FAILED(VecDuplicate(solution, start.Out()), status) ||
+                       KELVOR_PETSC_FAILED(VecCopy(solution, start), status))) {
+    return status;
+  }
+  ErrorClass solved;  // PETSc's verdict on the run that counts
+  static_cast<void>(KELVOR_PETSC_FAILED(SNESSolve(snes, nullptr, solution), solved));
+  PetscInt linearFailures = 0;
+  if (!directSolve && KELVOR_PETSC_FAILED(SNESGetLinearSolveFailures(snes, &linearFailures), status)) {
+    return status;
+  }
+  const bool switched = !directSolve && linearFailures > 0;
+  if (switched) {
+    directSolve = true;
+    status.Merge(UseDirectFactorisation(snes));
+    if (status.hasErrors || KELVOR_PETSC_FAILED(VecCopy(start, solution), status)) return status;
+    status.AddWarning(kDirectSolveNote);
+    // The first run's failures, and its callback errors, belong to the steps that the broken
+    // linear solve gave.
+    solved = ErrorClass();
+    mesh.status.Reset();
+    static_cast<void>(KELVOR_PETSC_FAILED(SNESSolve(snes, nullptr, solution), solved));
+  }
+  status.Merge(solved);
+  if (start != nullptr) {
+    static_cast<void>(PetscCallFailed(
+        "VecDestroy", [&start]() { return start.Reset(); }, status));
+  }
+  if (mesh.status.hasErrors) {
+    ErrorClass failed;
+    if (switched) failed.AddWarning(kDirectSolveNote);
+    failed.Merge(mesh.status);
+    return failed;
+  }
   return status;
 }
 
@@ -54,32 +100,31 @@ ErrorClass RunSolve(SNES snes, Vec solution, MeshClass& mesh) {
 // the run stopped; the polished point is kept only when the run did not diverge and its residual
 // fell, otherwise the point is restored as it was.
 ErrorClass PolishRelativeConvergence(SNES snes, Vec solution, MeshClass& mesh, SNESLineSearch lineSearch,
-                                     PetscReal absoluteTolerance) {
+                                     PetscReal absoluteTolerance, bool& directSolve) {
   ErrorClass status;
   SNESConvergedReason reason = SNES_CONVERGED_ITERATING;
-  if (Failed(SNESGetConvergedReason(snes, &reason), status)) return status;
+  if (KELVOR_PETSC_FAILED(SNESGetConvergedReason(snes, &reason), status)) return status;
   if (reason != SNES_CONVERGED_FNORM_RELATIVE) return status;
   Vec residual = nullptr;
   PetscReal before = 0.0;
-  if (Failed(SNESGetFunction(snes, &residual, nullptr, nullptr), status) ||
-      Failed(VecNorm(residual, NORM_2, &before), status)) {
+  if (KELVOR_PETSC_FAILED(SNESGetFunction(snes, &residual, nullptr, nullptr), status) ||
+      KELVOR_PETSC_FAILED(VecNorm(residual, NORM_2, &before), status)) {
     return status;
   }
   if (!(before > 10.0 * absoluteTolerance)) return status;
-  Vec kept = nullptr;
-  if (Failed(VecDuplicate(solution, &kept), status)) return status;
-  if (Failed(VecCopy(solution, kept), status) || Failed(SNESLineSearchSetDamping(lineSearch, 1.0), status)) {
-    VecDestroy(&kept);
+  OwnedVec kept;  // the point as the damped run left it
+  if (KELVOR_PETSC_FAILED(VecDuplicate(solution, kept.Out()), status) ||
+      KELVOR_PETSC_FAILED(VecCopy(solution, kept), status) ||
+      KELVOR_PETSC_FAILED(SNESLineSearchSetDamping(lineSearch, 1.0), status)) {
     return status;
   }
-  const ErrorClass polished = RunSolve(snes, solution, mesh);
+  const ErrorClass polished = RunSolve(snes, solution, mesh, directSolve);
   PetscReal after = 0.0;
   bool improved = !polished.hasErrors;
   if (improved) {
-    if (Failed(SNESGetConvergedReason(snes, &reason), status) ||
-        Failed(SNESGetFunction(snes, &residual, nullptr, nullptr), status) ||
-        Failed(VecNorm(residual, NORM_2, &after), status)) {
-      VecDestroy(&kept);
+    if (KELVOR_PETSC_FAILED(SNESGetConvergedReason(snes, &reason), status) ||
+        KELVOR_PETSC_FAILED(SNESGetFunction(snes, &residual, nullptr, nullptr), status) ||
+        KELVOR_PETSC_FAILED(VecNorm(residual, NORM_2, &after), status)) {
       return status;
     }
     improved = reason > 0 && after < before;
@@ -87,12 +132,10 @@ ErrorClass PolishRelativeConvergence(SNES snes, Vec solution, MeshClass& mesh, S
   if (!improved) {
     // Back to the point as the damped run left it; its own acceptance test decides.
     mesh.status = ErrorClass();
-    if (Failed(VecCopy(kept, solution), status)) {
-      VecDestroy(&kept);
-      return status;
-    }
+    if (KELVOR_PETSC_FAILED(VecCopy(kept, solution), status)) return status;
   }
-  if (Failed(VecDestroy(&kept), status)) return status;
+  static_cast<void>(PetscCallFailed(
+      "VecDestroy", [&kept]() { return kept.Reset(); }, status));
   return status;
 }
 
@@ -141,7 +184,27 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
   if (status.hasErrors) return status;
 
   if (solveHere) {
-    status.Merge(Solve());
+    const bool fromNeighbour = !mesh->transient && !mesh->ionTransport && !initPhase;
+    ErrorClass solved = Solve();
+    if (solved.hasErrors && fromNeighbour) {
+      // A start from the neighbouring point that does not converge is no verdict on the point
+      // (a large voltage step under light): it is solved again from the guess built from the
+      // physics, as the first point of a curve is. Both attempts are reported if that fails too.
+      initPhase = true;
+      ErrorClass again = Recreate();
+      if (!again.hasErrors) {
+        solvedVintern = mesh->vintern;
+        again.Merge(SetInitialGuess());
+      }
+      if (!again.hasErrors) again.Merge(Solve());
+      initPhase = false;
+      if (again.hasErrors) {
+        solved.Merge(again);
+      } else {
+        solved = again;
+      }
+    }
+    status.Merge(solved);
     if (status.hasErrors) return status;
   }
 
@@ -167,14 +230,15 @@ ErrorClass ElectricalSolverClass::Solve() {
   PetscInt iterationLimit = 0;
   try {
     mesh->rampIonCharge = !ionsSettled;
-    if (Failed(SNESSetMaxNonlinearStepFailures(snes, 3), status) ||
-        Failed(SNESSetMaxLinearSolveFailures(snes, 3), status)) {
+    if (KELVOR_PETSC_FAILED(SNESSetMaxNonlinearStepFailures(snes, 3), status) ||
+        KELVOR_PETSC_FAILED(SNESSetMaxLinearSolveFailures(snes, 3), status)) {
       return status;
     }
 
     // Solver types.
-    if (Failed(SNESSetType(snes, SNESNEWTONLS), status) ||
-        Failed(SNESGetLineSearch(snes, &lineSearch), status) || Failed(SNESGetKSP(snes, &ksp), status)) {
+    if (KELVOR_PETSC_FAILED(SNESSetType(snes, SNESNEWTONLS), status) ||
+        KELVOR_PETSC_FAILED(SNESGetLineSearch(snes, &lineSearch), status) ||
+        KELVOR_PETSC_FAILED(SNESGetKSP(snes, &ksp), status)) {
       return status;
     }
     if (!mesh->transient) {
@@ -182,70 +246,83 @@ ErrorClass ElectricalSolverClass::Solve() {
       const bool coupledSkins = mesh->settings != nullptr && mesh->settings->multiscaleSkin;
       if (mesh->contacted && !detailed && coupledSkins) lineSearchType = kLineSearchL2;
       if (mesh->contacted && robust && parallelMesh) lineSearchType = SNESLINESEARCHBT;
-      if (Failed(SNESLineSearchSetType(lineSearch, lineSearchType), status) ||
-          Failed(KSPSetType(ksp, KSPBCGS), status)) {
+      if (KELVOR_PETSC_FAILED(SNESLineSearchSetType(lineSearch, lineSearchType), status) ||
+          KELVOR_PETSC_FAILED(KSPSetType(ksp, KSPBCGS), status)) {
         return status;
       }
     }
 
+    if (directLinearSolve) {
+      status.Merge(UseDirectFactorisation(snes));
+      if (status.hasErrors) return status;
+    }
+
     // Options of the command line, and the monitors only when asked for.
-    if (Failed(SNESSetFromOptions(snes), status)) return status;
+    if (KELVOR_PETSC_FAILED(SNESSetFromOptions(snes), status)) return status;
     PetscBool monitorOption = PETSC_FALSE;
-    if (Failed(PetscOptionsHasName(nullptr, nullptr, "-snes_monitor", &monitorOption), status)) return status;
-    if (!verbose && !monitorOption && Failed(SNESMonitorCancel(snes), status)) return status;
+    if (KELVOR_PETSC_FAILED(PetscOptionsHasName(nullptr, nullptr, "-snes_monitor", &monitorOption), status)) {
+      return status;
+    }
+    if (!verbose && !monitorOption && KELVOR_PETSC_FAILED(SNESMonitorCancel(snes), status)) return status;
 
     // Tolerances.
     PetscReal atol = 0.0, rtol = 0.0, stol = 0.0;
     PetscInt maxIterations = 0, maxFunctionEvaluations = 0;
-    if (Failed(SNESGetTolerances(snes, &atol, &rtol, &stol, &maxIterations, &maxFunctionEvaluations),
-               status)) {
+    if (KELVOR_PETSC_FAILED(
+            SNESGetTolerances(snes, &atol, &rtol, &stol, &maxIterations, &maxFunctionEvaluations), status)) {
       return status;
     }
     const PetscReal absoluteTolerance = mesh->transient ? 1e-20 : detailed ? 1e-13 : 3e-9;
     iterationLimit = initPhase ? (robust ? 200 : 50) : (robust ? 150 : 17);
-    auto setTolerances = [&](PetscInt iterations) {
-      return SNESSetTolerances(snes, absoluteTolerance, 1e-12, 1e-13, iterations, maxFunctionEvaluations);
+    auto tolerancesFailed = [&](PetscInt iterations) {
+      return KELVOR_PETSC_FAILED(
+          SNESSetTolerances(snes, absoluteTolerance, 1e-12, 1e-13, iterations, maxFunctionEvaluations),
+          status);
     };
-    if (Failed(setTolerances(iterationLimit), status)) return status;
+    if (tolerancesFailed(iterationLimit)) return status;
 
     // Damping and continuation.
     mesh->continuationLambda = 1.0;
-    if (lineSearch == nullptr && Failed(SNESGetLineSearch(snes, &lineSearch), status)) return status;
+    if (lineSearch == nullptr && KELVOR_PETSC_FAILED(SNESGetLineSearch(snes, &lineSearch), status)) {
+      return status;
+    }
     if (initPhase) {
       double damping = detailed ? (robust ? 0.35 : 0.65) : (robust ? 0.55 : 0.9);
       if (!detailed && (parallelMesh || mesh->electricalModel == MeshClass::kOhmicModel)) damping = 1.0;
-      if (Failed(SNESLineSearchSetDamping(lineSearch, damping), status)) return status;
+      if (KELVOR_PETSC_FAILED(SNESLineSearchSetDamping(lineSearch, damping), status)) return status;
       if (mesh->continuation) {
         const int steps = mesh->continuationSteps;
         mesh->continuationStep = 0;
         mesh->continuationLambda = 0.0;
-        status.Merge(RunSolve(snes, solution, *mesh));
+        status.Merge(RunSolve(snes, solution, *mesh, directLinearSolve));
         if (status.hasErrors) return status;
-        if (Failed(setTolerances(mesh->continuationIterations), status)) return status;
+        if (tolerancesFailed(mesh->continuationIterations)) return status;
         if (detailed) {
-          if (Failed(SNESLineSearchSetDamping(lineSearch, 0.8), status)) return status;
-          if (!mesh->ionTransport && Failed(SNESLineSearchSetType(lineSearch, SNESLINESEARCHBASIC), status)) {
+          if (KELVOR_PETSC_FAILED(SNESLineSearchSetDamping(lineSearch, 0.8), status)) return status;
+          if (!mesh->ionTransport &&
+              KELVOR_PETSC_FAILED(SNESLineSearchSetType(lineSearch, SNESLINESEARCHBASIC), status)) {
             return status;
           }
-        } else if (Failed(SNESLineSearchSetDamping(lineSearch, 0.55), status)) {
+        } else if (KELVOR_PETSC_FAILED(SNESLineSearchSetDamping(lineSearch, 0.55), status)) {
           return status;
         }
         for (int step = 1; step < steps; ++step) {
           mesh->continuationStep = step;
           mesh->continuationLambda = static_cast<double>(step) / static_cast<double>(steps - 1);
-          status.Merge(RunSolve(snes, solution, *mesh));
+          status.Merge(RunSolve(snes, solution, *mesh, directLinearSolve));
           if (status.hasErrors) return status;
         }
         mesh->continuationLambda = 1.0;
-        if (Failed(setTolerances(iterationLimit), status)) return status;
-        status.Merge(RunSolve(snes, solution, *mesh));
+        if (tolerancesFailed(iterationLimit)) return status;
+        status.Merge(RunSolve(snes, solution, *mesh, directLinearSolve));
         if (status.hasErrors) return status;
       } else {
-        status.Merge(RunSolve(snes, solution, *mesh));
+        status.Merge(RunSolve(snes, solution, *mesh, directLinearSolve));
         if (status.hasErrors) return status;
       }
       if (!mesh->transient) {
-        status.Merge(PolishRelativeConvergence(snes, solution, *mesh, lineSearch, absoluteTolerance));
+        status.Merge(
+            PolishRelativeConvergence(snes, solution, *mesh, lineSearch, absoluteTolerance, directLinearSolve));
         if (status.hasErrors) return status;
       }
     } else {
@@ -254,8 +331,8 @@ ErrorClass ElectricalSolverClass::Solve() {
         damping = (robust && mesh->currentControlled) ? 0.55 : 1.0;
         if (mesh->reducedDamping) damping = 0.55;
       }
-      if (Failed(SNESLineSearchSetDamping(lineSearch, damping), status)) return status;
-      status.Merge(RunSolve(snes, solution, *mesh));
+      if (KELVOR_PETSC_FAILED(SNESLineSearchSetDamping(lineSearch, damping), status)) return status;
+      status.Merge(RunSolve(snes, solution, *mesh, directLinearSolve));
       if (status.hasErrors) return status;
     }
 
@@ -273,8 +350,8 @@ ErrorClass ElectricalSolverClass::Solve() {
   // Convergence.
   SNESConvergedReason reason = SNES_CONVERGED_ITERATING;
   PetscInt iterations = 0;
-  if (Failed(SNESGetConvergedReason(snes, &reason), status) ||
-      Failed(SNESGetIterationNumber(snes, &iterations), status)) {
+  if (KELVOR_PETSC_FAILED(SNESGetConvergedReason(snes, &reason), status) ||
+      KELVOR_PETSC_FAILED(SNESGetIterationNumber(snes, &iterations), status)) {
     return status;
   }
   poissonDiverged = false;
@@ -294,16 +371,10 @@ ErrorClass ElectricalSolverClass::Solve() {
     }
     return status;
   }
-  const bool notFinite = std::isnan(balanceError) || std::isinf(balanceError);
-  const bool fails = notFinite || balanceError > 1.0 || (iterations == 0 && diverged && balanceError > 0.001);
-  if (fails) {
-    status.AddError(initPhase ? kNotConvergedInit : kNotConvergedLater);
-    return status;
-  }
-  if (diverged) {
-    status.AddWarning("electrical solver didn't converge (PETSc reason " +
-                      std::to_string(static_cast<int>(reason)) +
-                      "); the point is kept with a relative power-balance error of " + Number(balanceError));
-  }
+  SolveOutcome outcome;
+  outcome.reason = static_cast<int>(reason);
+  outcome.initPhase = initPhase;
+  outcome.balanceError = balanceError;
+  status.Merge(AcceptSteadyStateSolve(outcome));
   return status;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/PetscCheck.h"
 #include "core/PhysicalConstants.h"
 #include "electrical/DetailedFDClass.h"
 #include "electrical/ElectricalSolverClass.h"
@@ -55,10 +56,8 @@ void ElectricalSolverClass::CollectSpatialBulk(DomainResultsClass& target, Stenc
 
   // The locally owned corner; the whole grid when no grid exists (a mesh evaluated by hand).
   PetscInt sx = 0, sy = 0, sz = 0, cx = m.nx, cy = m.ny, cz = m.nz;
-  if (dm != nullptr && DMDAGetCorners(dm, &sx, &sy, &sz, &cx, &cy, &cz) != 0) {
-    m.status.AddError("Petsc error");
+  if (dm != nullptr && KELVOR_PETSC_FAILED(DMDAGetCorners(dm, &sx, &sy, &sz, &cx, &cy, &cz), m.status))
     return;
-  }
   if (m.dimension <= 2) {
     sz = 0;
     cz = 1;

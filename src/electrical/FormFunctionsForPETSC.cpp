@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
+#include "electrical/CallbackGuard.h"
 #include "electrical/StencilClass.h"
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
@@ -10,7 +12,13 @@
 namespace {
 
 // The return value of a callback that left its error in the mesh status.
-constexpr PetscErrorCode kStatusError = -1;
+constexpr PetscErrorCode kStatusError = kCallbackStatusError;
+
+// Runs a callback body with exceptions turned into an error in the mesh status.
+template <typename Body>
+PetscErrorCode Guarded(void* context, const char* callback, Body&& body) {
+  return GuardCallback(static_cast<BulkMeshClass*>(context)->status, callback, std::forward<Body>(body));
+}
 
 // The local arrays of a grid of dimension `Dim` as PETSc hands them over.
 template <int Dim>
@@ -248,11 +256,13 @@ PetscErrorCode Jacobian(DMDALocalInfo* info, typename GridArrays<Dim>::Type x, M
 }  // namespace
 
 // Each callback returns an error left in the mesh status as it is; a PETSc error passes on
-// through PETSc's error report, naming the callback.
+// through PETSc's error report, naming the callback. An exception of the body ends in the mesh
+// status too (GuardCallback): none crosses PETSc's frames.
 PetscErrorCode FormFunctionLocalOhmic2D(DMDALocalInfo* info, PetscScalar** x, PetscScalar** f,
                                         void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Residual<2, false>(info, x, f, context);
+  const PetscErrorCode code =
+      Guarded(context, __func__, [&]() { return Residual<2, false>(info, x, f, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
@@ -260,7 +270,8 @@ PetscErrorCode FormFunctionLocalOhmic2D(DMDALocalInfo* info, PetscScalar** x, Pe
 PetscErrorCode FormJacobianLocalOhmic2D(DMDALocalInfo* info, PetscScalar** x, Mat jacobian,
                                         Mat preconditioner, void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Jacobian<2, false>(info, x, jacobian, preconditioner, context);
+  const PetscErrorCode code = Guarded(
+      context, __func__, [&]() { return Jacobian<2, false>(info, x, jacobian, preconditioner, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
@@ -268,7 +279,8 @@ PetscErrorCode FormJacobianLocalOhmic2D(DMDALocalInfo* info, PetscScalar** x, Ma
 PetscErrorCode FormFunctionLocalOhmic3D(DMDALocalInfo* info, PetscScalar*** x, PetscScalar*** f,
                                         void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Residual<3, false>(info, x, f, context);
+  const PetscErrorCode code =
+      Guarded(context, __func__, [&]() { return Residual<3, false>(info, x, f, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
@@ -276,14 +288,16 @@ PetscErrorCode FormFunctionLocalOhmic3D(DMDALocalInfo* info, PetscScalar*** x, P
 PetscErrorCode FormJacobianLocalOhmic3D(DMDALocalInfo* info, PetscScalar*** x, Mat jacobian,
                                         Mat preconditioner, void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Jacobian<3, false>(info, x, jacobian, preconditioner, context);
+  const PetscErrorCode code = Guarded(
+      context, __func__, [&]() { return Jacobian<3, false>(info, x, jacobian, preconditioner, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
 }
 PetscErrorCode FormFunctionLocalQN1D(DMDALocalInfo* info, PetscScalar* x, PetscScalar* f, void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Residual<1, true>(info, x, f, context);
+  const PetscErrorCode code =
+      Guarded(context, __func__, [&]() { return Residual<1, true>(info, x, f, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
@@ -291,14 +305,16 @@ PetscErrorCode FormFunctionLocalQN1D(DMDALocalInfo* info, PetscScalar* x, PetscS
 PetscErrorCode FormJacobianLocalQN1D(DMDALocalInfo* info, PetscScalar* x, Mat jacobian, Mat preconditioner,
                                      void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Jacobian<1, true>(info, x, jacobian, preconditioner, context);
+  const PetscErrorCode code = Guarded(
+      context, __func__, [&]() { return Jacobian<1, true>(info, x, jacobian, preconditioner, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
 }
 PetscErrorCode FormFunctionLocalQN2D(DMDALocalInfo* info, PetscScalar** x, PetscScalar** f, void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Residual<2, true>(info, x, f, context);
+  const PetscErrorCode code =
+      Guarded(context, __func__, [&]() { return Residual<2, true>(info, x, f, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
@@ -306,14 +322,16 @@ PetscErrorCode FormFunctionLocalQN2D(DMDALocalInfo* info, PetscScalar** x, Petsc
 PetscErrorCode FormJacobianLocalQN2D(DMDALocalInfo* info, PetscScalar** x, Mat jacobian, Mat preconditioner,
                                      void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Jacobian<2, true>(info, x, jacobian, preconditioner, context);
+  const PetscErrorCode code = Guarded(
+      context, __func__, [&]() { return Jacobian<2, true>(info, x, jacobian, preconditioner, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
 }
 PetscErrorCode FormFunctionLocalQN3D(DMDALocalInfo* info, PetscScalar*** x, PetscScalar*** f, void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Residual<3, true>(info, x, f, context);
+  const PetscErrorCode code =
+      Guarded(context, __func__, [&]() { return Residual<3, true>(info, x, f, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);
@@ -321,7 +339,8 @@ PetscErrorCode FormFunctionLocalQN3D(DMDALocalInfo* info, PetscScalar*** x, Pets
 PetscErrorCode FormJacobianLocalQN3D(DMDALocalInfo* info, PetscScalar*** x, Mat jacobian, Mat preconditioner,
                                      void* context) {
   PetscFunctionBeginUser;
-  const PetscErrorCode code = Jacobian<3, true>(info, x, jacobian, preconditioner, context);
+  const PetscErrorCode code = Guarded(
+      context, __func__, [&]() { return Jacobian<3, true>(info, x, jacobian, preconditioner, context); });
   if (code == kStatusError) PetscFunctionReturn(code);
   PetscCall(code);
   PetscFunctionReturn(0);

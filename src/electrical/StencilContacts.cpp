@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/PhysicalConstants.h"
 #include "electrical/StencilClass.h"
 #include "model/BulkMeshClass.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr double kIdealConductance = 1e30;               // S
 constexpr double kRichardsonConstant = 120.173;          // A cm-2 K-2
-constexpr double kBoltzmannOverCharge = 8.617333262e-5;  // V/K
 
 // Principal branch of the Lambert W function at z = exp(logZ) (z >= 0) and its derivative by
 // logZ, dW/dlnz = z W'(z) = W / (1 + W). Inside the mesh's table the table answers (its own

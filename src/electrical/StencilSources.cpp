@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PhysicalConstants.h"
 #include "electrical/StencilClass.h"
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr double kCharge = 1.602176e-19;  // C
 // Coupling conductances (S/cm2) at or above which the skin-to-bulk junction is ideal.
 constexpr double kIdealCoupling = 1e20;
 // Returned by SubsurfaceRecombination when it does nothing.
@@ -136,13 +136,15 @@ void StencilClass::SurfaceRecombination(const BoundaryElement& element, double a
       node.quantities.qfpElectron = phiN;
       node.quantities.qfpHole = phiP;
       node.computeDerivatives = computeJacobian;
-      (void)node.UpdateCarrierStatistics();
+      const ErrorClass statistics = node.UpdateCarrierStatistics();
+      m.status.Merge(statistics);
+      if (statistics.hasErrors) return;
       const double deltan = node.quantities.deltan;
       double dSeff = 0.0;
       const double seff = SurfaceVelocity(element, deltan, dSeff);
-      current += seff * deltan * area * kCharge;
+      current += seff * deltan * area * kElementaryCharge;
       if (computeJacobian) {
-        const double byDeltan = (seff + dSeff * deltan) * area * kCharge;
+        const double byDeltan = (seff + dSeff * deltan) * area * kElementaryCharge;
         byN += byDeltan * node.quantityDerivatives[NodeState::kByQfpElectron].deltan;
         byP += byDeltan * node.quantityDerivatives[NodeState::kByQfpHole].deltan;
       }
@@ -228,7 +230,10 @@ double StencilClass::SubsurfaceRecombination(const BoundaryElement& element, dou
     byP = -dBySplitting;
   } else {
     node.computeDerivatives = computeJacobian;
-    (void)node.UpdateCarrierStatistics();
+    const ErrorClass statistics = node.UpdateCarrierStatistics();
+    m.status.Merge(statistics);
+    // The callers see the error in the mesh's status; the half-evaluated node gives no term.
+    if (statistics.hasErrors) return kNoSubsurfaceTerm;
     node.UpdateMobilities();
     const CarrierQuantities& q = node.quantities;
     const CarrierQuantities& qn = node.quantityDerivatives[NodeState::kByQfpElectron];
@@ -244,15 +249,15 @@ double StencilClass::SubsurfaceRecombination(const BoundaryElement& element, dou
     const double seff = SurfaceVelocity(element, q.deltan, dSeff);
     if (seff > 0.0 && diffusivity > 0.0) {
       const double velocity = 1.0 / (distance / diffusivity + 1.0 / seff);
-      current = velocity * q.deltan * area * kCharge;
+      current = velocity * q.deltan * area * kElementaryCharge;
       if (computeJacobian) {
         // dS'/dD = S'^2 d/D^2, dS'/dSeff = S'^2/Seff^2.
         const double byD = velocity * velocity * distance / (diffusivity * diffusivity);
         const double bySeff = velocity * velocity / (seff * seff);
         const double dVelocityByN = byD * dDByN + bySeff * dSeff * qn.deltan;
         const double dVelocityByP = byD * dDByP + bySeff * dSeff * qp.deltan;
-        byN = (velocity * qn.deltan + dVelocityByN * q.deltan) * area * kCharge;
-        byP = (velocity * qp.deltan + dVelocityByP * q.deltan) * area * kCharge;
+        byN = (velocity * qn.deltan + dVelocityByN * q.deltan) * area * kElementaryCharge;
+        byP = (velocity * qp.deltan + dVelocityByP * q.deltan) * area * kElementaryCharge;
       }
     }
   }
@@ -341,7 +346,9 @@ void StencilClass::ComputeSourceTerms() {
     return;
   }
 
-  // The terms of non-ideal skin junctions next to this node.
+  // The terms of non-ideal skin junctions next to this node. A node state that fails there has put
+  // its error into the mesh's status, and the node goes no further.
+  const int errorsBefore = m.status.nErrors;
   for (const Side& side : sides) {
     if (!side.info.hasSkinNode || !side.nextToPlane) continue;
     const BoundaryElement* element = SideElement(side.code, ix, iy, iz);
@@ -349,6 +356,7 @@ void StencilClass::ComputeSourceTerms() {
     (void)SubsurfaceRecombination(*element, side.area, side.face, 2.0 * conductance[0].electron[side.axis],
                                   2.0 * conductance[0].hole[side.axis], FaceSign(side.face), side.distance);
   }
+  if (m.status.nErrors > errorsBefore) return;
 
   // Volume recombination at the centre's own potentials.
   NodeState& node = m.bulkNode;
@@ -382,13 +390,13 @@ void StencilClass::ComputeSourceTerms() {
   node.UpdateRecombination();
   const double volume = m.nodeVolume.Empty() ? dx * dy * dz : m.nodeVolume[iz][iy][ix];
   const double rate = node.recombination.total;
-  const double current = volume * rate * kCharge;
+  const double current = volume * rate * kElementaryCharge;
   source -= current;
   volumeRecombinationCurrent = current;
   totalRecombinationCurrent += current;
   if (computeJacobian) {
-    dVolumeByElectron = volume * kCharge * node.recombinationDerivatives[NodeState::kRateByQfpElectron].total;
-    dVolumeByHole = volume * kCharge * node.recombinationDerivatives[NodeState::kRateByQfpHole].total;
+    dVolumeByElectron = volume * kElementaryCharge * node.recombinationDerivatives[NodeState::kRateByQfpElectron].total;
+    dVolumeByHole = volume * kElementaryCharge * node.recombinationDerivatives[NodeState::kRateByQfpHole].total;
     dSourceByElectron -= dVolumeByElectron;
     dSourceByHole -= dVolumeByHole;
   }

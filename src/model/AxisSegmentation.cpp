@@ -1,5 +1,5 @@
-// Segmentation of one interval of a mesh axis, shared by the bulk and the detailed meshes, and
-// the check of user tables against negative values.
+// Segmentation of one interval of a mesh axis, shared by the bulk and the detailed meshes, its
+// node estimate and the node limit, and the check of user tables against negative values.
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +37,12 @@ ErrorClass MeshClass::MeshSegmentAxis(double start, double end, double firstWidt
     p = {e / 2.0, e + h / 2.0, e + 1.5 * h};
     w = {e, h, h};
   } else {
+    // The callers name the settings behind a mesh too large; this is the last guard before the
+    // loop would exhaust the memory.
+    result.Merge(
+        CheckNodeCount(static_cast<double>(positions.size()) + SegmentNodeEstimate(length, e, maxWidth),
+                       "an axis of the mesh", "coarsen the mesh"));
+    if (result.hasErrors) return result;
     // Node distances grow by f up to maxWidth; a cell is as wide as twice the distance to the
     // node before it less that node's width, so widths grow geometrically as well.
     p = {e / 2.0};
@@ -74,6 +80,33 @@ ErrorClass MeshClass::MeshSegmentAxis(double start, double end, double firstWidt
       positions.push_back(start + p[i]);
       widths.push_back(w[i]);
     }
+  }
+  return result;
+}
+
+double MeshClass::SegmentNodeEstimate(double length, double firstWidth, double maxWidth) const {
+  if (!(firstWidth > 0.0) || !(maxWidth > 0.0) || !(length >= 0.0)) return 0.0;
+  if (!std::isfinite(length)) return HUGE_VAL;
+  // The loop of MeshSegmentAxis advances by steps that start at (e + min(e f, M)) / 2 and grow by
+  // f up to M: n steps of geometric growth cover s0 (f^n - 1) / (f - 1), the rest takes steps of
+  // M. Four nodes more cover the split of the last cells and the rounding.
+  const double f = inflation;
+  const double s0 = (firstWidth + std::min(firstWidth * f, maxWidth)) / 2.0;
+  constexpr double kSlack = 4.0;
+  // The first cell keeps its width; every step behind it is M.
+  if (s0 >= maxWidth) return std::max(0.0, length - firstWidth) / maxWidth + 1.0 + kSlack;
+  if (!(f > 1.0 + 1e-12)) return length / s0 + kSlack;
+  const double growthSteps = std::log(maxWidth / s0) / std::log(f);
+  const double growthLength = (maxWidth - s0) / (f - 1.0);
+  if (length <= growthLength) return std::log1p(length * (f - 1.0) / s0) / std::log(f) + kSlack;
+  return growthSteps + (length - growthLength) / maxWidth + kSlack;
+}
+
+ErrorClass MeshClass::CheckNodeCount(double count, const std::string& what, const std::string& remedy) const {
+  ErrorClass result;
+  if (nodeLimit.Exceeded(count)) {
+    result.AddError(what + " would need " + NodeCountText(count) + " nodes, more than " +
+                    nodeLimit.Describe() + "; " + remedy);
   }
   return result;
 }

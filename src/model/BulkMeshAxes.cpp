@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iostream>
+#include <string>
 
 #include "model/BulkMeshClass.h"
 #include "model/BulkMeshExtent.h"
@@ -62,6 +63,40 @@ AxisFrame FrameOf(const BulkMeshClass& mesh, char axis) {
   frame.lowerBare = lower->bare;
   frame.upperBare = upper->bare;
   return frame;
+}
+
+// The setting whose extent an axis meshes, and the refusal's description of the axis.
+const char* ExtentSetting(char axis) {
+  return axis == 'X' ? "Domain.Wz" : axis == 'Y' ? "Domain.Wx" : "Domain.Wy";
+}
+
+std::string QualityName(std::int32_t quality) {
+  switch (quality) {
+    case MeshQualitySettings::kCoarse:
+      return "coarse";
+    case MeshQualitySettings::kStandard:
+      return "standard";
+    case MeshQualitySettings::kFine:
+      return "fine";
+    case MeshQualitySettings::kVeryFine:
+      return "very-fine";
+    default:
+      return "user";
+  }
+}
+
+std::string AxisDescription(const BulkMeshClass& mesh, char axis) {
+  const double extent = axis == 'X' ? mesh.wx : axis == 'Y' ? mesh.wy : mesh.wz;
+  return std::string("the bulk mesh along ") + ExtentSetting(axis) + " (" + MicrometreText(extent) +
+         " um with Bulk.Mesh.Quality '" +
+         QualityName(mesh.settings != nullptr ? mesh.settings->bulkMeshQuality.quality : -1) + "')";
+}
+
+// The second remedy of a mesh too large, when there is a coarser preset.
+std::string CoarserQuality(const BulkMeshClass& mesh) {
+  const bool coarsest =
+      mesh.settings != nullptr && mesh.settings->bulkMeshQuality.quality == MeshQualitySettings::kCoarse;
+  return coarsest ? std::string() : " or choose a coarser Bulk.Mesh.Quality";
 }
 
 }  // namespace
@@ -162,6 +197,16 @@ ErrorClass BulkMeshClass::MeshAxis(char axis, std::vector<double>& positions,
   double a = s;
   double b = frame.smallest;  // first width at a
   bool firstSegment = true;
+  // Each segment is estimated before it is placed, so that an axis too long for the machine is
+  // refused, naming its extent, before its node vectors exist.
+  const auto place = [&](double from, double to, double firstWidth, double largest) {
+    ErrorClass placed = CheckNodeCount(static_cast<double>(positions.size()) +
+                                           SegmentNodeEstimate(std::fabs(to - from), firstWidth, largest),
+                                       AxisDescription(*this, axis),
+                                       std::string("reduce ") + ExtentSetting(axis) + CoarserQuality(*this));
+    if (!placed.hasErrors) placed.Merge(MeshSegmentAxis(from, to, firstWidth, largest, positions, widths));
+    return placed;
+  };
   for (;;) {
     double next = 0.0;
     double g = 0.0;  // first width at next
@@ -185,7 +230,7 @@ ErrorClass BulkMeshClass::MeshAxis(char axis, std::vector<double>& positions,
     if (a >= s - tol) {
       if (firstSegment && !frame.lowerBare && !userQuality) b = std::min(b, firstCellWidth);
       const double largest = FindCircleRadiusAt(mid, axis, radius) ? radius / res / 3.0 : frame.largest;
-      result.Merge(MeshSegmentAxis(a, mid, b, largest, positions, widths));
+      result.Merge(place(a, mid, b, largest));
       if (result.hasErrors) return result;
     }
     if (next <= e + tol) {
@@ -198,7 +243,7 @@ ErrorClass BulkMeshClass::MeshAxis(char axis, std::vector<double>& positions,
         largest = radius / res / 3.0;
         g = b;
       }
-      result.Merge(MeshSegmentAxis(next, mid, firstWidth, largest, positions, widths));
+      result.Merge(place(next, mid, firstWidth, largest));
       if (result.hasErrors) return result;
     }
     if (next >= e) break;

@@ -81,6 +81,15 @@ ErrorClass BulkMeshClass::CreateCell(SettingsClass& settingsObject) {
     (axis == 'Y' ? controlWidthY : controlWidthZ) = {1.0};
     (axis == 'Y' ? cellWidthY : cellWidthZ).clear();
   }
+  // Every axis fits alone; their product, in floating point so that it cannot overflow, must fit
+  // before the per-node arrays are allocated.
+  const double total = static_cast<double>(nx) * static_cast<double>(ny) * static_cast<double>(nz);
+  result.Merge(CheckNodeCount(total,
+                              "the bulk mesh of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+                                  std::to_string(nz) +
+                                  " nodes (from Domain.Wz, Domain.Wx and Domain.Wy with Bulk.Mesh.Quality)",
+                              "reduce the domain or choose a coarser Bulk.Mesh.Quality"));
+  if (result.hasErrors) return result;
   nodeCount = nx * ny * nz;
   result.Merge(CheckAxisSums());
   if (result.hasErrors) return result;
@@ -182,7 +191,7 @@ ErrorClass BulkMeshClass::SetMeshQuality() {
         minWidthZ = quality.dymin;
         maxWidthZ = quality.dymax;
       }
-      minCellsPerLayer = static_cast<std::int32_t>(quality.resolution);
+      minCellsPerLayer = CountSetting(quality.resolution);
       given = quality.inflation;
       break;
     default:

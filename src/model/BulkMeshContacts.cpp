@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/PhysicalConstants.h"
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kElementaryCharge = 1.602176e-19;  // C
 // cm-6, the intrinsic density squared at which J0 and Seff of a surface are converted.
 constexpr double kReferenceNiSquared = 1e20;
 // cm-6, the reference of the second-diode term of the equivalent Seff.

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "core/ArrayHelpers.h"
+#include "core/PhysicalConstants.h"
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
 
 namespace {
 
-constexpr double kBoltzmann = 1.38065e-23;          // J/K
-constexpr double kElementaryCharge = 1.602176e-19;  // C
 constexpr double kReferenceExcess = 1e15;           // cm-3, excess density of the quoted bulk lifetime
 constexpr double kMinimumLifetime = 1e-6;           // s, floor of the two-image lifetimes
 
@@ -82,7 +81,7 @@ ErrorClass BulkMeshClass::AssignBulkNode(const std::string& materialName) {
       bulkNode.eqResistivity = bulkDoping.resistivity;
       nodeDependentPhysics = false;
       bulkNode.temperature = temperature;
-      bulkNode.thermalVoltage = temperature * kBoltzmann / kElementaryCharge;
+      bulkNode.thermalVoltage = temperature * kBoltzmannConstant / kElementaryCharge;
       return result;
     }
     copyDoping();
@@ -185,7 +184,14 @@ ErrorClass BulkMeshClass::ComputeBulkLifetime() {
           }
           SplineClass& curve = lifetimeCurves[iz][iy];
           if (xs.size() > 1) {
-            (void)curve.Construct(xs, ys);
+            // An unbuilt curve would give every node of the column a lifetime of 0.
+            const ErrorClass built = curve.Construct(xs, ys);
+            if (built.hasErrors) {
+              result.AddError("the lifetime-file images give no lifetime curve over the injection level (" +
+                              built.errors.front() +
+                              "); check Bulk.Electrical.Recombination.LifetimeFile.GenerationRate");
+              return result;
+            }
             curve.clampEnds = true;
             bulkNode.lifetime = curve.Evaluate(kReferenceExcess);
           } else if (!ys.empty()) {
@@ -279,7 +285,9 @@ ErrorClass BulkMeshClass::ImportLifetimeFile() {
     return result;
   }
   bool nearest = false;
-  (void)settings->GetBoolOptional("Bulk.Electrical.Recombination.LifetimeFile.InterpNearest", nearest, false);
+  result.Merge(
+      settings->GetBoolOptional("Bulk.Electrical.Recombination.LifetimeFile.InterpNearest", nearest, false));
+  if (result.hasErrors) return result;
   lifetimeInterpNearest = nearest;
   const int images = settings->lifetimeImageCount;
   const int columns = settings->lifetimeColumnCount;

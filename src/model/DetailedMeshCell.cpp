@@ -101,9 +101,17 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
   std::vector<double> bulkPositions;
   std::vector<double> bulkWidths;
   const double rearFirst = std::min({mesh.minWidth, rear.controlWidthX.front(), resolutionWidth});
+  const double frontFirst = std::min({mesh.minWidth, front.controlWidthX.front(), resolutionWidth});
+  // Both halves are estimated before either is placed, so that a bulk too thick for the machine
+  // is refused before its node vectors exist.
+  result.Merge(CheckNodeCount(static_cast<double>(rear.nodeCount) + static_cast<double>(front.nodeCount) +
+                                  SegmentNodeEstimate(bulk / 2.0, rearFirst, mesh.maxWidth) +
+                                  SegmentNodeEstimate(bulk / 2.0, frontFirst, mesh.maxWidth),
+                              "the detailed mesh of Domain.Wz (" + MicrometreText(thickness) + " um)",
+                              "reduce Domain.Wz or choose a coarser Bulk.Mesh.Quality"));
+  if (result.hasErrors) return result;
   result.Merge(MeshSegmentAxis(rearDepth, rearDepth + bulk / 2.0, rearFirst, mesh.maxWidth, bulkPositions, bulkWidths));
   if (result.hasErrors) return result;
-  const double frontFirst = std::min({mesh.minWidth, front.controlWidthX.front(), resolutionWidth});
   result.Merge(MeshSegmentAxis(rearDepth + bulk, rearDepth + bulk / 2.0, frontFirst, mesh.maxWidth, bulkPositions,
                                bulkWidths));
   if (result.hasErrors) return result;
@@ -164,7 +172,8 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
   // The cell is built from the rear-plane skin, so that skin is the one its rear tables name.
   const std::size_t skinCount = s.skinFeatures.size();
   combinationArea = Allocate2D(static_cast<int>(skinCount), static_cast<int>(skinCount));
-  combinationArea[0][0] = 1.0;
+  // The one combination of the cell, indexed [front skin][rear skin] as the optics reads it.
+  combinationArea[frontSkin][rearSkin] = 1.0;
   frontSkinArea[static_cast<std::size_t>(frontSkin)] = 1.0;
   if (topBoundary.type != DetailedBoundary::kNonContacted) contactedSkinArea[static_cast<std::size_t>(frontSkin)] = 1.0;
   rearSkinArea[static_cast<std::size_t>(rearSkin)] = 1.0;

@@ -30,7 +30,7 @@ DetailedMeshClass::SkinMeshParameters DetailedMeshClass::SkinMeshPreset(const Me
       p = {5e-9, 1e-7, 1.21, 120, 5e-5};
       break;
     default:
-      return {quality.dzmin, quality.dzmax, quality.inflation, static_cast<int>(quality.resolution), 4.5e-5};
+      return {quality.dzmin, quality.dzmax, quality.inflation, CountSetting(quality.resolution), 4.5e-5};
   }
   // A barrier contact or a charged surface bends the bands within nanometres of the surface.
   if (fineSurface) p.minWidth /= 10.0;
@@ -48,7 +48,7 @@ DetailedMeshClass::SkinMeshParameters DetailedMeshClass::BulkMeshPreset(const Me
     case MeshQualitySettings::kVeryFine:
       return {3e-6, 3e-5, 1.73, 200, 0.0};
     default:
-      return {quality.dzmin, quality.dzmax, quality.inflation, static_cast<int>(quality.resolution), 0.0};
+      return {quality.dzmin, quality.dzmax, quality.inflation, CountSetting(quality.resolution), 0.0};
   }
 }
 

@@ -4,13 +4,13 @@
 
 #include <cstddef>
 
+#include "core/PhysicalConstants.h"
 #include "model/DetailedMeshClass.h"
 #include "model/ResultsClass.h"
 #include "settings/SettingsClass.h"
 
 namespace {
 
-constexpr double kElementaryChargeExport = 1.602176e-19;  // C, as the exported charge is scaled
 constexpr double kNanometrePerCm = 1e7;
 
 void ExportSide(const DetailedBoundary& boundary, const std::string& prefix, BoundaryLayerResults& side,
@@ -34,7 +34,7 @@ void ExportSide(const DetailedBoundary& boundary, const std::string& prefix, Bou
   side.transportLayer = surface.transportLayer;
   side.isTL = 1;
   ScalarEntry& charge = scalars[prefix + "TLCharge"];
-  charge.value = surface.transportLayer.surfaceDisplacement / kElementaryChargeExport;
+  charge.value = surface.transportLayer.surfaceDisplacement / kElementaryCharge;
   charge.unit = "cm-2";
   ScalarEntry& debye = scalars[prefix + "TLDebyeLength"];
   debye.value = surface.transportLayer.debyeLength * kNanometrePerCm;

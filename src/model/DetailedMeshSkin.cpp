@@ -493,6 +493,12 @@ ErrorClass DetailedMeshClass::PlaceSkinNodes(double minWidth, double maxWidth, i
     }
     for (std::size_t i = 0; i < segmentCount; ++i) {
       const Segment& segment = segments[i];
+      result.Merge(CheckNodeCount(
+          static_cast<double>(nodePositions.size()) +
+              SegmentNodeEstimate(std::fabs(segment.end - segment.start), segment.firstWidth, layerMax),
+          "the detailed mesh of layer '" + layerName[j] + "' (" + MicrometreText(t) + " um thick)",
+          "reduce its thickness or choose a coarser mesh quality"));
+      if (result.hasErrors) return result;
       result.Merge(MeshSegmentAxis(segment.start, segment.end, segment.firstWidth, layerMax, nodePositions, nodeWidths));
       if (result.hasErrors) return result;
     }

@@ -9,6 +9,7 @@
 #include "core/Array2D.h"
 #include "core/Array3D.h"
 #include "core/ErrorClass.h"
+#include "model/MeshNodeLimit.h"
 #include "model/MultiscaleSkinTable.h"
 
 class ResultsClass;
@@ -118,6 +119,13 @@ class MeshClass {
   // `tolerance` added; longer intervals get growing cells whose last two share the remainder.
   ErrorClass MeshSegmentAxis(double start, double end, double firstWidth, double maxWidth,
                              std::vector<double>& positions, std::vector<double>& widths) const;
+  // The nodes MeshSegmentAxis places on an interval of `length` (cm) with these widths and the
+  // mesh's inflation, estimated from above without placing them (+inf for an infinite length; 0
+  // for widths MeshSegmentAxis refuses itself).
+  double SegmentNodeEstimate(double length, double firstWidth, double maxWidth) const;
+  // Refuses `count` nodes beyond `nodeLimit`: what + " would need " + count + " nodes, more than " +
+  // the limit + "; " + remedy.
+  ErrorClass CheckNodeCount(double count, const std::string& what, const std::string& remedy) const;
   // Refuses user tables (types XY and file) with a negative Y value among the first |X| ones:
   // "negative values detected in user-provided data for " + name.
   static ErrorClass ValidateProfileData(const ProfileInput& profile, const std::string& name);
@@ -146,6 +154,7 @@ class MeshClass {
   bool lateralFeatures = false;  // a lateral side has a skin node
   double balanceArea = 0.0;      // cm2, lateral area the bulk power balance normalises to
   double tolerance = 1e-8;       // cm, length tolerance of the meshing
+  MeshNodeLimit nodeLimit = MeshNodeLimit::OfMachine();  // largest mesh the creations accept
   // Meshing parameters: the growth factor of neighbouring cells ((f - 1) 0.5 + 1 of the quality
   // preset's f), the first cell at a surface or layer boundary, the largest cell, and the least
   // number of cells over a layer or between feature edges.

@@ -185,11 +185,23 @@ ErrorClass NodeState::SolveGap() {
   gapSolver.maxIterations = 20;
   gapSolver.inverseSpline = true;
   gapSolver.verbose = false;
-  double gap = quantities.effectiveBandGap;
-  ErrorClass status = gapSolver.SingleSolve(&GapResidual, gap, 0.0, 0.2 * bandGap, 1.5 * bandGap, this);
-  gapSolver.xHistory.clear();
-  gapSolver.fHistory.clear();
-  gapSolver.dfHistory.clear();
+  const double start = quantities.effectiveBandGap;
+  const auto solveFrom = [this](double gap) {
+    ErrorClass status = gapSolver.SingleSolve(&GapResidual, gap, 0.0, 0.2 * bandGap, 1.5 * bandGap, this);
+    gapSolver.xHistory.clear();
+    gapSolver.fHistory.clear();
+    gapSolver.dfHistory.clear();
+    return status;
+  };
+  ErrorClass status = solveFrom(start);
+  // The node state is shared by all nodes, so the start is the gap of whatever was solved last.
+  // From a strongly narrowed gap (a high-injection state, or the last sample before a failed
+  // one) the densities at low injection run away to the lower bound; from the unnarrowed gap the
+  // narrowing only lowers it.
+  if (status.hasErrors && start != bandGap) status = solveFrom(bandGap);
+  // A failed solve leaves the gap of its last trial (a bound, or NaN); the next one starts from
+  // where this one did.
+  if (status.hasErrors) quantities.effectiveBandGap = start;
   return status;
 }
 

@@ -1,4 +1,5 @@
 #include "model/SiBandGapNarrowing.h"
+#include "core/PhysicalConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,6 @@
 namespace {
 
 // pi as the narrowing model has always been evaluated; its results depend on these digits.
-constexpr double kPi = 3.14159265359;
 // (4 pi)^3.
 constexpr double kFourPiCubed = (4.0 * kPi) * (4.0 * kPi) * (4.0 * kPi);
 

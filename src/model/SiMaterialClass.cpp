@@ -39,6 +39,7 @@ bool ReadChoice(SettingsMap& settings, const std::string& key, const char* defau
     entry->second.kind = SettingValueClass::kText;
     entry->second.text = defaultText;
   }
+  entry->second.asked = true;
   const std::string& value = entry->second.text;
   for (const Choice& choice : choices) {
     if (value == choice.text) {
@@ -53,6 +54,7 @@ bool ReadChoice(SettingsMap& settings, const std::string& key, const char* defau
 // The number of an entry that is present. A text or a vector in place of the number is refused,
 // rather than read as 0.
 bool NumberOf(const SettingValueClass& entry, const std::string& key, double& value, std::string& error) {
+  entry.asked = true;
   if (entry.kind != SettingValueClass::kNumber) {
     error = "parameter " + key + " requires a scalar (single numerical value) assignment";
     return false;

@@ -3,13 +3,22 @@
 
 #include "output/PostProcessingClass.h"
 
+#include <fcntl.h>
 #include <hdf5.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/CheckedH5Driver.h"
+#include "core/InterruptCleanup.h"
 #include "output/ResultsFileH5.h"
 #include "settings/H5Routines.h"
 #include "settings/SettingsClass.h"
@@ -58,6 +67,17 @@ constexpr CoordinateChoice kCoordinateUnits[] = {
 std::string PointGroupName(int iA, int iB) {
   return "Sweep(" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) + ")";
 }
+
+constexpr const char* kWorkingSuffix = ".part";
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+// Removes a file, or a symbolic link itself (never its target); a path that names nothing is
+// no failure.
+bool RemoveEntry(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 // Reads the root text attribute "settingsfile" of the HDF5 input file at its stored length.
 // `found` is false when the file has no such attribute or it is not a text.
@@ -139,16 +159,188 @@ ErrorClass PostProcessingClass::OpenFile() {
     status.AddError("internal: the HDF5 library can not be prepared for writing results file " + fileName_);
     return status;
   }
-  file_ = H5File(H5Fopen(fileName_.c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
+  // The checked driver keeps a full disk from leaving the file half closed in the library.
+  const H5PropertyList access(CreateCheckedFileAccess());
+  if (!access.Valid()) {
+    status.AddError("internal: the HDF5 library can not be prepared for writing results file " + fileName_);
+    return status;
+  }
+  ClearCheckedWriteError();
+  file_ = H5File(H5Fopen(workingName_.c_str(), H5F_ACC_RDWR, access.Get()));
   if (!file_.Valid()) status.AddError("error opening results file " + fileName_);
   return status;
 }
 
 ErrorClass PostProcessingClass::CloseFile() {
   ErrorClass status;
-  // The close flushes the file; a failure here is data lost on disk.
-  if (file_.Valid() && (H5Fflush(file_.Get(), H5F_SCOPE_LOCAL) < 0 || file_.Close() < 0)) {
+  // The close flushes the file; a write that failed on the way (a full disk) loses the file.
+  const bool failed = file_.Valid() && (H5Fflush(file_.Get(), H5F_SCOPE_LOCAL) < 0 || file_.Close() < 0);
+  const int lost = CheckedWriteError();
+  ClearCheckedWriteError();
+  if (lost != 0) {
+    status.AddError("error writing results file " + fileName_ + ": " + std::strerror(lost));
+  } else if (failed) {
     status.AddError("error writing results file " + fileName_);
+  }
+  return status;
+}
+
+std::string PostProcessingClass::WorkingSpreadsheetName() const {
+  const std::string name = SpreadsheetFileName(fileName_);
+  return stageFiles ? name + kWorkingSuffix : name;
+}
+
+ErrorClass PostProcessingClass::LockResults() {
+  ErrorClass status;
+  ReleaseLock();
+  const std::string lockName = fileName_ + ".lock";
+  const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    status.AddError("error creating lock file " + lockName + " of results file " + fileName_ + ": " +
+                    std::strerror(errno));
+    return status;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+      status.AddError("results file " + fileName_ + " is in use by another run (its lock file " + lockName +
+                      " is held); wait until that run has ended, or run a copy of the settings file under "
+                      "another name");
+    } else {
+      status.AddError("error locking results file " + fileName_ + " through " + lockName + ": " +
+                      std::strerror(error));
+    }
+    return status;
+  }
+  lockFd_ = fd;
+  return status;
+}
+
+void PostProcessingClass::ReleaseLock() {
+  // The lock file stays: removing it would let a third run lock a new file while a second one
+  // still holds the old.
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
+}
+
+ErrorClass PostProcessingClass::CreateWorkingFile() {
+  ErrorClass status;
+  published_ = false;
+  workingName_.clear();
+  if (stageFiles) {
+    status.Merge(LockResults());
+    if (status.hasErrors) return status;
+  }
+  const std::string working = stageFiles ? fileName_ + kWorkingSuffix : fileName_;
+  // An existing entry of that name is replaced, a symbolic link as a link: the file is never
+  // written through it into its target. An exclusive creation then refuses whatever could not
+  // be removed.
+  RemoveEntry(working);
+  if (stageFiles) RemoveEntry(WorkingSpreadsheetName());
+  if (H5check_version(H5_VERS_MAJOR, H5_VERS_MINOR, H5_VERS_RELEASE) < 0 ||
+      H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr) < 0) {
+    status.AddError("internal: the HDF5 library can not be prepared for writing results file " + fileName_);
+    return status;
+  }
+  const H5PropertyList access(CreateCheckedFileAccess());
+  ClearCheckedWriteError();
+  H5File created(access.Valid() ? H5Fcreate(working.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, access.Get()) : -1);
+  if (!created.Valid()) {
+    status.AddError("error creating file " + working);
+    return status;
+  }
+  workingName_ = working;
+  if (stageFiles) {
+    SetInterruptCleanup({workingName_, WorkingSpreadsheetName()}, NotSavedNote());
+  }
+  const bool failed = created.Close() < 0;
+  const int lost = CheckedWriteError();
+  if (failed || lost != 0) {
+    const std::string reason = lost != 0 ? std::string(": ") + std::strerror(lost) : std::string();
+    status.AddError("error creating file " + working + reason);
+  }
+  return status;
+}
+
+std::string PostProcessingClass::NotSavedNote() const {
+  const std::string xls = SpreadsheetFileName(fileName_);
+  const bool earlier = Exists(fileName_);
+  const bool earlierXls = Exists(xls);
+  std::string note = "the results of this run were not saved";
+  if (earlier && earlierXls) {
+    note += "; the earlier results file " + fileName_ + " and spreadsheet " + xls + " are left as they were";
+  } else if (earlier) {
+    note += "; the earlier results file " + fileName_ + " is left as it was";
+  } else if (earlierXls) {
+    note += "; the earlier spreadsheet " + xls + " is left as it was";
+  }
+  return note;
+}
+
+ErrorClass PostProcessingClass::PublishFiles(const bool withSpreadsheet) {
+  ErrorClass status;
+  if (!stageFiles || published_) return status;
+  if (workingName_.empty()) {
+    status.AddError("internal: results file " + fileName_ + " is put in place before it was written");
+    return status;
+  }
+  const std::string xls = SpreadsheetFileName(fileName_);
+  {
+    // A signal waits until both names are settled.
+    const InterruptHold hold;
+    // The earlier spreadsheet goes first: at any moment the folder holds the earlier results
+    // file alone, the new one alone or the new pair, never a pair that disagrees.
+    if (!RemoveEntry(xls)) {
+      status.AddError("error replacing spreadsheet file '" + xls + "': " + std::strerror(errno));
+      return status;
+    }
+    if (std::rename(workingName_.c_str(), fileName_.c_str()) != 0) {
+      status.AddError("error moving results file " + workingName_ + " into place as " + fileName_ + ": " +
+                      std::strerror(errno));
+      return status;
+    }
+    published_ = true;
+    ClearInterruptCleanup();
+    if (withSpreadsheet && std::rename(WorkingSpreadsheetName().c_str(), xls.c_str()) != 0) {
+      status.AddError("error moving spreadsheet file '" + WorkingSpreadsheetName() + "' into place as '" +
+                      xls + "': " + std::strerror(errno));
+    }
+  }
+  ReleaseLock();
+  return status;
+}
+
+std::string PostProcessingClass::AbandonFiles() {
+  std::string note;
+  if (stageFiles && !workingName_.empty() && !published_) {
+    note = NotSavedNote();
+    {
+      const InterruptHold hold;
+      RemoveEntry(workingName_);
+      RemoveEntry(WorkingSpreadsheetName());
+      ClearInterruptCleanup();
+    }
+    workingName_.clear();
+  }
+  ReleaseLock();
+  return note;
+}
+
+ErrorClass PostProcessingClass::WritePointStatus(const int value) {
+  ErrorClass status;
+  const std::string path = "/PointStatus";
+  const std::vector<hsize_t> extents = {static_cast<hsize_t>(nB_), static_cast<hsize_t>(nA_)};
+  const std::vector<hsize_t> one = {1, 1};
+  const hsize_t start[2] = {static_cast<hsize_t>(iB), static_cast<hsize_t>(iA)};
+  const hsize_t count[2] = {1, 1};
+  const H5Space fileSpace(CreateSpace(extents));
+  const H5Space memSpace(CreateSpace(one));
+  const H5Dataset dataset(H5Dopen2(file_.Get(), path.c_str(), H5P_DEFAULT));
+  if (!fileSpace.Valid() || !memSpace.Valid() || !dataset.Valid() ||
+      H5Sselect_hyperslab(fileSpace.Get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
+      H5Dwrite(dataset.Get(), H5T_NATIVE_INT, memSpace.Get(), fileSpace.Get(), H5P_DEFAULT, &value) < 0) {
+    status.AddError(WriteError("dataset", path));
   }
   return status;
 }
@@ -234,7 +426,7 @@ ErrorClass PostProcessingClass::Initialize(const SettingsClass& settings) {
   domainCount_ = 0;
   PrepareRecord(record_);
 
-  status.Merge(CreateH5File(fileName_));
+  status.Merge(CreateWorkingFile());
   if (status.hasErrors) return status;
   status.Merge(OpenFile());
   if (status.hasErrors) return status;
@@ -253,6 +445,7 @@ ErrorClass PostProcessingClass::Initialize(const SettingsClass& settings) {
   if (!skeleton.hasErrors) skeleton.Merge(EnsureGroup("/Curves"));
   if (!skeleton.hasErrors && settings.sweepEnabled) skeleton.Merge(WriteSweepGroup(settings));
   if (!skeleton.hasErrors) skeleton.Merge(EnsureGroup("/Settings"));
+  if (!skeleton.hasErrors) skeleton.Merge(WritePointStatusSkeleton());
   if (!skeleton.hasErrors && saveSpatial_) skeleton.Merge(WriteSpatialSkeleton(settings));
   if (!skeleton.hasErrors && saveMaps_) skeleton.Merge(EnsureGroup("/Maps"));
   if (!skeleton.hasErrors) skeleton.Merge(WritePointGroups(settings));
@@ -408,7 +601,31 @@ void PostProcessingClass::FreeResultData(ResultsClass& record) const {
   PrepareRecord(record);
 }
 
+ErrorClass PostProcessingClass::WritePointStatusSkeleton() {
+  ErrorClass status;
+  const std::string path = "/PointStatus";
+  const int notComputed = 0;
+  const H5Space space(CreateSpace({static_cast<hsize_t>(nB_), static_cast<hsize_t>(nA_)}));
+  const H5PropertyList properties(H5Pcreate(H5P_DATASET_CREATE));
+  if (!space.Valid() || !properties.Valid() ||
+      H5Pset_fill_value(properties.Get(), H5T_NATIVE_INT, &notComputed) < 0) {
+    status.AddError(WriteError("dataset", path));
+    return status;
+  }
+  const H5Dataset dataset(H5Dcreate2(file_.Get(), path.c_str(), H5T_NATIVE_INT, space.Get(), H5P_DEFAULT,
+                                     properties.Get(), H5P_DEFAULT));
+  if (!dataset.Valid()) {
+    status.AddError(WriteError("dataset", path));
+    return status;
+  }
+  if (!WriteTextAttribute(file_.Get(), path, "Legend", kPointStatusLegend)) {
+    status.AddError(WriteError("attribute", path + "/Legend"));
+  }
+  return status;
+}
+
 void PostProcessingClass::DestroyResults() {
   record_ = ResultsClass();
   initialized_ = false;
+  ReleaseLock();
 }

@@ -11,6 +11,12 @@
 
 class SettingsClass;
 
+// "/PointStatus": one int per sweep point, [nB][nA] like the scalar datasets, with this text as
+// its attribute "Legend". A point that never got so far keeps the fill value 0.
+inline constexpr const char* kPointStatusLegend =
+    "1: the point's results are saved; -1: its solution failed (see the attribute Error of its curve "
+    "group); 0: not computed";
+
 // The results writer of a run. It decides the name of the HDF5 results file, creates the file
 // with every group that the saves write into, owns the one result record that every sweep point
 // is collected into, writes each point's scalars, curves, maps and spatial fields, and clears
@@ -32,6 +38,14 @@ class PostProcessingClass {
   bool saveAfterEachPoint = false;  // each point is saved right after its collection
   bool spatialRequested = false;    // the start-up's decision of the `SaveSpatial` switch
   bool mapsRequested = false;       // the start-up's decision of the `SaveMaps` switch
+  // Set by the program's start-up: the results file and the spreadsheet are written under
+  // temporary names beside their final ones (".part" appended) and renamed into place only by
+  // the last step of the run (WriteXlsResults or StreamResultsToStdout), so that a failed or
+  // interrupted run leaves an earlier complete pair as it was. A lock file beside the results
+  // file ("<results file>.lock") is held from Initialize to the end of the run: a second run
+  // that would write the same results file at the same time is refused. Off, the files are
+  // written in place, where the tests of the file's layout read them between the steps.
+  bool stageFiles = false;
 
   // Set by the sweep driver before each SaveSweepPoint: zero-based value indices of the point in
   // sweep groups A and B, and iA + nA * iB.
@@ -50,8 +64,14 @@ class PostProcessingClass {
   const ResultsClass& Record() const { return record_; }
 
   // Writes a collected record (its `isCollected` flag set) as the point (iA, iB); a record that
-  // is not collected is skipped without a message.
+  // is not collected is skipped without a message. The point's element of "/PointStatus"
+  // becomes 1.
   ErrorClass SaveSweepPoint(const ResultsClass& record);
+  // Records that the solution of the point (iA, iB) failed: its element of "/PointStatus"
+  // becomes -1 and its curve group ("/Curves" followed by the point group) gets the text
+  // attribute "Error" with the point's errors, one a line. Its scalars keep the fill value
+  // NaN, and its cells in the spreadsheet stay empty.
+  ErrorClass MarkPointFailed(const std::vector<std::string>& errors);
 
   // Clears the record for the next point: releases its large arrays and empties its entry
   // tables, curves, spatial fields, axes and geometry, so that nothing of this point reaches the
@@ -60,6 +80,12 @@ class PostProcessingClass {
 
   // Ends the life of the record (and of the per-domain records of a multi-domain run).
   void DestroyResults();
+
+  // For a run that ends before its last step: removes the files written under temporary names
+  // and releases the lock, so that an earlier pair of results files stays as it was. Returns
+  // the line that tells the user so, empty when no results file was begun (or it was already
+  // in place, or the files are written in place).
+  std::string AbandonFiles();
 
   // After the last point, when the streaming mode is off: writes the spreadsheet beside the
   // results file (its name with ".xls" in place of ".h5"), with the columns of the last saved
@@ -81,8 +107,13 @@ class PostProcessingClass {
   // counts, so the results file always lies beside the settings file.
   static std::string ResultsFileName(const std::string& settingsFile, const std::string& suffix);
 
-  // Queries of the state that Initialize set.
+  // Queries of the state that Initialize set. FileName is the results file's final name;
+  // WorkingFileName the file that the writes go to until the run's last step (the same name
+  // unless `stageFiles` is set).
   const std::string& FileName() const { return fileName_; }
+  const std::string& WorkingFileName() const { return workingName_; }
+  // Where the spreadsheet is written until the run's last step.
+  std::string WorkingSpreadsheetName() const;
   int NA() const { return nA_; }
   int NB() const { return nB_; }
   int NPoints() const { return nPoints_; }
@@ -133,6 +164,18 @@ class PostProcessingClass {
   std::string WriteError(const std::string& what, const std::string& path) const;
   ErrorClass OpenFile();
   ErrorClass CloseFile();
+  // Staging: the lock for the run, the file created under its working name, and the renaming of
+  // the complete files into place (`withSpreadsheet` false: the spreadsheet of an earlier run
+  // is removed, since it would not tell this run's results).
+  ErrorClass LockResults();
+  void ReleaseLock();
+  ErrorClass CreateWorkingFile();
+  ErrorClass PublishFiles(bool withSpreadsheet);
+  // "/PointStatus" of the skeleton, and the point's element of it on the open file.
+  ErrorClass WritePointStatusSkeleton();
+  ErrorClass WritePointStatus(int value);
+  // The line that tells what a run that ends now leaves behind.
+  std::string NotSavedNote() const;
 
   ResultsClass record_;
   bool initialized_ = false;
@@ -141,6 +184,9 @@ class PostProcessingClass {
   int nB_ = 1;
   int nPoints_ = 1;
   std::string fileName_;
+  std::string workingName_;
+  int lockFd_ = -1;         // the lock file, held for the run when staging
+  bool published_ = false;  // the files are complete under their final names
   bool saveSpatial_ = false;
   bool saveMaps_ = false;
   bool saveDissipatedPowerMap_ = false;

@@ -5,11 +5,30 @@
 
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "output/PostProcessingClass.h"
 #include "output/ResultsFileH5.h"
+
+namespace {
+
+// The writer is initialised and the sweep point (iA, iB) lies inside its nA x nB sweep; `verb`
+// names what the caller was about to do with it.
+ErrorClass CheckSweepPoint(bool initialized, int iA, int iB, int nA, int nB, const char* verb) {
+  ErrorClass status;
+  if (!initialized) {
+    status.AddError(std::string("internal: the results writer ") + verb +
+                    " a sweep point before it is initialised");
+  } else if (iA < 0 || iA >= nA || iB < 0 || iB >= nB) {
+    status.AddError("internal: sweep point (" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) +
+                    ") outside the sweep of " + std::to_string(nA) + " x " + std::to_string(nB) + " values");
+  }
+  return status;
+}
+
+}  // namespace
 
 ErrorClass PostProcessingClass::WriteDatasetWithUnit(const double* data, const std::string& path,
                                                      const std::string& unit, hid_t dataspace) {
@@ -33,23 +52,45 @@ ErrorClass PostProcessingClass::WriteDatasetWithUnit(const double* data, const s
 ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
   ErrorClass status;
   if (!record.isCollected) return status;
-  if (!initialized_) {
-    status.AddError("internal: the results writer saves a sweep point before it is initialised");
-    return status;
-  }
-  if (iA < 0 || iA >= nA_ || iB < 0 || iB >= nB_) {
-    status.AddError("internal: sweep point (" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) +
-                    ") outside the sweep of " + std::to_string(nA_) + " x " + std::to_string(nB_) +
-                    " values");
-    return status;
-  }
+  status = CheckSweepPoint(initialized_, iA, iB, nA_, nB_, "saves");
+  if (status.hasErrors) return status;
   try {
     status.Merge(OpenFile());
     if (!status.hasErrors) status.Merge(SavePoint(record));
+    if (!status.hasErrors) status.Merge(WritePointStatus(1));
     if (!status.hasErrors) {
       status.Merge(CloseFile());
       // The record is emptied after the save; the spreadsheet needs its names and units.
       if (!status.hasErrors) xlsLayout_ = SpreadsheetLayout::Of(record);
+    } else {
+      static_cast<void>(file_.Close());
+    }
+  } catch (const std::exception&) {
+    static_cast<void>(file_.Close());
+    status.AddError("internal: writing results, please report bug");
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::MarkPointFailed(const std::vector<std::string>& errors) {
+  ErrorClass status;
+  status = CheckSweepPoint(initialized_, iA, iB, nA_, nB_, "marks");
+  if (status.hasErrors) return status;
+  std::string text;
+  for (const std::string& error : errors) text += (text.empty() ? "" : "\n") + error;
+  if (text.empty()) text = "the solution failed";
+  const std::string group =
+      nPoints_ < 2 ? std::string("/Curves")
+                   : "/Curves/Sweep(" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) + ")";
+  try {
+    status.Merge(OpenFile());
+    if (!status.hasErrors) status.Merge(WritePointStatus(-1));
+    if (!status.hasErrors) status.Merge(EnsureGroup(group));
+    if (!status.hasErrors && !WriteTextAttribute(file_.Get(), group, "Error", text)) {
+      status.AddError(WriteError("attribute", group + "/Error"));
+    }
+    if (!status.hasErrors) {
+      status.Merge(CloseFile());
     } else {
       static_cast<void>(file_.Close());
     }
@@ -124,9 +165,16 @@ ErrorClass PostProcessingClass::WriteScalarElement(const std::string& name, cons
     dataset = H5Dataset(H5Dopen2(file_.Get(), path.c_str(), H5P_DEFAULT));
   } else {
     // The dataset and its unit come with the first point that holds the entry; the elements of
-    // the other points keep the fill value until they are saved.
+    // the other points keep the fill value until they are saved: NaN, so that a point without a
+    // result never reads as one.
+    const double notComputed = std::numeric_limits<double>::quiet_NaN();
+    const H5PropertyList properties(H5Pcreate(H5P_DATASET_CREATE));
+    if (!properties.Valid() || H5Pset_fill_value(properties.Get(), H5T_NATIVE_DOUBLE, &notComputed) < 0) {
+      status.AddError(WriteError("dataset", path));
+      return status;
+    }
     dataset = H5Dataset(H5Dcreate2(file_.Get(), path.c_str(), H5T_NATIVE_DOUBLE, fileSpace, H5P_DEFAULT,
-                                   H5P_DEFAULT, H5P_DEFAULT));
+                                   properties.Get(), H5P_DEFAULT));
     if (dataset.Valid() && !WriteUnitAttribute(dataset.Get(), unit)) {
       status.AddError(WriteError("attribute", path + "/Unit"));
       return status;

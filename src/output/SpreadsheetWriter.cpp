@@ -105,6 +105,7 @@ void SpreadsheetWriter::ClearColumns() {
   sheetNames.clear();
   sheetUnits.clear();
   sheetColumns.clear();
+  sheetBlanks.clear();
 }
 
 void SpreadsheetWriter::AddColumn(const std::string& name, const std::string& unit,
@@ -112,6 +113,7 @@ void SpreadsheetWriter::AddColumn(const std::string& name, const std::string& un
   sheetNames.push_back(name);
   sheetUnits.push_back(unit);
   sheetColumns.push_back(std::move(values));
+  sheetBlanks.emplace_back();
 }
 
 void SpreadsheetWriter::WriteHeader() {
@@ -144,8 +146,10 @@ void SpreadsheetWriter::WriteWorksheetRows() {
   for (const std::vector<double>& column : sheetColumns) longest = std::max(longest, column.size());
   for (std::size_t row = 0; row < longest; ++row) {
     Line("   <Row>");
-    for (const std::vector<double>& column : sheetColumns) {
-      if (row >= column.size()) {
+    for (std::size_t c = 0; c < sheetColumns.size(); ++c) {
+      const std::vector<double>& column = sheetColumns[c];
+      const bool blank = c < sheetBlanks.size() && row < sheetBlanks[c].size() && sheetBlanks[c][row];
+      if (row >= column.size() || blank) {
         Line("    <Cell><Data ss:Type=\"String\"></Data></Cell>");
       } else if (!std::isfinite(column[row])) {
         Line("    <Cell><Data ss:Type=\"Error\">#N/A</Data></Cell>");

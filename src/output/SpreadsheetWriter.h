@@ -24,10 +24,13 @@ class SpreadsheetWriter {
   std::vector<std::string> sheetNames;
   std::vector<std::string> sheetUnits;
   std::vector<std::vector<double>> sheetColumns;
+  // Per column, the rows whose cell is left empty whatever the value (a sweep point without a
+  // result); shorter than the column, or empty, for none.
+  std::vector<std::vector<bool>> sheetBlanks;
 
   // Empties the three lists.
   void ClearColumns();
-  // Appends one column.
+  // Appends one column, without blank rows.
   void AddColumn(const std::string& name, const std::string& unit, std::vector<double> values);
 
   // The XML declaration and the start tag of the Workbook with its namespaces.

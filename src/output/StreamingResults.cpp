@@ -34,7 +34,13 @@ ErrorClass StreamFileBetweenMarkers(const std::string& path, std::ostream& out) 
 }
 
 ErrorClass PostProcessingClass::StreamResultsToStdout() {
+  // The file is complete: it takes its final name first, so that a reader that goes away part
+  // way through the stream costs the run nothing on disk. No spreadsheet is written in this
+  // mode, and one of an earlier run would not tell these results: it goes.
+  ErrorClass status = PublishFiles(false);
+  if (status.hasErrors) return status;
   // The console text so far and the file's bytes share one stream, which keeps their order.
   SetBinaryStdout();
-  return StreamFileBetweenMarkers(fileName_, std::cout);
+  status.Merge(StreamFileBetweenMarkers(fileName_, std::cout));
+  return status;
 }

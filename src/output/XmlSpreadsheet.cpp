@@ -3,6 +3,7 @@
 // in the results file as "/XML".
 
 #include <hdf5.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
@@ -126,11 +127,15 @@ ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
     status.AddError("internal: the results writer writes the spreadsheet before it is initialised");
     return status;
   }
-  const std::string xlsName = SpreadsheetFileName(fileName_);
+  // Written under its working name; put in place together with the results file.
+  const std::string xlsName = WorkingSpreadsheetName();
   try {
     status.Merge(OpenFile());
     if (status.hasErrors) return status;
     std::ofstream stream;
+    // An existing file is replaced, a symbolic link as a link: its target is never written.
+    // Whatever can not be removed (a directory) is reported by the opening below.
+    static_cast<void>(::unlink(xlsName.c_str()));
     status.Merge(OpenSpreadsheet(xlsName, xlsOpenAttempts, xlsRetryDelayMs, stream));
     if (status.hasErrors) {
       static_cast<void>(file_.Close());
@@ -146,6 +151,11 @@ ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
       sheet.AddColumn(column.name, column.unit, std::move(values));
     };
 
+    // The points without a result (failed, or never computed) give empty cells, never a value.
+    std::vector<double> pointStatus;
+    status.Merge(ReadResultDataset("/PointStatus", pointStatus));
+    std::vector<bool> noResult(pointStatus.size());
+    for (std::size_t i = 0; i < pointStatus.size(); ++i) noResult[i] = pointStatus[i] != 1.0;
     const SpreadsheetLayout& layout = xlsLayout_;
     struct Table {
       const char* sheetName;
@@ -176,6 +186,7 @@ ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
       }
       for (const SpreadsheetLayout::Column& column : table.columns) {
         addColumn(column, "/" + std::string(table.sheetName) + "/" + column.name);
+        sheet.sheetBlanks.back() = noResult;
       }
       if (status.hasErrors) break;
       sheet.WriteWorksheet(table.sheetName);
@@ -240,6 +251,8 @@ ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
     } else {
       static_cast<void>(file_.Close());
     }
+    // Both files are complete: they take their final names.
+    if (!status.hasErrors) status.Merge(PublishFiles(true));
   } catch (const std::exception&) {
     static_cast<void>(file_.Close());
     status.AddError("internal: writing XML results file, please report bug");

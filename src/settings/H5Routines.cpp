@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "core/ArrayHelpers.h"
 #include "core/H5Handle.h"
+#include "core/InputFileCheck.h"
 
 namespace {
 
@@ -39,6 +41,13 @@ std::string InternalOpenError(const std::string& filePath) {
 ErrorClass OpenFile(const std::string& filePath, unsigned flags, const std::string& failure, H5File& file) {
   ErrorClass status = PrepareLibrary();
   if (status.hasErrors) return status;
+  // Only the datasets asked for are read, so the file's size is not limited; a directory, a
+  // device or a pipe is no HDF5 file, and opening a pipe would block.
+  const std::string problem = InputFileProblem(filePath, kNoSizeLimit);
+  if (!problem.empty()) {
+    status.AddError("HDF5 file " + filePath + " " + problem);
+    return status;
+  }
   file = H5File(H5Fopen(filePath.c_str(), flags, H5P_DEFAULT));
   if (!file.Valid()) status.AddError(failure);
   return status;
@@ -103,11 +112,21 @@ ErrorClass CheckExtents(const std::vector<hsize_t>& dims, std::size_t minRank, s
                     " dimensions, expected " + expected);
     return status;
   }
+  // A dataset's extents may be far beyond the file's size (unwritten chunks read as fill
+  // values), so the values are counted before anything is allocated for them.
+  double values = 1.0;
   for (const hsize_t extent : dims) {
+    values *= static_cast<double>(extent);
     if (extent > static_cast<hsize_t>(std::numeric_limits<std::int32_t>::max())) {
       status.AddError("dataset " + Quoted(objectPath, filePath) + " is too large");
       return status;
     }
+  }
+  if (values > static_cast<double>(kDatasetValueLimit)) {
+    char count[32];
+    std::snprintf(count, sizeof count, "%.0f", values);
+    status.AddError("dataset " + Quoted(objectPath, filePath) + " holds " + count +
+                    " values, more than the " + std::to_string(kDatasetValueLimit) + " allowed");
   }
   return status;
 }

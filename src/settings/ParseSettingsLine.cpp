@@ -183,6 +183,7 @@ ErrorClass SettingsClass::ParseSettingsLine(std::string line) {
   SettingValueClass& entry = found->second;
   entry.kind = SettingValueClass::kUnparsed;
   entry.text = valueText;
+  entry.given = true;
 
   // Step 9.
   std::vector<double> vector;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ArrayHelpers.h"
+#include "core/InputFileCheck.h"
 #include "settings/H5Routines.h"
 #include "settings/ReadNumber.h"
 #include "settings/SettingsClass.h"
@@ -55,6 +56,11 @@ std::string OldArchiveName(const std::string& fileName) {
 ErrorClass ReadTextColumns(const std::string& path, const std::string& fileName, std::vector<double>& x,
                            std::vector<double>& y) {
   ErrorClass status;
+  const std::string problem = InputFileProblem(path, kTextFileLimit);
+  if (!problem.empty()) {
+    status.AddError("data file " + path + " " + problem);
+    return status;
+  }
   std::ifstream file(path, std::ios::binary);
   std::string line;
   bool firstLine = true;

@@ -1,6 +1,8 @@
 // The one reader of every table-or-constant input: doping and defect profiles, spectra,
 // generation, Z and transient inputs share the keys below their prefix.
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,16 @@
 namespace {
 
 constexpr double kCmPerMicrometre = 1e-4;
+// cm-3: a crystal holds no more dopant atoms than it has atoms (silicon 5e22 cm-3); the
+// carrier statistics fail long before, so a density above this is a typing mistake.
+constexpr double kMaxDopingDensity = 5e22;
+
+// A value in the "%g" form of the messages (1e+30).
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
 
 const std::vector<SettingChoice> kForms = {
     {"const", ProfileInput::kConst},  {"XY", ProfileInput::kXY},
@@ -33,6 +45,40 @@ bool IsDopingPrefix(const std::string& prefix) {
 }
 
 }  // namespace
+
+ErrorClass SettingsClass::CheckDopingDensity(const std::string& what, double density) {
+  ErrorClass status;
+  // A negative density is left to the tests of the tables against negative values.
+  if (!(density <= kMaxDopingDensity)) {
+    status.AddError(what + " = " + Shown(density) + " cm-3 is not a doping density: it must be at most " +
+                    Shown(kMaxDopingDensity) + " cm-3 (the atom density of silicon)");
+  }
+  return status;
+}
+
+ErrorClass SettingsClass::CheckDopingDensities(const ProfileInput& profile, const std::string& prefix) {
+  ErrorClass status;
+  switch (profile.type) {
+    case ProfileInput::kConst:
+      return CheckDopingDensity(prefix + ".Const", profile.constant);
+    case ProfileInput::kBox:
+    case ProfileInput::kGauss:
+    case ProfileInput::kErfc:
+      return CheckDopingDensity(prefix + ".Npeak", profile.peak);
+    case ProfileInput::kXY:
+    case ProfileInput::kFile: {
+      const std::string column =
+          profile.type == ProfileInput::kXY ? prefix + ".Y" : "the Y column of the file of " + prefix;
+      for (std::size_t i = 0; i < profile.y.size(); ++i) {
+        status.Merge(CheckDopingDensity(column + " (value " + std::to_string(i + 1) + ")", profile.y[i]));
+        if (status.hasErrors) return status;
+      }
+      return status;
+    }
+    default:
+      return status;
+  }
+}
 
 ErrorClass SettingsClass::ReadProfile(ProfileInput& profile, std::string prefix) {
   ErrorClass status = ResolveSimpleName(prefix);
@@ -84,6 +130,7 @@ ErrorClass SettingsClass::ReadProfile(ProfileInput& profile, std::string prefix)
       profile.constant = value;
       profile.x = {0.0};
       profile.y = {value};
+      if (IsDopingPrefix(prefix)) status.Merge(CheckDopingDensities(profile, prefix));
       return status;
     }
     case ProfileInput::kXY:
@@ -139,12 +186,15 @@ ErrorClass SettingsClass::ReadProfile(ProfileInput& profile, std::string prefix)
         profile.offset = offset * kCmPerMicrometre;
       }
       profile.type = form;
+      if (IsDopingPrefix(prefix)) status.Merge(CheckDopingDensities(profile, prefix));
       return status;
     }
   }
 
   if (profile.x.size() != profile.y.size()) {
     status.AddError("number of X and Y values for " + prefix + " are not equal");
+    return status;
   }
+  if (IsDopingPrefix(prefix)) status.Merge(CheckDopingDensities(profile, prefix));
   return status;
 }

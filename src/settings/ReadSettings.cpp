@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/ExecutablePath.h"
+#include "core/InputFileCheck.h"
 #include "settings/SettingsClass.h"
 
 namespace {
@@ -39,6 +41,20 @@ ErrorClass SettingsClass::ReadSettingsFile() {
   if (!std::filesystem::path(h5InputFile).is_absolute()) h5InputFile = settingsDir + h5InputFile;
 
   const std::string unreadable = "unable to read settings file, likely wrong file / pathname";
+  // A directory, a device or a pipe would fail, read forever or block; a huge file would fill
+  // the memory.
+  const std::string problem = InputFileProblem(settingsFile, kTextFileLimit);
+  if (!problem.empty()) {
+    status.AddError("settings file " + settingsFile + " " + problem);
+    return status;
+  }
+  if (h5InputMode) {
+    const std::string inputProblem = InputFileProblem(h5InputFile, kNoSizeLimit);
+    if (!inputProblem.empty()) {
+      status.AddError("HDF5 input file " + h5InputFile + " " + inputProblem);
+      return status;
+    }
+  }
   std::ifstream file(settingsFile, std::ios::binary);
   if (!file) {
     status.AddError(unreadable);
@@ -69,6 +85,12 @@ ErrorClass SettingsClass::ReadSettings(int argc, const char* const* argv) {
   if (IsSet("settingsfile")) {
     status.Merge(GetString("settingsfile", settingsFile));
     if (status.hasErrors) return status;
+    // The keys read before the file (the run modes, the file's own name) stay read once the
+    // command line is applied again.
+    std::vector<std::string> askedBefore;
+    for (const auto& [key, value] : settings) {
+      if (value.asked) askedBefore.push_back(key);
+    }
     settings.clear();
     status.Merge(ReadSettingsFile());
     if (status.hasErrors) return status;
@@ -80,6 +102,10 @@ ErrorClass SettingsClass::ReadSettings(int argc, const char* const* argv) {
     again.ClearWarnings();
     status.Merge(again);
     if (status.hasErrors) return status;
+    for (const std::string& key : askedBefore) {
+      const auto entry = settings.find(key);
+      if (entry != settings.end()) entry->second.asked = true;
+    }
   } else {
     settingsFile = "dummy.m";
     settingsDir.clear();

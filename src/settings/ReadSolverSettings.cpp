@@ -662,6 +662,13 @@ ErrorClass SettingsClass::ReadSolverSettings() {
       GetChoiceOptional("Solver.Electrical.PerformanceMode", mode, {{"robust", 1}, {"fast", 0}}, "robust"));
   if (status.hasErrors) return status;
   robustMode = mode == 1;
+  // The electrical solvers read the floor of their initial guess at every solve; reading it here
+  // as well reports a value that is not a number before any solve starts.
+  if (IsSet("Solver.MinPotentialGuess")) {
+    double floor = 0.0;
+    status.Merge(GetDouble("Solver.MinPotentialGuess", floor));
+    if (status.hasErrors) return status;
+  }
 
   status.Merge(ReadIonModel(*this));
   if (status.hasErrors) return status;

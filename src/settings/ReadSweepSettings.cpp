@@ -84,6 +84,12 @@ ErrorClass SettingsClass::ReadSweepSettings() {
       status.Merge(ReadSweepGroup(*this, 1));
       if (status.hasErrors) return status;
     }
+  } else {
+    // A sweep switched off keeps its definition for the next run: its keys are not misspelled
+    // settings, only unused ones.
+    for (const auto& [key, value] : settings) {
+      if (key.rfind("Sweep.", 0) == 0 || key.rfind("Solver.Sweep.", 0) == 0) value.asked = true;
+    }
   }
   status.Merge(ReadParallelType(*this));
   return status;

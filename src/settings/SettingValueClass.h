@@ -21,4 +21,9 @@ class SettingValueClass {
   std::vector<double> values;
   // Set once the entry has been read as a required 0/1 switch; a switch can not be swept.
   bool isSwitch = false;
+  // The entry came from the settings file or the command line, not from the program.
+  bool given = false;
+  // Some reader asked for the entry. Readers hold the map as const, so asking marks it through
+  // a mutable flag; a given entry that no reader asked for is reported as probably misspelled.
+  mutable bool asked = false;
 };

@@ -92,6 +92,11 @@ class SettingsClass {
 
   // Reads the profile whose keys are `prefix` followed by ".Type", ".Const", ... into `profile`.
   ErrorClass ReadProfile(ProfileInput& profile, std::string prefix);
+  // The densities (cm-3) of a doping profile read under `prefix` are at most the atom density of
+  // silicon; the error names the key (or the value of a table) that is not.
+  static ErrorClass CheckDopingDensities(const ProfileInput& profile, const std::string& prefix);
+  // One doping density; `what` names the key, or the key and the index of a table's value.
+  static ErrorClass CheckDopingDensity(const std::string& what, double density);
 
   // Typed getters. Each names the key in its messages and writes its output only on success;
   // none creates an entry. A recommended range warns and keeps the value, except that with a
@@ -121,6 +126,12 @@ class SettingsClass {
   static ErrorClass MatchChoice(const std::string& key, const std::string& value,
                                 const std::vector<SettingChoice>& choices, int& code);
   bool IsSet(const std::string& key) const;
+  // One warning for each setting of the settings file or the command line that no reader has
+  // asked for, in key order: most likely misspelled, and in any case without effect. Only
+  // meaningful once every reader of the run has run.
+  ErrorClass UnreadSettingsWarnings() const;
+  // The unread settings are reported once per run, at the first sweep point.
+  bool unreadSettingsReported = false;
 
   // Setters: the entry (created when missing) gets the value and its kind; nothing else of it
   // changes.

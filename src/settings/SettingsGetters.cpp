@@ -48,6 +48,7 @@ const SettingValueClass* FindEntry(const SettingsMap& settings, const std::strin
     status.AddError("setting for required parameter '" + key + "' not found");
     return nullptr;
   }
+  found->second.asked = true;
   if (found->second.kind != kind) {
     switch (kind) {
       case SettingValueClass::kText:
@@ -90,6 +91,14 @@ ErrorClass CheckNumber(const std::string& key, double value, const NumberRule& r
     // An int getter refuses NaN below as not whole.
     if (std::isnan(value) && !rule.integer) {
       status.AddError(RangeMessage(key, rule));
+      return status;
+    }
+    // A recommended range keeps a value outside it, but an infinite one is never a quantity the
+    // models can compute with.
+    if (std::isinf(value)) {
+      status.AddError(key + " = " + (value > 0.0 ? "inf" : "-inf") +
+                      " is not a finite number; recommended value range " +
+                      FormatBound(rule.lower, rule.integer) + " to " + FormatBound(rule.upper, rule.integer));
       return status;
     }
     status.AddWarning(RangeMessage(key, rule));
@@ -146,7 +155,31 @@ std::string SimpleNameKey(const std::string& prefix) {
 
 }  // namespace
 
-bool SettingsClass::IsSet(const std::string& key) const { return settings.count(key) != 0; }
+bool SettingsClass::IsSet(const std::string& key) const {
+  const auto found = settings.find(key);
+  if (found == settings.end()) return false;
+  // A reader that tests for a key has looked at it, whether it goes on to read it or not.
+  found->second.asked = true;
+  return true;
+}
+
+ErrorClass SettingsClass::UnreadSettingsWarnings() const {
+  // A settings file full of the keys of other models must not bury the rest of the console.
+  constexpr int kListed = 20;
+  ErrorClass status;
+  int unread = 0;
+  for (const auto& [key, value] : settings) {
+    if (!value.given || value.asked) continue;
+    if (++unread <= kListed) {
+      status.AddWarning("setting " + key +
+                        " was never read and has no effect (misspelled, or not used by the chosen models?)");
+    }
+  }
+  if (unread > kListed) {
+    status.AddWarning("... and " + std::to_string(unread - kListed) + " further settings were never read");
+  }
+  return status;
+}
 
 ErrorClass SettingsClass::GetBool(const std::string& key, bool& out) {
   ErrorClass status = GetSwitch(settings, key, out);

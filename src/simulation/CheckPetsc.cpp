@@ -1,7 +1,9 @@
 #include "simulation/CheckPetsc.h"
 
-ErrorClass CheckPetsc(const PetscErrorCode code) {
+#include "core/PetscCheck.h"
+
+ErrorClass CheckPetsc(const PetscErrorCode code, const char* function) {
   ErrorClass status;
-  if (code != 0) status.AddError("Petsc error");
+  static_cast<void>(PetscFailed(code, function, status));
   return status;
 }

@@ -4,5 +4,7 @@
 
 #include "core/ErrorClass.h"
 
-// The status of one PETSc call: the error "Petsc error" for a non-zero code, empty otherwise.
-ErrorClass CheckPetsc(PetscErrorCode code);
+// The status of one PETSc call of the program's start and end: for a non-zero code the error
+// "Petsc error", then "<function>: <PETSc's text of the code>"; empty otherwise. Usable before
+// PetscInitialize and after PetscFinalize (no error handler is pushed).
+ErrorClass CheckPetsc(PetscErrorCode code, const char* function);

@@ -11,6 +11,7 @@
 #include "model/MeshClass.h"
 #include "model/MultiscaleSkinTable.h"
 #include "optics/OpticalSolverClass.h"
+#include "simulation/SearchProgress.h"
 #include "skin/SkinSolverClass.h"
 
 class SettingsClass;
@@ -63,6 +64,7 @@ class DomainClass {
   std::int32_t meshSize = 0;      // node count of the point's mesh (sum over the sub-domains)
   std::int32_t solveCounter = 0;  // operating points solved since a caller last reset it
   std::int32_t processCount = 0;
+  SearchProgress searchProgress;  // progress lines of the searches on a large mesh
 
   // Operating point.
   std::vector<double> sunsVocOpenCircuitVoltages;  // V

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/InterruptCleanup.h"
 #include "core/WallClockTime.h"
 #include "settings/SettingsClass.h"
 #include "simulation/CheckPetsc.h"
@@ -37,9 +38,10 @@ ErrorClass ApplyPetscMonitorSwitch(const SettingsClass& settings) {
   bool display = false;
   ErrorClass status = settings.GetBoolOptional("DisplayPETSCResiduals", display, false);
   if (status.hasErrors || !display) return status;
-  status.Merge(CheckPetsc(PetscOptionsSetValue(nullptr, "-snes_monitor", nullptr)));
+  status.Merge(CheckPetsc(PetscOptionsSetValue(nullptr, "-snes_monitor", nullptr), "PetscOptionsSetValue"));
   if (status.hasErrors) return status;
-  status.Merge(CheckPetsc(PetscOptionsSetValue(nullptr, "-snes_converged_reason", nullptr)));
+  status.Merge(
+      CheckPetsc(PetscOptionsSetValue(nullptr, "-snes_converged_reason", nullptr), "PetscOptionsSetValue"));
   return status;
 }
 
@@ -69,8 +71,11 @@ ErrorClass StartUp(RunContext& context, int argc, char** argv, SettingsClass& se
   ErrorClass status;
   context.startTime = GetWallClockTime();
   // PETSc reads its own options from the command line too ("-snes_monitor" and the like).
-  status.Merge(CheckPetsc(PetscInitialize(&argc, &argv, nullptr, "")));
+  status.Merge(CheckPetsc(PetscInitialize(&argc, &argv, nullptr, ""), "PetscInitialize"));
   if (status.hasErrors) return status;
+  // After PETSc's own handler: an interrupted run removes its unfinished files and ends by the
+  // signal, without a crash report.
+  InstallInterruptHandlers();
   context.processRank = 0;
   context.processCount = 1;
 

@@ -1,5 +1,7 @@
 #include "simulation/JVCurves.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -16,6 +18,10 @@
 #include "simulation/SolveOperatingPoint.h"
 
 namespace {
+
+// V: a user step whose terminal voltage is this close to 0 is the short-circuit point (the
+// tolerance of the user-step search).
+constexpr double kShortCircuitVtermTolerance = 1e-7;
 
 // The automatic light sweep normally ends within a few dozen steps; a sweep that stalls (each
 // step estimated a hair below the last) ends with an error instead of running on.
@@ -42,11 +48,25 @@ void RemoveRows(DomainClass& domain, const std::size_t first, const std::size_t 
 
 // The user-step loop shared by both curves: one operating point per terminal voltage of the
 // user steps, each found by a root search over the internal voltage.
+// The point just solved becomes the best one seen when it delivers more power: its solutions are
+// stored, so that the maximum-power search starts from them.
+ErrorClass KeepBestPowerPoint(DomainClass& domain, const double power) {
+  ErrorClass status;
+  if (power > domain.pmax) {
+    status.Merge(StoreAllSolutions(domain));
+    if (status.hasErrors) return status;
+    domain.pmax = power;
+    domain.vinternMpp = domain.vintern;
+  }
+  return status;
+}
+
 ErrorClass SweepUserSteps(DomainClass& domain, const bool light) {
   ErrorClass status;
   if (light) {
     domain.lowestJintern = 1e20;
     domain.powerCurve.clear();
+    domain.pmax = 0.0;
   }
   if (domain.progress) {
     std::cout << (light ? "started sweeping JV-curve with user-defined steps ..."
@@ -72,7 +92,10 @@ ErrorClass SweepUserSteps(DomainClass& domain, const bool light) {
     const std::size_t after = domain.vtermCurve.size();
     if (after > before + 1) RemoveRows(domain, before, after - 1);
     if (light) {
-      domain.powerCurve.push_back(-domain.vterm * domain.jterm);
+      const double power = -domain.vterm * domain.jterm;
+      status.Merge(KeepBestPowerPoint(domain, power));
+      if (status.hasErrors) return status;
+      domain.powerCurve.push_back(power);
       if (domain.jintern < domain.lowestJintern) {
         domain.lowestJintern = domain.jintern;
         domain.vinternAtLowestJintern = domain.vintern;
@@ -92,14 +115,12 @@ void SeparateEqualVoltages(std::vector<double>& v) {
   }
 }
 
-ErrorClass FindLightOpenCircuit(DomainClass& domain, SolveSettings& search) {
+// The open-circuit search of the light curve from the internal voltage `start`.
+ErrorClass FindLightOpenCircuit(DomainClass& domain, SolveSettings& search, const double start) {
   ErrorClass status;
   const double vocGuess = domain.settings->vocGuess;
   const double jgen = domain.totalGenerationCurrent;
-  if (domain.progress) {
-    std::cout << "automatic light-JV-curve sweep started ..." << std::endl;
-    std::cout << "iterating to find open circuit ..." << std::endl;
-  }
+  if (domain.progress) std::cout << "iterating to find open circuit ..." << std::endl;
   search.step = 0.05;
   search.funTolerance = 0.001 * jgen;
   search.xTolerance = 1e-4;
@@ -107,7 +128,7 @@ ErrorClass FindLightOpenCircuit(DomainClass& domain, SolveSettings& search) {
   search.maxStep = 0.07 * vocGuess;
   search.inverseSpline = true;
   search.verbose = domain.progress;
-  double x = 0.975 * vocGuess;
+  double x = start;
   status.Merge(search.SingleSolve(JtermAtVintern, x, 0.0, 0.5 * vocGuess, 2.0 * vocGuess, &domain));
   if (status.hasErrors) {
     status.AddError("during Voc finding");
@@ -143,13 +164,8 @@ ErrorClass SweepStep(DomainClass& domain) {
   status.Merge(domain.SolveOperatingPoint());
   if (status.hasErrors) return status;
 
-  const double power = -domain.vterm * domain.jterm;
-  if (power > domain.pmax) {
-    status.Merge(StoreAllSolutions(domain));
-    if (status.hasErrors) return status;
-    domain.pmax = power;
-    domain.vinternMpp = domain.vintern;
-  }
+  status.Merge(KeepBestPowerPoint(domain, -domain.vterm * domain.jterm));
+  if (status.hasErrors) return status;
   SeparateEqualVoltages(domain.vinternCurve);
 
   double jinternAtZero = 0.0;
@@ -181,7 +197,8 @@ ErrorClass AutomaticLightSweep(DomainClass& domain) {
   ErrorClass status;
   const SettingsClass& s = *domain.settings;
   SolveSettings search;
-  status.Merge(FindLightOpenCircuit(domain, search));
+  if (domain.progress) std::cout << "automatic light-JV-curve sweep started ..." << std::endl;
+  status.Merge(FindLightOpenCircuit(domain, search, 0.975 * s.vocGuess));
   if (status.hasErrors) return status;
 
   if (domain.stepFactor == 0.0) {
@@ -247,20 +264,113 @@ ErrorClass AutomaticLightSweep(DomainClass& domain) {
   return status;
 }
 
+// Every per-point vector that SolveOperatingPoint appends to, so that the points solved for the
+// figures of a user-step curve can be taken off again.
+std::vector<std::vector<double>*> AllPointVectors(DomainClass& domain) {
+  std::vector<std::vector<double>*> vectors = ReportedCurveVectors(domain);
+  if (!domain.luminescence) vectors.push_back(&domain.luminescenceCurve);
+  for (std::vector<double>* v : {&domain.meshGenerationCurve, &domain.qfSplitAvgCurve,
+                                 &domain.qfSplitMaxCurve, &domain.referencePowerCurve}) {
+    vectors.push_back(v);
+  }
+  return vectors;
+}
+
+// The figures of a user-step light curve, found with the searches of the automatic sweep rather
+// than read off the given steps (coarse steps would put Voc and the maximum power point
+// anywhere on a chord of the curve): the open circuit by the same root search, started from
+// the recorded crossing of zero current when the steps bracket it; the short circuit at the
+// point of terminal voltage 0, taken from the steps when one of them is that point; the maximum
+// power point by the same maximisation, started from the stored solution of the best step with
+// the steps as its history. The points solved here are taken off the curve again, which keeps
+// one point per user step.
 ErrorClass UserStepLightFigures(DomainClass& domain) {
   ErrorClass status;
-  double vinternMpp = 0.0;
-  status.Merge(MppFromRecordedPower(domain, vinternMpp));
+  const SettingsClass& s = *domain.settings;
+  std::vector<std::size_t> sizes;
+  for (const std::vector<double>* v : AllPointVectors(domain)) sizes.push_back(v->size());
+  const std::vector<double> vterm = domain.vtermCurve;
+  const std::vector<double> jterm = domain.jtermCurve;
+  const std::vector<double> vintern = domain.vinternCurve;
+
+  // Open circuit.
+  double start = 0.975 * s.vocGuess;
+  const bool bracketed = !jterm.empty() && *std::min_element(jterm.begin(), jterm.end()) < 0.0 &&
+                         *std::max_element(jterm.begin(), jterm.end()) > 0.0;
+  double crossing = 0.0;
+  if (bracketed && !VocFromRecordedCurve(vintern, jterm, crossing).hasErrors && crossing > 0.5 * s.vocGuess &&
+      crossing < 2.0 * s.vocGuess) {
+    start = crossing;
+  }
+  SolveSettings search;
+  domain.initialisation = true;
+  status.Merge(FindLightOpenCircuit(domain, search, start));
   if (status.hasErrors) return status;
-  domain.vintern = vinternMpp;
-  status.Merge(InterpolateSplineAt(domain.workSpline, domain.vinternCurve, domain.cellCurrentCurve,
-                                   domain.vintern, domain.cellCurrent));
-  if (status.hasErrors) return status;
-  static_cast<void>(domain.ApplyExternalCircuit());
-  status.Merge(FindJscWithExternalCircuit(domain));
-  if (status.hasErrors) return status;
+
+  // Short circuit.
+  std::size_t atZero = vterm.size();
+  for (std::size_t i = 0; i < vterm.size(); ++i) {
+    if (std::fabs(vterm[i]) <= kShortCircuitVtermTolerance) atZero = i;
+  }
+  if (atZero < vterm.size()) {
+    domain.jsc = -jterm[atZero];
+  } else {
+    domain.vintern = 0.0;
+    status.Merge(SolveAtVterm(domain));
+    if (status.hasErrors) {
+      status.AddError("light JV-curve: during Jsc finding");
+      return status;
+    }
+    domain.jsc = -domain.jterm;
+  }
   domain.isc = domain.jsc * domain.cellArea;
-  status.Merge(VocFromRecordedCurve(domain.vtermCurve, domain.jtermCurve, domain.voc));
+
+  // Maximum power point. The steps start the maximiser only when they bracket the maximum (a
+  // step of lower power on either side of the best one, in voltage): otherwise the spline through
+  // them would only extrapolate, and the maximiser walks from 0.85 Voc instead.
+  search.xHistory.clear();
+  search.fHistory.clear();
+  search.dfHistory.clear();
+  bool below = false;
+  bool above = false;
+  for (std::size_t i = 0; i < vterm.size(); ++i) {
+    const double power = -vterm[i] * jterm[i];
+    if (domain.pmax > 0.0 && power < domain.pmax) {
+      below = below || vintern[i] < domain.vinternMpp;
+      above = above || vintern[i] > domain.vinternMpp;
+    }
+    if (power > 0.0) {
+      search.xHistory.push_back(vintern[i]);
+      search.fHistory.push_back(power);
+    }
+  }
+  const bool bracketsMpp = below && above && search.xHistory.size() >= 3;
+  double x = 0.85 * domain.voc;
+  if (bracketsMpp) {
+    status.Merge(LoadAllSolutions(domain));
+    if (status.hasErrors) return status;
+    x = domain.vinternMpp;
+  } else {
+    search.xHistory.clear();
+    search.fHistory.clear();
+    domain.initialisation = true;
+  }
+  domain.solveCounter = 0;
+  if (domain.progress) std::cout << "iterating to find maximum power point ..." << std::endl;
+  search.funTolerance = 0.001;
+  search.xTolerance = 3e-4;
+  status.Merge(search.SingleMaximize(OutputPowerAtVintern, x, 1e-10, x + 1.0, &domain));
+  if (status.hasErrors) {
+    status.AddError("during MPP refinement");
+    return status;
+  }
+  search.xHistory.clear();
+  search.fHistory.clear();
+
+  const std::vector<std::vector<double>*> vectors = AllPointVectors(domain);
+  for (std::size_t k = 0; k < vectors.size(); ++k) {
+    if (vectors[k]->size() > sizes[k]) vectors[k]->resize(sizes[k]);
+  }
   return status;
 }
 

@@ -1,10 +1,14 @@
 #include "simulation/PrepareCloudInput.h"
 
 #include <hdf5.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "core/H5Handle.h"
+#include "core/InterruptCleanup.h"
 #include "output/ResultsFileH5.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
@@ -22,6 +27,9 @@ namespace {
 
 // The cloud input file's name; the settings store places it beside the settings file.
 constexpr const char* kCloudInputFile = "CloudInput.h5";
+// The file is written under this name beside its final one and renamed when complete, so that
+// a failed preparation leaves no empty or partial cloud input file.
+constexpr const char* kWorkingSuffix = ".part";
 
 // Each sweep point's node count is charged this many nodes per core on top, the fixed cost of a
 // running process.
@@ -137,6 +145,10 @@ ErrorClass ComputeCloudInputFigures(const CloudInputStudy& study, CloudInputFigu
   return status;
 }
 
+namespace {
+ErrorClass PrepareUnderWorkingName(RunContext& context, int argc, char** argv, SettingsClass& settings);
+}  // namespace
+
 ErrorClass PrepareCloudInput(RunContext& context, int argc, char** argv, SettingsClass& settings) {
   ErrorClass status;
   // The settings store keeps one HDF5 input-file path: with "H5inputfile" given, the
@@ -151,8 +163,38 @@ ErrorClass PrepareCloudInput(RunContext& context, int argc, char** argv, Setting
     return status;
   }
   settings.cloudPreparation = true;
-  settings.h5InputFile = kCloudInputFile;
+  settings.h5InputFile = std::string(kCloudInputFile) + kWorkingSuffix;
+  status.Merge(PrepareUnderWorkingName(context, argc, argv, settings));
+  // The settings store placed the file beside the settings file.
+  const std::string working = settings.h5InputFile;
+  const std::size_t suffix = std::strlen(kWorkingSuffix);
+  const bool named =
+      working.size() > suffix && working.compare(working.size() - suffix, suffix, kWorkingSuffix) == 0;
+  if (!status.hasErrors && !named) {
+    status.AddError("internal: the cloud input file is written as " + working +
+                    ", not under its working name");
+  }
+  if (!status.hasErrors) {
+    const std::string finished = working.substr(0, working.size() - suffix);
+    const InterruptHold hold;
+    if (std::rename(working.c_str(), finished.c_str()) != 0) {
+      status.AddError("error moving cloud input file " + working + " into place as " + finished + ": " +
+                      std::strerror(errno));
+    }
+    settings.h5InputFile = finished;
+  }
+  if (status.hasErrors && named) ::unlink(working.c_str());
+  ClearInterruptCleanup();
+  return status;
+}
+
+namespace {
+
+ErrorClass PrepareUnderWorkingName(RunContext& context, int argc, char** argv, SettingsClass& settings) {
+  ErrorClass status;
   status.Merge(InitializeSimulation(context, argc, argv, settings));
+  // The settings store created the file while reading (or the reading failed before).
+  SetInterruptCleanup({settings.h5InputFile}, "the cloud input file was not prepared");
   if (status.hasErrors) return status;
 
   GlobalDomain().progress = false;
@@ -192,3 +234,5 @@ ErrorClass PrepareCloudInput(RunContext& context, int argc, char** argv, Setting
   status.Merge(WriteFigures(settings.h5InputFile, figures, settings.settingsFile, solutionType));
   return status;
 }
+
+}  // namespace

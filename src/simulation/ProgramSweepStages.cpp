@@ -17,6 +17,11 @@ ErrorClass ProgramSweepStages::SaveSweepPoint(const int iA, const int iB, const 
   return SaveResultsPoint(iA, iB, pointIndex);
 }
 
+ErrorClass ProgramSweepStages::MarkPointFailed(const int iA, const int iB, const int pointIndex,
+                                               const std::vector<std::string>& errors) {
+  return MarkResultsPointFailed(iA, iB, pointIndex, errors);
+}
+
 void ProgramSweepStages::FreeResultData() { FreeResultsPoint(); }
 
 void ProgramSweepStages::DestroyDomain() { GlobalDomain().Destroy(); }

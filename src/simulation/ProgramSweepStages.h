@@ -10,6 +10,7 @@ class ProgramSweepStages : public SweepStages {
   ErrorClass SolveSolutionType() override;
   ErrorClass CollectPointResults() override;
   ErrorClass SaveSweepPoint(int iA, int iB, int pointIndex) override;
+  ErrorClass MarkPointFailed(int iA, int iB, int pointIndex, const std::vector<std::string>& errors) override;
   void FreeResultData() override;
   void DestroyDomain() override;
   ErrorClass StreamResultsToStdout() override;

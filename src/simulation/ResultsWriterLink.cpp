@@ -18,6 +18,8 @@ ErrorClass InitializeResultsWriter(SettingsClass& settings, const std::string& v
                                    const bool saveSpatial, const bool saveMaps) {
   PostProcessingClass& writer = Writer();
   writer.saveAfterEachPoint = true;
+  // The program's files are renamed into place only when complete.
+  writer.stageFiles = true;
   writer.versionText = versionText;
   writer.spatialRequested = saveSpatial;
   writer.mapsRequested = saveMaps;
@@ -34,6 +36,15 @@ ErrorClass SaveResultsPoint(const int iA, const int iB, const int pointIndex) {
   return writer.SaveSweepPoint(writer.Record());
 }
 
+ErrorClass MarkResultsPointFailed(const int iA, const int iB, const int pointIndex,
+                                  const std::vector<std::string>& errors) {
+  PostProcessingClass& writer = Writer();
+  writer.iA = iA;
+  writer.iB = iB;
+  writer.pointIndex = pointIndex;
+  return writer.MarkPointFailed(errors);
+}
+
 void FreeResultsPoint() {
   PostProcessingClass& writer = Writer();
   writer.FreeResultData(writer.Record());
@@ -44,3 +55,5 @@ ErrorClass StreamResultsFile() { return Writer().StreamResultsToStdout(); }
 ErrorClass WriteResultsSpreadsheet(SettingsClass& settings) { return Writer().WriteXlsResults(settings); }
 
 void DestroyResultsWriter() { Writer().DestroyResults(); }
+
+std::string AbandonResultsFiles() { return Writer().AbandonFiles(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/ErrorClass.h"
 
@@ -10,13 +11,18 @@ class SettingsClass;
 //
 // Hands the writer the version text, the save-after-each-point flag and the start-up's two
 // output switches, then initialises it, which creates the results file.
-ErrorClass InitializeResultsWriter(SettingsClass& settings, const std::string& versionText,
-                                   bool saveSpatial, bool saveMaps);
+ErrorClass InitializeResultsWriter(SettingsClass& settings, const std::string& versionText, bool saveSpatial,
+                                   bool saveMaps);
 // Collects the solved point into the writer's one reused record.
 ErrorClass CollectIntoResultsRecord();
 ErrorClass SaveResultsPoint(int iA, int iB, int pointIndex);
+ErrorClass MarkResultsPointFailed(int iA, int iB, int pointIndex, const std::vector<std::string>& errors);
 void FreeResultsPoint();
 ErrorClass StreamResultsFile();
 ErrorClass WriteResultsSpreadsheet(SettingsClass& settings);
 // Releases the writer's records at the end of a successful run.
 void DestroyResultsWriter();
+// For a run that fails: removes the results files that are not complete and returns the line
+// that says what is left (an earlier pair stays as it was), empty when no results file was
+// begun.
+std::string AbandonResultsFiles();

@@ -49,10 +49,14 @@ ErrorClass SweepPoints(const RunContext& context, SettingsClass& settings, Sweep
       status.Merge(stages.SolveSolutionType());
       if (status.hasErrors) {
         if (!sweep) return status;
-        // Within a sweep a point whose solution failed is reported and skipped.
+        // Within a sweep a point whose solution failed is reported and skipped; the results
+        // record the failure, so that the point never reads as a result.
         status.Print();
         std::cout << "at sweep point iA = " << iA + 1 << ", iB = " << iB + 1 << std::endl;
+        const ErrorClass marked = stages.MarkPointFailed(iA, iB, pointIndex, status.errors);
         status.Reset();
+        status.Merge(marked);
+        if (status.hasErrors) return status;
       } else {
         status.Merge(stages.CollectPointResults());
         if (status.hasErrors) return status;

@@ -39,9 +39,30 @@ bool Failed(ErrorClass& status, const ErrorClass& step) {
   return step.hasErrors;
 }
 
+// The progress line of the next trial on a large mesh, from the first process only.
+void ReportTrial(DomainClass& domain, double x) {
+  const std::string line = domain.searchProgress.Trial(x, domain.mainMesh->nodeCount);
+  if (!line.empty() && domain.processRank == 0) std::cout << line << std::endl;
+}
+
+// Names the search of the progress lines for its lifetime.
+class SearchScope {
+ public:
+  SearchScope(DomainClass& domain, const char* name) : domain_(domain) {
+    domain_.searchProgress.Begin(name, domain_.mainMesh != nullptr ? domain_.mainMesh->nodeCount : 0);
+  }
+  ~SearchScope() { domain_.searchProgress.End(); }
+  SearchScope(const SearchScope&) = delete;
+  SearchScope& operator=(const SearchScope&) = delete;
+
+ private:
+  DomainClass& domain_;
+};
+
 // The common steps of the solving callbacks: the point at x, solved; `allowTransient` lets a
 // transient-mode mesh solve its time step without appending to the curves.
 void SolveTrial(DomainClass& domain, double x, ErrorClass& status, bool allowTransient) {
+  ReportTrial(domain, x);
   domain.vintern = x;
   // The status describes the latest evaluation only.
   status.ClearWarnings();
@@ -196,6 +217,7 @@ ErrorClass FindOpenCircuit(DomainClass& domain) {
   }
   domain.vintern = 0.975 * vocGuess;
   Say(domain, "iterating to find open circuit ...");
+  const SearchScope scope(domain, "open-circuit search");
   SolveSettings record = SearchRecord(domain, true);
   record.step = 0.04;
   record.funTolerance = 0.001 * std::fabs(domain.totalGenerationCurrent);
@@ -221,6 +243,7 @@ ErrorClass SolveAtVterm(DomainClass& domain) {
   domain.initialisation = true;
   domain.solverProgress = false;
   Say(domain, "iterating to find Vterm ...");
+  const SearchScope scope(domain, "Vterm search");
   SolveSettings record = SearchRecord(domain, true);
   record.inverseSpline = true;
   const double target = domain.vintern;
@@ -280,6 +303,7 @@ ErrorClass SolveAtJterm(DomainClass& domain) {
     return status;
   }
   Say(domain, "iterating to find Jterm ...");
+  const SearchScope scope(domain, "Jterm search");
   SolveSettings record = SearchRecord(domain, true);
   record.step = start.step;
   record.funTolerance = 3e-8;
@@ -299,6 +323,7 @@ ErrorClass FindMPP(DomainClass& domain) {
   domain.solverProgress = false;
   if (Failed(status, RefuseDarkDevice(domain, "MPP"))) return status;
   Say(domain, "iterating to find maximum power point ...");
+  const SearchScope scope(domain, "maximum-power search");
   const double vocGuess = VocGuess(domain);
   domain.vintern = 0.85 * vocGuess;
   SolveSettings record = SearchRecord(domain, true);
@@ -357,10 +382,12 @@ ErrorClass FindJsc(DomainClass& domain) {
   domain.solverProgress = false;
   if (Failed(status, RefuseDarkDevice(domain, "Jsc"))) return status;
   Say(domain, "iterating to find Jsc ...");
+  const SearchScope scope(domain, "Jsc sweep");
   const double vocGuess = VocGuess(domain);
   const double jgen = domain.totalGenerationCurrent;
   const bool initPrevious = domain.settings->initPrevious;
   const auto announce = [&domain]() {
+    ReportTrial(domain, domain.vintern);
     if (domain.progress) {
       std::cout << "finding Jsc, step " << domain.solveCounter << ", Vintern = " << domain.vintern << " V ..."
                 << std::endl;
@@ -370,6 +397,7 @@ ErrorClass FindJsc(DomainClass& domain) {
   // Two points below 0.8 VocGuess start the sweep.
   domain.vintern = 0.8 * vocGuess;
   domain.largestVinternStep = 0.06 * vocGuess;
+  ReportTrial(domain, domain.vintern);
   if (Failed(status, domain.SolveOperatingPoint())) return status;
   ++domain.solveCounter;
   domain.vintern -= domain.largestVinternStep;

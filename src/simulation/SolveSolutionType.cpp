@@ -167,6 +167,16 @@ ErrorClass Dispatch(DomainClass& domain) {
 ErrorClass SolveSolutionType(DomainClass& domain) {
   ErrorClass status = InitializeSolver(domain);
   if (status.hasErrors) return status;
+  // With the first point's solver initialised every reader of the settings has run: a setting
+  // still unread now is reported before the long computation starts, not after it.
+  // "meshing only" and "skin optical" run none of the solver's readers, so they report nothing.
+  SettingsClass& s = *domain.settings;
+  const bool solves =
+      s.solutionType != SolverSettings::kMeshingOnly && s.solutionType != SolverSettings::kSkinOptical;
+  if (solves && !s.unreadSettingsReported) {
+    s.unreadSettingsReported = true;
+    s.UnreadSettingsWarnings().PrintWarnings();
+  }
   status.Merge(Dispatch(domain));
   if (status.hasErrors) return status;
   if (domain.progress && domain.settings->solutionType != SolverSettings::kMeshingOnly) {

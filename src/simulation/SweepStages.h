@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/ErrorClass.h"
 
 class SettingsClass;
@@ -22,6 +25,12 @@ class SweepStages {
   // Hands the writer the point's zero-based group indices and its point index, then saves the
   // collected record.
   virtual ErrorClass SaveSweepPoint(int iA, int iB, int pointIndex) = 0;
+  // Records in the results that the point's solution failed with these errors, so that the
+  // point never reads as a result. Stages without a results file have nothing to record.
+  virtual ErrorClass MarkPointFailed(int /*iA*/, int /*iB*/, int /*pointIndex*/,
+                                     const std::vector<std::string>& /*errors*/) {
+    return ErrorClass();
+  }
   // Releases the arrays of the record for the next point.
   virtual void FreeResultData() = 0;
   virtual void DestroyDomain() = 0;

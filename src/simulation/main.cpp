@@ -5,6 +5,10 @@
 
 #include <petscsys.h>
 
+#include <iostream>
+#include <string>
+
+#include "core/BlasThreads.h"
 #include "core/ErrorClass.h"
 #include "settings/SettingsClass.h"
 #include "simulation/CheckPetsc.h"
@@ -18,12 +22,18 @@ namespace {
 
 int Fail(const ErrorClass& status) {
   status.Print();
+  // The results files of a failed run never take their final names; an earlier complete pair
+  // stays, and the user is told so.
+  const std::string note = AbandonResultsFiles();
+  if (!note.empty()) std::cout << note << std::endl;
   return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything computes: results must not depend on the machine's core count.
+  static_cast<void>(LimitBlasThreads());
   ErrorClass status;
   RunContext context;
   SettingsClass settings;
@@ -51,7 +61,7 @@ int main(int argc, char** argv) {
   if (status.hasErrors) return Fail(status);
 
   DestroyResultsWriter();
-  status.Merge(CheckPetsc(PetscFinalize()));
+  status.Merge(CheckPetsc(PetscFinalize(), "PetscFinalize"));
   if (status.hasErrors) return Fail(status);
   // The warnings left in the record were printed where they arose.
   return 0;

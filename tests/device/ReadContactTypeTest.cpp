@@ -150,6 +150,17 @@ TEST(ReadContactType, RefusesBadInputNamingTheSetting) {
       {{"Type = 'mis_simple';"}, "invalid setting 'mis_simple' for 'ContactFeature(4).Type'"},
       {{"Type = 1;"}, "parameter ContactFeature(4).Type requires a string assignment"},
       {{"OhmicResistivity = -1;"}, "ContactFeature(4).OhmicResistivity must be greater than zero"},
+      // The quasi-neutral contact model can not solve a contact without resistance.
+      {{"OhmicResistivity = 0;"},
+       "ContactFeature(4).OhmicResistivity = 0 ohm cm2 is below 1e-09 ohm cm2, the least contact "
+       "resistivity the contact model solves (give 1e-9 for an ideal contact)"},
+      {{"Electrical.ContactResistivity = 1e-10;"},
+       "ContactFeature(4).Electrical.ContactResistivity = 1e-10 ohm cm2 is below 1e-09 ohm cm2, the "
+       "least contact resistivity the contact model solves (give 1e-9 for an ideal contact)"},
+      {{"Type = 'MIS_simple';", "TunnelThickness = 1;", "SchottkyBarrier = 0;", "TunnelBarrier = 1;",
+        "OhmicResistivity = 0;"},
+       "ContactFeature(4).OhmicResistivity = 0 ohm cm2 is below 1e-09 ohm cm2, the least contact "
+       "resistivity the contact model solves (give 1e-9 for an ideal contact)"},
       {{"Type = 'MIS_simple';", "SchottkyBarrier = 0;", "TunnelBarrier = 1;"},
        "setting for required parameter 'ContactFeature(4).TunnelThickness' not found"},
       {{"Type = 'MIS_simple';", "TunnelThickness = 1;", "TunnelBarrier = 1;"},

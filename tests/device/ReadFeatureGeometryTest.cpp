@@ -8,6 +8,7 @@
 #include "device/DescribeModel.h"
 #include "settings/SettingsClass.h"
 #include "settings/SettingsFixture.h"
+#include "settings/SolverSettings.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct GeometryCase {
   std::vector<std::string> lines;                // below the prefix
   std::function<void(FeatureGeometry&)> expect;  // edits a fresh record into the expected one
   const char* warnings;
+  int deviceType = SolverSettings::kSemiconductorDevice;
 };
 
 TEST(ReadFeatureGeometry, PlacesShapesByPlaneAndDimension) {
@@ -101,7 +103,7 @@ TEST(ReadFeatureGeometry, PlacesShapesByPlaneAndDimension) {
          g.sizeY = 1.0;
        },
        ""},
-      {"north circle in 2-D: Z and X, second size the diameter in any dimension count",
+      {"north circle of a 2-D ohmic sheet: Z and X, second size the diameter in any dimension count",
        2,
        {"Plane = 'north';", "Shape = 'circle';", "PositionZ = 5;", "PositionX = 6;", "SizeZ = 2;"},
        [](FeatureGeometry& g) {
@@ -112,7 +114,8 @@ TEST(ReadFeatureGeometry, PlacesShapesByPlaneAndDimension) {
          g.sizeX = 0.0002;
          g.sizeY = 1.0;
        },
-       ""},
+       "",
+       SolverSettings::kOhmicDevice},
       {"south rectangle reads SizeX",
        3,
        {"Plane = 'south';", "Shape = 'rectangle';", "PositionZ = 5;", "PositionX = 6;", "SizeZ = 2;",
@@ -178,6 +181,7 @@ TEST(ReadFeatureGeometry, PlacesShapesByPlaneAndDimension) {
     SCOPED_TRACE(c.why);
     SettingsClass s;
     s.dimensions = c.dimensions;
+    s.deviceType = c.deviceType;
     ASSERT_NO_FATAL_FAILURE(ParseLines(s, Keys(c.lines)));
     FeatureGeometry geometry;
     // Pitches left from an earlier pass must not survive.
@@ -267,6 +271,46 @@ TEST(ReadFeatureGeometry, RefusesBadInputNamingTheSetting) {
     SettingsClass s;
     s.dimensions = c.dimensions;
     ASSERT_NO_FATAL_FAILURE(ParseLines(s, Keys(c.lines)));
+    FeatureGeometry geometry;
+    EXPECT_EQ(FirstError(s.ReadFeatureGeometry(kPrefix, geometry)), c.error);
+  }
+}
+
+// The bulk mesh of a semiconductor device has a lateral side only where it resolves the axis across
+// it; an ohmic device uses the unresolved axis for a sheet seen from above, and a skin device has
+// no lateral sides to mesh.
+TEST(ReadFeatureGeometry, LateralSidesNeedTheirDimension) {
+  struct Case {
+    const char* why;
+    int dimensions;
+    int deviceType;
+    const char* plane;
+    const char* error;  // "" when the side is accepted
+  };
+  const int kDevice = SolverSettings::kSemiconductorDevice;
+  const Case cases[] = {
+      {"east of a 1-D device", 1, kDevice, "east",
+       "ContactFeature(1).Geometry.Plane 'east' is not supported with Domain.Dimensions = 1 in a "
+       "semiconductor device; only 'front' and 'rear' are allowed"},
+      {"south of a 1-D device", 1, kDevice, "south",
+       "ContactFeature(1).Geometry.Plane 'south' is not supported with Domain.Dimensions = 1 in a "
+       "semiconductor device; only 'front' and 'rear' are allowed"},
+      {"north of a 2-D device", 2, kDevice, "north",
+       "ContactFeature(1).Geometry.Plane 'north' is not supported with Domain.Dimensions = 2 in a "
+       "semiconductor device; 'front', 'rear', 'east' and 'west' are allowed"},
+      {"rear of a 1-D device", 1, kDevice, "rear", ""},
+      {"west of a 2-D device", 2, kDevice, "west", ""},
+      {"south of a 3-D device", 3, kDevice, "south", ""},
+      {"north sheet of a 2-D ohmic device", 2, SolverSettings::kOhmicDevice, "north", ""},
+      {"a skin device reads its plane only", 1, SolverSettings::kSemiconductorSkin, "east", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SettingsClass s;
+    s.dimensions = c.dimensions;
+    s.deviceType = c.deviceType;
+    ASSERT_NO_FATAL_FAILURE(
+        ParseLines(s, Keys({std::string("Plane = '") + c.plane + "';", "Shape = 'full';"})));
     FeatureGeometry geometry;
     EXPECT_EQ(FirstError(s.ReadFeatureGeometry(kPrefix, geometry)), c.error);
   }

@@ -15,6 +15,7 @@
 #include "electrical/DetailedFormFunctions.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "electrical/ElectricalSolverFixture.h"
+#include "electrical/ThrowingSilicon.h"
 
 namespace {
 
@@ -295,6 +296,49 @@ TEST(DetailedCallbacksTest, NodeErrorsTravelInTheMeshStatus) {
   EXPECT_TRUE(column.mesh.status.hasErrors);
   VecDestroy(&f);
   // The failing call leaves its arrays taken; the solver is still released completely.
+  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+// An exception of an evaluation is caught in the callback: it returns -1 with the exception in the
+// mesh status under the callback's name, and hands back what it took, so that the next evaluation
+// runs.
+TEST(DetailedCallbacksTest, ExceptionsEndInTheMeshStatus) {
+  DetailedColumn column;
+  BuildJunction(column, 4, 2e-4, 3e13, 2e13);
+  AsDetailedCell(column);
+  ElectricalSolverClass solver(column.mesh);
+  ASSERT_FALSE(solver.CreateDetailed().hasErrors);
+  ASSERT_NO_FATAL_FAILURE(ExchangeUnknowns(solver, column, true));
+  Vec f = nullptr;
+  ASSERT_EQ(VecDuplicate(solver.solution, &f), 0);
+  struct Case {
+    const char* callback;
+    std::function<PetscErrorCode()> call;
+  };
+  const Case cases[] = {
+      {"FormFunctionDetailed_All",
+       [&]() { return FormFunctionDetailed_All(solver.snes, solver.solution, f, solver.detailedContext); }},
+      {"FormJacobianDetailed_All",
+       [&]() {
+         return FormJacobianDetailed_All(solver.snes, solver.solution, solver.jacobian, solver.jacobian,
+                                         solver.detailedContext);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callback);
+    MaterialCopy kept = MakeNodeThrow(column.mesh, 2);
+    column.mesh.status.Reset();
+    EXPECT_EQ(c.call(), -1);
+    EXPECT_EQ(
+        column.mesh.status.errors,
+        (std::vector<std::string>{
+            "unexpected problem detected in electrical solver; sanity check your settings and report bug",
+            std::string(c.callback) + ": exception: mobility table unavailable"}));
+    RestoreMaterial(column.mesh, 2, std::move(kept));
+    column.mesh.status.Reset();
+    EXPECT_EQ(c.call(), 0) << FirstMessage(column.mesh.status);
+  }
+  VecDestroy(&f);
   EXPECT_FALSE(solver.Destroy().hasErrors);
 }
 

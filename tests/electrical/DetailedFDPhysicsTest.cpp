@@ -362,6 +362,20 @@ TEST(DetailedFDPhysicsTest, TunnelBarrierBelowHalfTheInsulatorVoltageIsTranspare
   EXPECT_LT(std::fabs(fluxes[2]), 1e-3 * std::fabs(fluxes[1]));
 }
 
+// The charge table of a transport-layer contact is built with the mesh's physics; a boundary that
+// claims a transport layer without it is an internal fault, named as such.
+TEST(DetailedFDPhysicsTest, TransportLayerWithoutItsChargeTableIsAnInternalError) {
+  DetailedColumn column;
+  BuildJunction(column, 5, 2e-4, 1e16, 1e15);
+  MisElectronContact(column, 1e-6, 0.0);
+  column.mesh.topBoundary.surface.hasTransportLayer = true;
+  const ColumnEvaluation e = column.Evaluate(false);
+  ASSERT_GE(e.status.nErrors, 1);
+  EXPECT_EQ(e.status.errors[0],
+            "internal: the charge table of a transport-layer contact is evaluated before the mesh physics "
+            "built it");
+}
+
 TEST(DetailedFDPhysicsTest, CurrentControlOfAThermionicContact) {
   DetailedColumn column;
   BuildJunction(column, 5, 2e-4, 1e16, 1e15);

@@ -156,6 +156,11 @@ TEST(ElectricalSolverInitialGuessTest, DetailedScalingAndTransientShifts) {
       {"0 V to 0 V gives 0", false, false, 0.0, 0.0, 0.0, 0.0, 0.0},
       // The ratio is infinite: the previous solution is kept unscaled rather than made infinite.
       {"0 V to 0.05 V stays finite", false, false, 0.0, 0.0, 0.05, 0.15, -0.1},
+      // Under light the levels hold the photo-splitting: a step up by more than 25 % starts from
+      // the neighbour unscaled, instead of multiplying the splitting into an overflow.
+      {"25 % up is scaled", false, false, 0.4, 0.0, 0.5, 0.1875, -0.125},
+      {"1e-10 V to 0.5 V is left unscaled", false, false, 1e-10, 0.0, 0.5, 0.15, -0.1},
+      {"0.1 V to 0.2 V is left unscaled", false, false, 0.1, 0.0, 0.2, 0.15, -0.1},
       {"voltage-driven step 0.5 V to 0.6 V", true, false, 0.5, 0.5, 0.6, 0.1, -0.05},
       {"current-controlled step", true, true, 0.5, 0.5, 0.6, 0.15, -0.1},
   };

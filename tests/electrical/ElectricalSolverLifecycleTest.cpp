@@ -105,7 +105,8 @@ TEST(ElectricalSolverLifecycleTest, OhmicOneDimensionalBulkHasNoCallbacks) {
   ElectricalSolverClass solver(mesh);
   const ErrorClass created = solver.Create();
   ASSERT_TRUE(created.hasErrors);
-  EXPECT_EQ(created.errors, std::vector<std::string>{"Petsc error"});
+  EXPECT_EQ(created.errors, (std::vector<std::string>{
+                                "Petsc error", "DMDACreate: no grid for the ohmic model in 1 dimension(s)"}));
   // Nothing is left behind; the solver is not created and holds no objects.
   EXPECT_FALSE(solver.created);
   EXPECT_EQ(solver.snes, nullptr);
@@ -221,7 +222,7 @@ TEST(ElectricalSolverLifecycleTest, FreshDetailedSolverZeroesTheTransientTerms) 
 
 // A stored copy of the solution, as the solution store keeps one.
 void StoreCopy(ElectricalSolverClass& solver, double value) {
-  ASSERT_EQ(VecDuplicate(solver.solution, &solver.storedSolution), 0);
+  ASSERT_EQ(VecDuplicate(solver.solution, solver.storedSolution.Out()), 0);
   ASSERT_EQ(VecSet(solver.storedSolution, value), 0);
   solver.hasStoredSolution = true;
 }
@@ -283,12 +284,12 @@ TEST(ElectricalSolverLifecycleTest, BulkRecreateKeepsTheStoredSolution) {
 namespace {
 
 // PETSc's own allocations are not seen by the leak checker (its suppressions cover the library),
-// so the cycles are counted with PETSc's allocation tracking, which -malloc_debug turns on
-// (PETSC_OPTIONS="-malloc_debug").
+// so the cycles are counted with PETSc's allocation tracking, which -malloc_debug turns on: the
+// test's CTest properties set PETSC_OPTIONS="-malloc_debug" (tests/CMakeLists.txt).
 TEST(ElectricalSolverLifecycleTest, RepeatedCyclesReleaseEverythingPetscAllocated) {
   PetscBool tracking = PETSC_FALSE;
   ASSERT_EQ(PetscMallocGetDebug(&tracking, nullptr, nullptr), 0);
-  if (!tracking) GTEST_SKIP() << "PETSc allocation tracking is off (run with PETSC_OPTIONS=-malloc_debug)";
+  ASSERT_TRUE(tracking) << "PETSc allocation tracking is off (run with PETSC_OPTIONS=-malloc_debug)";
   DetailedColumn column;
   JunctionColumn(column, 8);
   column.mesh.trapping = true;
@@ -308,6 +309,12 @@ TEST(ElectricalSolverLifecycleTest, RepeatedCyclesReleaseEverythingPetscAllocate
     ASSERT_FALSE(grid.Create().hasErrors);
     ASSERT_FALSE(grid.Recreate().hasErrors);
     ASSERT_FALSE(grid.Destroy().hasErrors);
+    // Solvers deleted while created, one with a stored solution: their owners release everything.
+    ElectricalSolverClass droppedDetailed(column.mesh);
+    ASSERT_FALSE(droppedDetailed.CreateDetailed().hasErrors);
+    ASSERT_NO_FATAL_FAILURE(StoreCopy(droppedDetailed, 1.0));
+    ElectricalSolverClass droppedBulk(bulk);
+    ASSERT_FALSE(droppedBulk.Create().hasErrors);
   };
   ASSERT_NO_FATAL_FAILURE(cycle());  // first use registers PETSc's types for good
   PetscLogDouble before = 0.0;

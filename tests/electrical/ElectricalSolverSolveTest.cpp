@@ -13,6 +13,7 @@
 #include "electrical/DetailedFDFixture.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "electrical/ElectricalSolverFixture.h"
+#include "electrical/ThrowingSilicon.h"
 #include "model/BulkMeshClass.h"
 #include "model/BulkMeshFixture.h"
 #include "model/BulkMeshPhysicsFixture.h"
@@ -223,6 +224,31 @@ TEST(ElectricalSolverSolveTest, PointFromTheInitialGuessEndsAtTheAbsoluteToleran
   const ErrorClass warm = solver.SolveCarrierTransport();
   ASSERT_FALSE(warm.hasErrors) << FirstMessage(warm);
   EXPECT_NEAR(coldCurrent, solver.terminalCurrent, 1e-7 * std::fabs(solver.terminalCurrent));
+  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+// An exception inside a callback never crosses PETSc: the callback returns an error code, the
+// solve reports the exception with the callback's name, and the solver (its arrays handed back)
+// solves the next point.
+TEST(ElectricalSolverSolveTest, ExceptionInACallbackEndsTheSolveWithItsMessage) {
+  DetailedColumn column;
+  Diode(column);
+  ElectricalSolverClass solver(column.mesh);
+  ASSERT_FALSE(solver.CreateDetailed().hasErrors);
+  ASSERT_FALSE(SolvePoint(solver, column, 0.3, true).hasErrors);
+  MaterialCopy kept = MakeNodeThrow(column.mesh, 30);
+  ASSERT_TRUE(column.mesh.nodes[30].material);
+  // The solve itself, from the solved point: only the callbacks evaluate the node.
+  solver.initPhase = false;
+  const ErrorClass failed = solver.Solve();
+  EXPECT_EQ(failed.errors,
+            (std::vector<std::string>{
+                "unexpected problem detected in electrical solver; sanity check your settings and report bug",
+                "FormFunctionDetailed_All: exception: mobility table unavailable"}));
+  RestoreMaterial(column.mesh, 30, std::move(kept));
+  const ErrorClass again = SolvePoint(solver, column, 0.3, true);
+  ASSERT_FALSE(again.hasErrors) << FirstMessage(again);
+  EXPECT_LT(solver.balanceError, 1e-6);
   EXPECT_FALSE(solver.Destroy().hasErrors);
 }
 

@@ -14,6 +14,7 @@
 
 #include "electrical/BulkCallbacksFixture.h"
 #include "electrical/ElectricalSolverClass.h"
+#include "electrical/SharedReference.h"
 #include "model/DetailedMeshClass.h"
 #include "settings/ContactFeatureSettings.h"
 #include "settings/SkinFeatureSettings.h"
@@ -65,14 +66,14 @@ class BulkSolution {
   }
 
   void Attach(ElectricalSolverClass& solver) const {
-    solver.dm = da;
-    solver.solution = global;
-    solver.localSolution = local;
+    solver.dm = OwnedDM(SharedReference(da));
+    solver.solution = OwnedVec(SharedReference(global));
+    solver.localSolution = OwnedVec(SharedReference(local));
   }
   static void Detach(ElectricalSolverClass& solver) {
-    solver.dm = nullptr;
-    solver.solution = nullptr;
-    solver.localSolution = nullptr;
+    EXPECT_EQ(solver.dm.Reset(), 0);
+    EXPECT_EQ(solver.solution.Reset(), 0);
+    EXPECT_EQ(solver.localSolution.Reset(), 0);
   }
 
   DM da = nullptr;
@@ -337,8 +338,9 @@ TEST(PowerBalanceBulkTest, RefusesMeshesAndSolutionsItCannotRead) {
     QuasiNeutralCell cell(1e-3);
     ElectricalSolverClass solver(cell.mesh);
     const ErrorClass status = solver.PowerBalanceBulk();
-    ASSERT_EQ(status.nErrors, 1);
-    EXPECT_EQ(status.errors[0], "Petsc error");
+    EXPECT_EQ(status.errors, (std::vector<std::string>{"Petsc error",
+                                                       "DMGlobalToLocalBegin: the solver's grid or solution "
+                                                       "vectors do not exist"}));
   }
 }
 

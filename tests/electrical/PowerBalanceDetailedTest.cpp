@@ -395,8 +395,8 @@ TEST(PowerBalanceDetailedTest, RefusesMeshesAndSolutionsItCannotRead) {
     SolvedDetailed cell;
     BuildPnCell(cell);
     const ErrorClass status = cell.solver.PowerBalanceDetailed(true);
-    ASSERT_EQ(status.nErrors, 1);
-    EXPECT_EQ(status.errors[0], "Petsc error");
+    EXPECT_EQ(status.errors,
+              (std::vector<std::string>{"Petsc error", "DMCompositeGetNumberDM: no composite grid"}));
     EXPECT_TRUE(cell.solver.powerTerms.count("Domain: GeneratedPower"));
   }
   {

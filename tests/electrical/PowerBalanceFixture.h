@@ -20,6 +20,7 @@
 #include "electrical/DetailedFDClass.h"
 #include "electrical/DetailedFDFixture.h"
 #include "electrical/ElectricalSolverClass.h"
+#include "electrical/SharedReference.h"
 #include "model/DetailedMeshClass.h"
 #include "settings/ContactFeatureSettings.h"
 #include "settings/SkinFeatureSettings.h"
@@ -139,13 +140,13 @@ class CompositeSolution {
     context.psiGrid = psiGrid;
     context.mesh = &mesh;
     solver.detailedContext = &context;
-    solver.dm = composite;
-    solver.solution = solution;
+    solver.dm = OwnedDM(SharedReference(composite));
+    solver.solution = OwnedVec(SharedReference(solution));
   }
   static void Detach(ElectricalSolverClass& solver) {
     solver.detailedContext = nullptr;
-    solver.dm = nullptr;
-    solver.solution = nullptr;
+    EXPECT_EQ(solver.dm.Reset(), 0);
+    EXPECT_EQ(solver.solution.Reset(), 0);
   }
 
   DM composite = nullptr;

@@ -19,20 +19,13 @@
 namespace {
 
 // A solver on a bulk mesh with a one-dimensional grid of 4 nodes and 2 unknowns per node; the
-// test owns the grid and the vectors and releases them at the end.
+// solver's owners hold the grid and the vectors and release them with the solver.
 class StoredGrid : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(DMDACreate1d(PETSC_COMM_SELF, DM_BOUNDARY_NONE, 4, 2, 0, nullptr, &grid), 0);
-    ASSERT_EQ(DMSetUp(grid), 0);
-    ASSERT_EQ(DMCreateGlobalVector(grid, &solver.solution), 0);
-    solver.dm = grid;
-  }
-  void TearDown() override {
-    VecDestroy(&solver.solution);
-    VecDestroy(&solver.storedSolution);
-    DMDestroy(&grid);
-    solver.dm = nullptr;
+    ASSERT_EQ(DMDACreate1d(PETSC_COMM_SELF, DM_BOUNDARY_NONE, 4, 2, 0, nullptr, solver.dm.Out()), 0);
+    ASSERT_EQ(DMSetUp(solver.dm), 0);
+    ASSERT_EQ(DMCreateGlobalVector(solver.dm, solver.solution.Out()), 0);
   }
   void Fill(double value) { ASSERT_EQ(VecSet(solver.solution, value), 0); }
   double First() {
@@ -45,7 +38,6 @@ class StoredGrid : public ::testing::Test {
 
   BulkMeshClass mesh;
   ElectricalSolverClass solver{mesh};
-  DM grid = nullptr;
 };
 
 TEST_F(StoredGrid, LoadBeforeStoreChangesNothing) {
@@ -82,6 +74,20 @@ TEST_F(StoredGrid, StoreTwiceKeepsOneVectorAndTheSecondPoint) {
   EXPECT_DOUBLE_EQ(First(), 2.0);
   EXPECT_DOUBLE_EQ(solver.solvedVintern, 0.6);
   EXPECT_DOUBLE_EQ(mesh.vintern, 0.6);
+}
+
+// A stored vector of another layout (3 entries for the grid's 8): the copy fails in PETSc, and the
+// report names the call and carries PETSc's own text.
+TEST_F(StoredGrid, LoadIntoAnotherLayoutNamesTheFailingCall) {
+  Fill(1.0);
+  ASSERT_EQ(VecCreateSeq(PETSC_COMM_SELF, 3, solver.storedSolution.Out()), 0);
+  solver.hasStoredSolution = true;
+  const ErrorClass status = solver.LoadSolution();
+  ASSERT_EQ(status.nErrors, 2);
+  EXPECT_EQ(status.errors[0], "Petsc error");
+  EXPECT_EQ(status.errors[1].rfind("VecCopy: ", 0), 0u) << status.errors[1];
+  EXPECT_NE(status.errors[1].find("Incompatible vector"), std::string::npos) << status.errors[1];
+  EXPECT_DOUBLE_EQ(First(), 1.0);
 }
 
 TEST(SolutionStoreTest, IonTotalsAreMeansOverTheIonLayers) {

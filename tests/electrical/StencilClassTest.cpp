@@ -13,6 +13,8 @@
 #include "core/WallClockTime.h"
 #include "electrical/StencilClass.h"
 #include "model/BulkMeshClass.h"
+#include "model/NodeStateFixture.h"
+#include "settings/SurfaceRecombinationSettings.h"
 
 namespace {
 
@@ -380,6 +382,41 @@ TEST(StencilClassTest, NonFiniteResidualAndTimeoutAreReported) {
     node.stencil.mesh = &mesh;
     node.Run();
     EXPECT_FALSE(mesh.status.hasErrors);
+  }
+}
+
+// The Seff models evaluate the bulk node state at the skin (an ideal junction) or at the surface
+// potentials extrapolated from the node next to it (a non-ideal one); a node state that can not be
+// evaluated there is an error of the mesh, and adds no recombination.
+TEST(StencilClassTest, SurfaceVelocityNodeStateFailureIsReported) {
+  struct Case {
+    const char* why;
+    bool idealJunction;
+  };
+  const Case cases[] = {{"at the skin node", true}, {"below a non-ideal junction", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    NodeSetup setup;  // silicon with its band-gap narrowing, which a NaN potential defeats
+    BulkMeshClass mesh;
+    mesh.electricalModel = MeshClass::kQuasiNeutralModel;
+    ASSERT_FALSE(setup.Make(mesh.bulkNode, NodeState::kQuasiNeutral, 0.0, 1e16).hasErrors);
+    BoundaryElement element;
+    element.recombinationModel = SurfaceRecombinationSettings::kSeff;
+    element.seff = 100.0;
+    element.couplingConductanceA = element.couplingConductanceB = c.idealJunction ? 1e20 : 1.0;
+    StencilClass stencil(&mesh);
+    stencil.model = 1;
+    stencil.centre.qfpElectron = std::numeric_limits<double>::quiet_NaN();
+    stencil.centre.qfpHole = 0.0;
+    if (c.idealJunction) {
+      stencil.SurfaceRecombination(element, 1.0);
+    } else {
+      static_cast<void>(
+          stencil.SubsurfaceRecombination(element, 1.0, StencilClass::kFaceXPlus, 0.0, 0.0, 1.0, 1e-4));
+    }
+    ASSERT_EQ(mesh.status.nErrors, 1);
+    EXPECT_EQ(mesh.status.errors[0], "error solving carrier statistics (try switching off BGN)");
+    EXPECT_EQ(stencil.surfaceRecombinationCurrent, 0.0);
   }
 }
 

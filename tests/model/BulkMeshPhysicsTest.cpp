@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,57 @@ TEST(BulkMeshPhysics, LifetimeImageIsMappedOntoTheLateralGrid) {
       EXPECT_NEAR(mesh.lifetimeMap[0][iy], expected, 1e-9 * expected) << "at Y = " << yNode;
     }
   }
+}
+
+TEST(BulkMeshPhysics, LifetimeInterpolationSwitchMustBeAValidSwitch) {
+  struct Case {
+    const char* value;
+    const char* error;
+  };
+  const std::string key = "Bulk.Electrical.Recombination.LifetimeFile.InterpNearest";
+  const Case cases[] = {
+      {"2", "parameter Bulk.Electrical.Recombination.LifetimeFile.InterpNearest must be 1 or 0"},
+      {"'yes'",
+       "parameter Bulk.Electrical.Recombination.LifetimeFile.InterpNearest requires a scalar (single "
+       "numerical value) assignment"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    SettingsClass s;
+    std::vector<std::string> lines = kLifetimeFile;
+    lines.push_back(key + " = " + c.value + ";");
+    ASSERT_NO_FATAL_FAILURE(TwoDimensionalCell(s, lines));
+    SetLifetimeImage(s, {{10.0, 40.0}});
+    BulkMeshClass mesh;
+    EXPECT_EQ(FirstError(mesh.CreateCell(s)), c.error);
+  }
+}
+
+// Three images give every lateral node a lifetime curve over the injection level; a curve that can
+// not be built would leave the nodes a lifetime of 0 instead of an error.
+TEST(BulkMeshPhysics, LifetimeCurveThatCanNotBeBuiltIsReported) {
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(TwoDimensionalCell(s, kLifetimeFile));
+  s.lifetimeImages = Allocate3D(1, 1, 3);
+  for (int k = 0; k < 3; ++k) s.lifetimeImages[k][0][0] = 100.0;
+  s.lifetimeColumnCount = 1;
+  s.lifetimeRowCount = 1;
+  s.lifetimeImageCount = 3;
+  s.lifetimeGenerationRates = {1e18, 1e19, 1e20};
+  s.lifetimeLoaded = true;
+  BulkMeshClass built;
+  const ErrorClass result = CreateAndAssign(built, s);
+  ASSERT_FALSE(result.hasErrors) << FirstError(result);
+  EXPECT_TRUE(built.lifetimeCurves[0][0].Built());
+  EXPECT_GT(built.bulkLifetimeAt1e15, 0.0);
+
+  BulkMeshClass mesh;
+  ASSERT_FALSE(mesh.CreateCell(s).hasErrors);
+  ASSERT_EQ(mesh.lifetimeCurveDensities[0][0].size(), 3u);
+  mesh.lifetimeCurveDensities[0][0][1] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(FirstError(mesh.AssignPhysics()),
+            "the lifetime-file images give no lifetime curve over the injection level (spline: X-values must "
+            "not be NaN); check Bulk.Electrical.Recombination.LifetimeFile.GenerationRate");
 }
 
 TEST(BulkMeshPhysics, LifetimeFileIsRefusedInMultiDomainRuns) {

@@ -591,6 +591,54 @@ TEST(DetailedMeshCellTest, AssemblesRearBulkAndFront) {
   EXPECT_NEAR(cell.nodes.back().donors, 1e19, 1e10);
 }
 
+// The cell has one pair of facing skins, whichever places they hold among the skin features: the
+// whole area belongs to that [front][rear] pair, which the optics reads for the escape loss.
+TEST(DetailedMeshCellTest, TheWholeAreaIsTheCombinationOfItsFrontAndRearSkin) {
+  struct Skin {
+    int id;
+    int plane;
+  };
+  struct Case {
+    const char* why;
+    std::vector<Skin> skins;  // in settings order
+    int front;                // index of the skin the cell takes at the front
+    int rear;
+  };
+  const Case cases[] = {
+      {"front skin first", {{1, FeatureGeometry::kFront}, {2, FeatureGeometry::kRear}}, 0, 1},
+      {"rear skin first", {{2, FeatureGeometry::kRear}, {1, FeatureGeometry::kFront}}, 1, 0},
+      {"the last of two front skins",
+       {{3, FeatureGeometry::kFront}, {1, FeatureGeometry::kFront}, {2, FeatureGeometry::kRear}},
+       1,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Device device(CellLines());
+    device.s.wz = 0.018;
+    device.s.bulkMeshQuality.quality = MeshQualitySettings::kCoarse;
+    for (const Skin& skin : c.skins) device.AddSkin(skin.id, skin.plane);
+    device.AddContact(1, FeatureGeometry::kFront);
+    device.AddContact(2, FeatureGeometry::kRear);
+    device.AddMetal(1, FeatureGeometry::kFront, MetalFeatureSettings::kNType);
+    device.AddMetal(2, FeatureGeometry::kRear, MetalFeatureSettings::kPType);
+    DetailedMeshClass cell;
+    const ErrorClass status = cell.CreateDetailedCell(device.s);
+    ASSERT_FALSE(status.hasErrors) << FirstError(status);
+    EXPECT_EQ(cell.frontSkins, std::vector<int>{c.front});
+    EXPECT_EQ(cell.rearSkins, std::vector<int>{c.rear});
+    const int n = static_cast<int>(c.skins.size());
+    ASSERT_EQ(cell.combinationArea.Rows(), n);
+    ASSERT_EQ(cell.combinationArea.RowLength(), n);
+    for (int f = 0; f < n; ++f) {
+      for (int r = 0; r < n; ++r) {
+        EXPECT_EQ(cell.combinationArea[f][r], f == c.front && r == c.rear ? 1.0 : 0.0) << f << ", " << r;
+      }
+    }
+    EXPECT_FALSE(cell.DestroyMesh().hasErrors);
+  }
+}
+
 TEST(DetailedMeshCellTest, MissingSkinAndNonContactedEnds) {
   Device missing(CellLines());
   missing.s.wz = 0.018;

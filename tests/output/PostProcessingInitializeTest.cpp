@@ -361,7 +361,8 @@ TEST(PostProcessingInitializeTest, OutputSwitchesFollowTheSolutionTypeAndDimensi
 
 // The standard tool reads the file: the dump of the skeleton lists the groups and the version.
 TEST(PostProcessingInitializeTest, StandardToolDumpsTheFile) {
-  if (std::system("command -v h5dump > /dev/null 2>&1") != 0) GTEST_SKIP() << "h5dump is not installed";
+  // The tool is a test dependency (scripts/install-deps.sh --tests): missing, the test fails.
+  ASSERT_EQ(std::system("command -v h5dump > /dev/null 2>&1"), 0) << "h5dump (hdf5-tools) is not installed";
   const ScratchDirectory scratch;
   SettingsClass settings;
   ConfigureSettings(settings, scratch.Path("cell.m"));
@@ -374,9 +375,11 @@ TEST(PostProcessingInitializeTest, StandardToolDumpsTheFile) {
   std::ifstream in(dump);
   std::string text;
   for (std::string line; std::getline(in, line);) text += line + "\n";
-  for (const char* expected :
-       {"GROUP \"/Scalars\"", "GROUP \"Sweep(2,1)\"", "\"1.2.3\"", "ATTRIBUTE \"NGroups\""}) {
-    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  // The tool names each group by its own name, indented under its parent: "Scalars" is a
+  // member of the root group.
+  for (const char* expected : {"GROUP \"/\" {\n", "\n   GROUP \"Scalars\" {\n", "GROUP \"Sweep(2,1)\"",
+                               "\"1.2.3\"", "ATTRIBUTE \"NGroups\""}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
 }
 

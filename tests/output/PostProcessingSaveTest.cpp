@@ -116,12 +116,15 @@ TEST_F(PostProcessingSaveTest, SecondPointGetsNothingOfTheFirst) {
 
   const ResultsFileReader file(writer.FileName());
   ASSERT_TRUE(file.Valid());
-  // Rows are group-B points, columns group-A points; unsaved elements read 0.
+  // Rows are group-B points, columns group-A points; unsaved elements read NaN, never a value.
+  const double n = kNoResult;
   EXPECT_EQ(file.Extents("/Scalars/Voc"), (std::vector<hsize_t>{3, 2}));
-  EXPECT_EQ(file.Doubles("/Scalars/Voc"), (std::vector<double>{0, 0.7, 0.6, 0, 0, 0}));
-  EXPECT_EQ(file.Doubles("/Scalars/eta"), (std::vector<double>{0, 21.5, 0, 0, 0, 0}));
-  EXPECT_EQ(file.Doubles("/FELA/Domain: Balance"), (std::vector<double>{0, 0.01, 0, 0, 0, 0}));
-  EXPECT_EQ(file.Doubles("/CLA/Shading"), (std::vector<double>{0, 0, 1.5, 0, 0, 0}));
+  EXPECT_TRUE(SameValues(file.Doubles("/Scalars/Voc"), {n, 0.7, 0.6, n, n, n}));
+  EXPECT_TRUE(SameValues(file.Doubles("/Scalars/eta"), {n, 21.5, n, n, n, n}));
+  EXPECT_TRUE(SameValues(file.Doubles("/FELA/Domain: Balance"), {n, 0.01, n, n, n, n}));
+  EXPECT_TRUE(SameValues(file.Doubles("/CLA/Shading"), {n, n, 1.5, n, n, n}));
+  // Which points hold a result: the two saved ones; the others were never computed.
+  EXPECT_TRUE(SameValues(file.Doubles("/PointStatus"), {0, 1, 1, 0, 0, 0}));
   EXPECT_EQ(file.Unit("/CLA/Shading"), "mA/cm2");
   EXPECT_EQ(file.Unit("/Scalars/eta"), "%");
 

@@ -7,6 +7,9 @@
 #include <hdf5.h>
 #include <hdf5_hl.h>
 
+#include <cmath>
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,25 @@ class ResultsFileReader {
  private:
   H5File file_;
 };
+
+// The value of an element that no saved point has written.
+inline const double kNoResult = std::numeric_limits<double>::quiet_NaN();
+
+// Element-wise equality in which NaN equals NaN: the elements of points without a result.
+inline ::testing::AssertionResult SameValues(const std::vector<double>& actual,
+                                             const std::vector<double>& expected) {
+  bool same = actual.size() == expected.size();
+  for (std::size_t i = 0; same && i < actual.size(); ++i) {
+    same = std::isnan(expected[i]) ? std::isnan(actual[i]) : actual[i] == expected[i];
+  }
+  if (same) return ::testing::AssertionSuccess();
+  auto text = [](const std::vector<double>& values) {
+    std::string joined;
+    for (const double value : values) joined += (joined.empty() ? "" : ", ") + std::to_string(value);
+    return "{" + joined + "}";
+  };
+  return ::testing::AssertionFailure() << "values " << text(actual) << ", expected " << text(expected);
+}
 
 // A settings object for a results writer: the settings file, a solution type and the
 // dimensions; no sweep.

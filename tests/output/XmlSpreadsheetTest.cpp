@@ -613,7 +613,9 @@ TEST_F(XmlSpreadsheetTest, UnwritableSpreadsheetIsAnErrorAfterBoundedRetries) {
 }
 
 TEST_F(XmlSpreadsheetTest, LibreOfficeReadsTheCells) {
-  if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  // LibreOffice is a test dependency (scripts/install-deps.sh --tests): missing, the test fails.
+  ASSERT_EQ(std::system("command -v soffice > /dev/null 2>&1"), 0)
+      << "LibreOffice (soffice) is not installed";
   ASSERT_NO_FATAL_FAILURE(Start(1, 0));
   SetEntry(writer.Record().scalars, "A&B <Voc>", "V", 0.6875);
   ASSERT_NO_FATAL_FAILURE(Save(0, 0));

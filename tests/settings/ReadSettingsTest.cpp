@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/GenericSyntaxFixture.h"
 #include "settings/SettingsClass.h"
+#include "settings/SettingsFixture.h"
 
 namespace {
 
@@ -126,9 +128,11 @@ TEST_F(ReadSettingsTest, CrlfFileReadsLikeLfFile) {
 }
 
 TEST_F(ReadSettingsTest, UnreadableSettingsFile) {
-  const char* const message = "unable to read settings file, likely wrong file / pathname";
-  const std::string paths[] = {(dir_ / "missing.m").string(), dir_.string()};
-  for (const std::string& path : paths) {
+  const std::pair<std::string, std::string> cases[] = {
+      {(dir_ / "missing.m").string(), "unable to read settings file, likely wrong file / pathname"},
+      {dir_.string(), "settings file " + dir_.string() + " is a directory, not a regular file"},
+  };
+  for (const auto& [path, message] : cases) {
     SCOPED_TRACE(path);
     SettingsClass s;
     const ErrorClass status = Run(s, {FileArgument(path), "z = 1"});
@@ -217,6 +221,40 @@ TEST_F(ReadSettingsTest, StagesReadOnlyWhatTheSettingsAskFor) {
     }
     EXPECT_EQ(s.featuresAllocated, expected.empty());
   }
+}
+
+// The reading of the file starts the map afresh and applies the command line again: what the
+// entry function asked of the command line before (the run modes) stays asked for, while a key
+// of either source that nothing asks for stays unread. A sweep switched off leaves its definition
+// unread on purpose.
+TEST_F(ReadSettingsTest, KeysAskedBeforeTheFileStayAskedFor) {
+  const std::string file = Write(
+      "a.m", DeviceFile("Thermal.t = 350;\nSweep.NGroups = 1;\nSweep.GroupA(1).Parameter = 'Thermal.T';\n"
+                        "Sweep.GroupA(1).Values = [300 310];\n"));
+  SettingsClass s;
+  const std::vector<std::string> arguments = {"kelvor3", FileArgument(file), "Marvesta=0",
+                                              "Typo.OnTheCommandLine=1"};
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  const int argc = static_cast<int>(argv.size());
+  ASSERT_FALSE(s.ReadCommandLine(argc, argv.data()).hasErrors);
+  bool streaming = true;
+  ASSERT_FALSE(s.GetBoolOptional("Marvesta", streaming, false).hasErrors);
+  ::testing::internal::CaptureStdout();
+  const ErrorClass status = s.ReadSettings(argc, argv.data());
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(status.hasErrors) << status.errors[0];
+
+  const std::string unread = AllWarnings(s.UnreadSettingsWarnings());
+  const auto reported = [&unread](const std::string& key) {
+    return unread.find("setting " + key + " was never read") != std::string::npos;
+  };
+  EXPECT_TRUE(reported("Thermal.t")) << unread;
+  EXPECT_TRUE(reported("Typo.OnTheCommandLine")) << unread;
+  EXPECT_FALSE(reported("Marvesta")) << unread;
+  EXPECT_FALSE(reported("settingsfile")) << unread;
+  EXPECT_FALSE(reported("Sweep.NGroups")) << unread;
+  EXPECT_FALSE(reported("Sweep.GroupA(1).Values")) << unread;
 }
 
 TEST(ReadCommandLine, ProgramPathIsNotASettingAndTheFirstErrorStops) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/SettingsClass.h"
+#include "settings/SettingsFixture.h"
 
 namespace {
 
@@ -191,6 +192,19 @@ TEST(SettingsGetters, Table) {
        "x outside recommended value range (-1.000000e+00 to 1.000000e+00)"},
       {"recommended double: NaN is refused", "x = nan;", DoubleRecommended(1, 10), "-7",
        "x outside recommended value range (1.000000e+00 to 1.000000e+01)", ""},
+      // Outside the recommended range a value stands, but no model computes with an infinite one.
+      {"recommended double: inf is refused", "x = inf;", DoubleRecommended(0, 1e19), "-7",
+       "x = inf is not a finite number; recommended value range 0.000000e+00 to 1.000000e+19", ""},
+      {"recommended double: -inf is refused", "x = -inf;", DoubleRecommended(-1, 1), "-7",
+       "x = -inf is not a finite number; recommended value range -1.000000e+00 to 1.000000e+00", ""},
+      {"recommended double: -inf with lower bound 0 is negative", "x = -inf;", DoubleRecommended(0, 1), "-7",
+       "x must be greater than zero", ""},
+      {"optional recommended double: inf is refused", "x = inf;",
+       DoubleOptional(&SettingsClass::GetDoubleRecommendedOptional, 1, 10), "-7",
+       "x = inf is not a finite number; recommended value range 1.000000e+00 to 1.000000e+01", ""},
+      {"recommended int: inf is refused", "x = inf;", IntRecommended(0, 10), "-7",
+       "x = inf is not a finite number; recommended value range 0 to 10", ""},
+      {"plain double: inf stands", "x = inf;", Double(), "inf", "", ""},
 
       {"hard double: above", "x = 2;", DoubleInRange(0, 1), "-7",
        "x outside recommended value range (0.000000e+00 to 1.000000e+00)", ""},
@@ -255,6 +269,46 @@ TEST(SettingsGetters, OnlyASuccessfulRequiredSwitchMarksTheEntry) {
   EXPECT_TRUE(s.settings["b"].isSwitch);
   EXPECT_TRUE(s.GetBool("c", out).hasErrors);
   EXPECT_FALSE(s.settings["c"].isSwitch);
+}
+
+// A setting of the file or the command line that no reader asks for is reported, in key order,
+// whatever getter would have read it; the program's own entries are not.
+TEST(SettingsGetters, UnreadSettingsAreTheGivenOnesNoReaderAskedFor) {
+  SettingsClass s;
+  ParseLines(s, {"a = 1;", "b = 'text';", "c = [1 2];", "d = 2;", "e = 'fine';", "f = 3;", "Thermal.t = 350;",
+                 "g = 'wrong kind';"});
+  s.SetNumber("made", 1.0);
+  bool flag = false;
+  std::string text;
+  std::vector<double> vector;
+  double number = 0.0;
+  int code = 0;
+  EXPECT_FALSE(s.GetBool("a", flag).hasErrors);
+  EXPECT_FALSE(s.GetStringOptional("b", text, "").hasErrors);
+  EXPECT_FALSE(s.GetVector("c", vector).hasErrors);
+  EXPECT_FALSE(s.GetDoubleRecommended("d", number, 0.0, 1.0).hasErrors);  // a warning is a reading too
+  EXPECT_FALSE(s.GetChoice("e", code, {{"fine", 1}}).hasErrors);
+  EXPECT_TRUE(s.IsSet("f"));                        // a reader that only tests for a key has looked at it
+  EXPECT_TRUE(s.GetDouble("g", number).hasErrors);  // refused, but asked for
+  EXPECT_FALSE(s.GetDoubleRecommendedOptional("Thermal.T", number, 200.0, 400.0, 300.0).hasErrors);
+
+  const ErrorClass unread = s.UnreadSettingsWarnings();
+  EXPECT_FALSE(unread.hasErrors);
+  EXPECT_EQ(
+      AllWarnings(unread),
+      "setting Thermal.t was never read and has no effect (misspelled, or not used by the chosen models?)");
+}
+
+TEST(SettingsGetters, ManyUnreadSettingsAreSummedUpAfterTheFirstTwenty) {
+  SettingsClass s;
+  for (int i = 10; i < 35; ++i) ParseLines(s, {"k" + std::to_string(i) + " = 1;"});
+  const ErrorClass unread = s.UnreadSettingsWarnings();
+  ASSERT_EQ(unread.nWarnings, 21);
+  EXPECT_EQ(unread.warnings[0],
+            "setting k10 was never read and has no effect (misspelled, or not used by the chosen models?)");
+  EXPECT_EQ(unread.warnings[19],
+            "setting k29 was never read and has no effect (misspelled, or not used by the chosen models?)");
+  EXPECT_EQ(unread.warnings[20], "... and 5 further settings were never read");
 }
 
 TEST(SettingsGetters, SettersChangeValueAndKindOnly) {

@@ -24,6 +24,15 @@ inline std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
+// The text of the first "Error: " line of a console output, or empty.
+inline std::string FirstErrorLine(const std::string& out) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Error: ", 0) == 0) return line.substr(7);
+  }
+  return std::string();
+}
+
 // Quotes an argument for the shell: the settings language's texts carry single quotes.
 inline std::string ShellQuoted(const std::string& argument) {
   std::string quoted = "'";

@@ -1,8 +1,7 @@
 // The built program on the shipped examples, run as a child process the way a user runs it: bad
 // input ends the run with its own message and exit status -1 (255 to the shell) and leaves no
 // results that claim a solved point; the default example's figures of merit are checked against
-// the physics of the cell. The physics checks need the whole solver stack: while a run still
-// ends at an operation that is not built yet, they are skipped with that operation's message.
+// the physics of the cell. A run that stops at an operation that is not built yet fails them.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -58,20 +57,6 @@ std::vector<std::string> ErrorLines(const std::string& out) {
     if (line.rfind("Error: ", 0) == 0) lines.push_back(line.substr(7));
   }
   return lines;
-}
-
-// The message of a run that stopped at an operation that is not built yet; "" otherwise.
-std::string PendingOperation(const ProcessRun& run) {
-  if (run.exitStatus != 255) return "";
-  const std::string head = "internal: ";
-  const std::string tail = " is not available yet";
-  for (const std::string& error : ErrorLines(run.out)) {
-    if (error.size() > head.size() + tail.size() && error.compare(0, head.size(), head) == 0 &&
-        error.compare(error.size() - tail.size(), tail.size(), tail) == 0) {
-      return error;
-    }
-  }
-  return "";
 }
 
 TEST(EndToEnd, BadInputEndsTheRunWithItsErrorAndNoClaimOfResults) {
@@ -133,14 +118,13 @@ std::vector<std::string> TextbookDiode() {
 
 struct LightRun {
   ProcessRun run;
-  std::string pending;  // the operation that stopped the run, when one did
-  double voc = 0.0;     // V
-  double jsc = 0.0;     // mA/cm2
-  double ff = 0.0;      // %
-  double eta = 0.0;     // %
-  double pmpp = 0.0;    // mW/cm2
-  double vmpp = 0.0;    // V
-  double jmpp = 0.0;    // mA/cm2
+  double voc = 0.0;   // V
+  double jsc = 0.0;   // mA/cm2
+  double ff = 0.0;    // %
+  double eta = 0.0;   // %
+  double pmpp = 0.0;  // mW/cm2
+  double vmpp = 0.0;  // V
+  double jmpp = 0.0;  // mA/cm2
   std::vector<double> vterm;
   std::vector<double> jterm;  // mA/cm2
 };
@@ -149,8 +133,7 @@ LightRun RunLightExample(const std::string& stem, const std::vector<std::string>
   const std::string dir = ScratchDir();
   LightRun r;
   r.run = RunProgram(dir, WriteExample(dir, stem, stem + ".m"), extra);
-  r.pending = PendingOperation(r.run);
-  if (!r.pending.empty() || r.run.exitStatus != 0) return r;
+  if (r.run.exitStatus != 0) return r;
   const ResultsFileReader file(dir + stem + "_results.h5");
   EXPECT_TRUE(file.Valid());
   if (!file.Valid()) return r;
@@ -171,12 +154,8 @@ LightRun RunLightExample(const std::string& stem, const std::vector<std::string>
   return r;
 }
 
-#define SKIP_WHILE_PENDING(r) \
-  if (!(r).pending.empty()) GTEST_SKIP() << "the solver stack is not complete yet: " << (r).pending
-
 TEST(EndToEnd, DefaultExampleReportsConsistentFiguresOfMerit) {
   const LightRun r = RunLightExample("LightJV1D", TextbookDiode());
-  SKIP_WHILE_PENDING(r);
   ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
 
   // The summary line states the values of the results file.
@@ -209,7 +188,6 @@ TEST(EndToEnd, DefaultExampleReportsConsistentFiguresOfMerit) {
 // open-circuit voltage of the lit run, passes the short-circuit current of the lit run.
 TEST(EndToEnd, DarkCurrentAtTheOpenCircuitVoltageIsTheShortCircuitCurrent) {
   const LightRun lit = RunLightExample("LightJV1D", TextbookDiode());
-  SKIP_WHILE_PENDING(lit);
   ASSERT_EQ(lit.run.exitStatus, 0) << lit.run.out;
   std::vector<std::string> dark = TextbookDiode();
   std::ostringstream voc;
@@ -233,7 +211,6 @@ TEST(EndToEnd, DarkCurrentAtTheOpenCircuitVoltageIsTheShortCircuitCurrent) {
 
 TEST(EndToEnd, LightCurveIsMonotonicWithItsMaximumPowerPointOnIt) {
   const LightRun r = RunLightExample("LightJV1D", kUniformLight);
-  SKIP_WHILE_PENDING(r);
   ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
   ASSERT_EQ(r.vterm.size(), r.jterm.size());
   ASSERT_GE(r.vterm.size(), 5u);
@@ -270,9 +247,7 @@ TEST(EndToEnd, DetailedAndQuasiNeutralModelsAgreeOnTheOpenCircuitVoltage) {
     }
   }
   const LightRun qn = RunLightExample("LightJV1D", quasiNeutral);
-  SKIP_WHILE_PENDING(qn);
   const LightRun detailed = RunLightExample("DetailedPn1D", bulkLimited);
-  SKIP_WHILE_PENDING(detailed);
   ASSERT_EQ(qn.run.exitStatus, 0) << qn.run.out;
   ASSERT_EQ(detailed.run.exitStatus, 0) << detailed.run.out;
   EXPECT_NEAR(detailed.voc, qn.voc, 0.010);

@@ -47,13 +47,6 @@ double Bisect(const std::function<double(double)>& f, double a, double b) {
   return 0.5 * (a + b);
 }
 
-bool NotBuiltYet(const ErrorClass& status) {
-  for (const std::string& error : status.errors) {
-    if (error.find("is not available yet") != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The settings lines of an external circuit of series and shunt resistance (Ohm cm2), no diode.
 std::vector<std::string> Circuit(double rseries, double rshunt) {
   std::ostringstream series;
@@ -72,8 +65,8 @@ struct IdealDiodeDevice {
   IdealDiodeDevice& operator=(const IdealDiodeDevice&) = delete;
   ~IdealDiodeDevice() { domain.Destroy(); }
 
-  // Meshes the wafer under `jgen` with the test's extra lines; false (test skipped or failed)
-  // when it cannot be meshed.
+  // Meshes the wafer under `jgen` with the test's extra lines; false (the test failed) when it
+  // cannot be meshed.
   bool Mesh(double jgen, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> lines = {
         "Solver.SolutionType = 'single JV-point';",
@@ -99,10 +92,6 @@ struct IdealDiodeDevice {
     ReadExample(s, context, lines);
     if (::testing::Test::HasFatalFailure()) return false;
     const ErrorClass meshed = domain.MeshDomain(s);
-    if (NotBuiltYet(meshed)) {
-      skipped = true;
-      return false;
-    }
     EXPECT_FALSE(meshed.hasErrors) << FirstError(meshed);
     if (meshed.hasErrors) return false;
     // The stencil reads the generation of a lit device; the domain itself has no optics.
@@ -129,13 +118,9 @@ struct IdealDiodeDevice {
     mesh.totalGeneration = jgen;
   }
 
-  // Runs a search; false (skipped) while the electrical solver is not built.
+  // Runs a search; false (the test failed) when it ends with an error.
   bool Run(const std::function<ErrorClass(DomainClass&)>& search, ErrorClass& status) {
     status = search(domain);
-    if (NotBuiltYet(status)) {
-      skipped = true;
-      return false;
-    }
     EXPECT_FALSE(status.hasErrors) << FirstError(status);
     for (const std::string& warning : status.warnings) {
       EXPECT_EQ(warning.find("solution inaccuracy"), std::string::npos) << warning;
@@ -145,21 +130,13 @@ struct IdealDiodeDevice {
 
   SettingsClass s;
   DomainClass domain;
-  bool skipped = false;
 };
-
-// Ends the test: skipped while the electrical solver reports that it is not built yet.
-#define SKIP_WITHOUT_SOLVER(device)                                \
-  do {                                                             \
-    if ((device).skipped) GTEST_SKIP() << "needs the bulk solver"; \
-    return;                                                        \
-  } while (false)
 
 TEST(IdealDiodeCell, OpenCircuitVoltageIsVtLnJgenOverJ0) {
   IdealDiodeDevice d;
-  if (!d.Mesh(kJgen)) SKIP_WITHOUT_SOLVER(d);
+  ASSERT_TRUE(d.Mesh(kJgen));
   ErrorClass status;
-  if (!d.Run(FindOpenCircuit, status)) SKIP_WITHOUT_SOLVER(d);
+  ASSERT_TRUE(d.Run(FindOpenCircuit, status));
   const double voc = Vt() * std::log(kJgen / J0() + 1.0);
   EXPECT_NEAR(d.domain.voc, voc, 1e-3);
   // The search ends at the point it solved last, within its current tolerance of 0.001 Jgen.
@@ -171,9 +148,8 @@ TEST(IdealDiodeCell, OpenCircuitVoltageIsVtLnJgenOverJ0) {
 TEST(IdealDiodeCell, VocGuessFarBelowTheOpenCircuitUsesUpTheSearch) {
   // From 0.29 V the open circuit near 0.69 V lies beyond 15 steps of at most 0.07 VocGuess.
   IdealDiodeDevice d;
-  if (!d.Mesh(kJgen, {"Solver.Electrical.VocGuess = 0.3;"})) SKIP_WITHOUT_SOLVER(d);
+  ASSERT_TRUE(d.Mesh(kJgen, {"Solver.Electrical.VocGuess = 0.3;"}));
   const ErrorClass status = FindOpenCircuit(d.domain);
-  if (NotBuiltYet(status)) GTEST_SKIP() << "needs the bulk solver";
   ASSERT_TRUE(status.hasErrors);
   EXPECT_EQ(FirstError(status), "OC finding not successfull: try adjusting Solver.Electrical.VocGuess");
   EXPECT_EQ(d.domain.solveCounter, 16);  // the start and 15 iterations
@@ -192,9 +168,9 @@ TEST(IdealDiodeCell, ShuntLowersAndSeriesResistanceKeepsTheOpenCircuit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     IdealDiodeDevice d;
-    if (!d.Mesh(kJgen, c.lines)) SKIP_WITHOUT_SOLVER(d);
+    ASSERT_TRUE(d.Mesh(kJgen, c.lines));
     ErrorClass status;
-    if (!d.Run(FindOpenCircuit, status)) SKIP_WITHOUT_SOLVER(d);
+    ASSERT_TRUE(d.Run(FindOpenCircuit, status));
     // At open circuit no current crosses the series resistance; the shunt takes V / Rsh.
     const double voc = Bisect([&c](double v) { return IdealJ(v) + v / c.rshunt; }, 0.0, 1.0);
     EXPECT_NEAR(d.domain.voc, voc, 1e-3);
@@ -204,9 +180,9 @@ TEST(IdealDiodeCell, ShuntLowersAndSeriesResistanceKeepsTheOpenCircuit) {
 
 TEST(IdealDiodeCell, MaximumPowerPointIsTheSingleDiodeMaximum) {
   IdealDiodeDevice d;
-  if (!d.Mesh(kJgen)) SKIP_WITHOUT_SOLVER(d);
+  ASSERT_TRUE(d.Mesh(kJgen));
   ErrorClass status;
-  if (!d.Run(FindMPP, status)) SKIP_WITHOUT_SOLVER(d);
+  ASSERT_TRUE(d.Run(FindMPP, status));
   // The maximum of -V J(V): where d(VJ)/dV = 0, that is J + V J' = 0.
   const double vmpp =
       Bisect([](double v) { return IdealJ(v) + v * J0() * std::exp(v / Vt()) / Vt(); }, 0.3, 0.7);
@@ -219,9 +195,9 @@ TEST(IdealDiodeCell, MaximumPowerPointIsTheSingleDiodeMaximum) {
 
 TEST(IdealDiodeCell, ShortCircuitCurrentIsTheGenerationCurrent) {
   IdealDiodeDevice d;
-  if (!d.Mesh(kJgen)) SKIP_WITHOUT_SOLVER(d);
+  ASSERT_TRUE(d.Mesh(kJgen));
   ErrorClass status;
-  if (!d.Run(FindJsc, status)) SKIP_WITHOUT_SOLVER(d);
+  ASSERT_TRUE(d.Run(FindJsc, status));
   EXPECT_NEAR(d.domain.jsc, -IdealJ(0.0), 5e-4 * kJgen);
   EXPECT_DOUBLE_EQ(d.domain.isc, d.domain.jsc * d.domain.cellArea);
   // The sweep went down from 0.8 VocGuess and came back up one step before it ended.
@@ -246,7 +222,7 @@ TEST(IdealDiodeCell, TerminalVoltageAndCurrentTargetsInLightAndDark) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     IdealDiodeDevice d;
-    if (!d.Mesh(c.jgen)) SKIP_WITHOUT_SOLVER(d);
+    ASSERT_TRUE(d.Mesh(c.jgen));
     // The diode behind the base resistance (which matters in the dark only), J at terminal voltage v.
     const double rs = c.jgen > 0.0 ? 0.0 : kBaseResistance;
     const auto diode = [&c, rs](double v) {
@@ -256,12 +232,12 @@ TEST(IdealDiodeCell, TerminalVoltageAndCurrentTargetsInLightAndDark) {
     ErrorClass status;
     if (c.voltageTarget) {
       d.domain.vintern = c.target;
-      if (!d.Run(SolveAtVterm, status)) SKIP_WITHOUT_SOLVER(d);
+      ASSERT_TRUE(d.Run(SolveAtVterm, status));
       EXPECT_NEAR(d.domain.vterm, c.target, 1e-6);
       EXPECT_NEAR(d.domain.jterm, diode(c.target), 2e-3 * std::fabs(diode(c.target)));
     } else {
       d.domain.targetCurrentDensity = c.target;
-      if (!d.Run(SolveAtJterm, status)) SKIP_WITHOUT_SOLVER(d);
+      ASSERT_TRUE(d.Run(SolveAtJterm, status));
       const double v = Vt() * std::log((c.jgen + c.target) / J0() + 1.0) + c.target * rs;
       EXPECT_NEAR(d.domain.jterm, c.target, 1e-6);
       EXPECT_NEAR(d.domain.vterm, v, 1e-3);
@@ -271,12 +247,9 @@ TEST(IdealDiodeCell, TerminalVoltageAndCurrentTargetsInLightAndDark) {
 
 TEST(IdealDiodeCell, SeriesResistanceShiftsTheTerminalVoltageOfASolvedPoint) {
   IdealDiodeDevice d;
-  if (!d.Mesh(kJgen, Circuit(1.5, 1e30))) {
-    SKIP_WITHOUT_SOLVER(d);
-  }
+  ASSERT_TRUE(d.Mesh(kJgen, Circuit(1.5, 1e30)));
   d.domain.vintern = 0.5;
   const ErrorClass status = d.domain.SolveOperatingPoint();
-  if (NotBuiltYet(status)) GTEST_SKIP() << "needs the bulk solver";
   ASSERT_FALSE(status.hasErrors) << FirstError(status);
   EXPECT_NEAR(d.domain.jintern, IdealJ(0.5), 2e-3 * kJgen);
   EXPECT_DOUBLE_EQ(d.domain.jterm, d.domain.jintern);
@@ -289,9 +262,8 @@ TEST(IdealDiodeCell, SeriesResistanceShiftsTheTerminalVoltageOfASolvedPoint) {
 
 TEST(IdealDiodeCell, StoredSolutionsComeBackWithTheirVoltage) {
   IdealDiodeDevice d;
-  if (!d.Mesh(kJgen)) SKIP_WITHOUT_SOLVER(d);
+  ASSERT_TRUE(d.Mesh(kJgen));
   const ErrorClass nothingStored = LoadAllSolutions(d.domain);
-  if (NotBuiltYet(nothingStored)) GTEST_SKIP() << "needs the bulk solver";
   ASSERT_TRUE(nothingStored.hasErrors);
   EXPECT_EQ(FirstError(nothingStored), "internal electrical solver: no stored solution to load");
   d.domain.vintern = 0.5;

@@ -509,7 +509,7 @@ struct MeshedWafer {
 
 TEST(CollectPointResults, UnsolvedDarkPointGetsMeshSizeBulkScalarsAndItsCurves) {
   MeshedWafer w({});
-  if (!w.meshed) GTEST_SKIP() << "the wafer cannot be meshed yet: " << w.meshError;
+  ASSERT_TRUE(w.meshed) << w.meshError;
   w.domain.progress = false;  // a sweep: the summary lines appear all the same
   w.domain.vtermCurve = {0.2, 0.1};
   w.domain.jtermCurve = {2e-6, 1e-7};
@@ -539,7 +539,7 @@ TEST(CollectPointResults, UnsolvedDarkPointGetsMeshSizeBulkScalarsAndItsCurves) 
 
 TEST(CollectPointResults, SteadyStateBulkScalarsFollowTheMeanInjection) {
   MeshedWafer w({});
-  if (!w.meshed) GTEST_SKIP() << "the wafer cannot be meshed yet: " << w.meshError;
+  ASSERT_TRUE(w.meshed) << w.meshError;
   w.results.scalars["DeltanAvg"] = {"cm-3", 1e17};  // high injection: the gap narrows
   std::ostringstream console;
   const ErrorClass status = CollectPointResults(w.domain, w.results, console);

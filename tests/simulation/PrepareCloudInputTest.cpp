@@ -103,15 +103,17 @@ TEST(CloudInputFigures, RefusedStudies) {
   struct Case {
     const char* why;
     CloudInputStudy study;
-    std::string error;
+    // Not a std::string: GCC 12 at -O3 then warns that the study's vector may be used
+    // uninitialised on the table's clean-up path.
+    const char* error;
   };
+  const std::vector<std::int32_t> beyond32Bits(3, std::numeric_limits<std::int32_t>::max());
   const Case cases[] = {
       {"three cores for two points",
        {{10, 10}, 2, 3, S::kSemiconductorDevice, 3},
        "one can not use more parallel cores than sweep-points if a sweep is enabled"},
       {"figures beyond 32 bits",
-       {std::vector<std::int32_t>(3, std::numeric_limits<std::int32_t>::max()), 3, 1, S::kSemiconductorDevice,
-        1},
+       {beyond32Bits, 3, 1, S::kSemiconductorDevice, 1},
        "the size figures of the study (Nmesh = 42949702940, NmeshCumulative = 128849048820) exceed the range "
        "of "
        "the 32-bit attributes of the cloud input file"},
@@ -286,6 +288,8 @@ TEST_F(PrepareCloudInputTest, RefusedPreparations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    // The file of an earlier preparation.
+    std::ofstream(CloudFile(), std::ios::binary) << "earlier preparation";
     SettingsClass settings;
     const ErrorClass status = Prepare(settings, c.lines, {});
     ASSERT_TRUE(status.hasErrors);
@@ -294,13 +298,11 @@ TEST_F(PrepareCloudInputTest, RefusedPreparations) {
     } else {
       EXPECT_NE(status.errors.front().find("CPUs"), std::string::npos) << status.errors.front();
     }
-    // The settings store wrote the inputs, the figures are missing.
-    const ResultsFileReader file(CloudFile());
-    ASSERT_TRUE(file.Valid());
-    EXPECT_TRUE(file.Exists("/Lifetime"));
-    for (const char* name : {"Nmesh", "NmeshCumulative", "Nsweep", "settingsfile", "SolutionType"}) {
-      EXPECT_FALSE(file.HasAttribute("/", name)) << name;
-    }
+    // The settings store had written the inputs, but a preparation without its figures is no
+    // cloud input file: nothing of it is left, and the earlier file stays as it was.
+    EXPECT_EQ(ReadWhole(CloudFile()), "earlier preparation");
+    EXPECT_FALSE(std::filesystem::exists(CloudFile() + ".part"));
+    std::filesystem::remove(CloudFile());
   }
 }
 

@@ -33,7 +33,8 @@ std::string WriteLines(const std::string& name, const std::vector<std::string>& 
 
 std::string Banner(const std::string& versionText) { return "\nKelvor3-core " + versionText + "\n\n"; }
 
-const std::string kVersion = KELVOR_VERSION;
+// The stated version, written out so that a build that defines another one fails here.
+const std::string kVersion = "1.2.8";
 const std::string kUnreadable = "unable to read settings file, likely wrong file / pathname";
 const std::string kMissingFile = "settingsfile='no_such_settings_file.m'";
 

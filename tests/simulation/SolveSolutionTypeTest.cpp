@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,7 +15,9 @@
 #include "settings/SolverSettings.h"
 #include "simulation/DomainClass.h"
 #include "simulation/InitializeSolver.h"
+#include "simulation/RunContext.h"
 #include "simulation/SolveSolutionType.h"
+#include "simulation/SweepFixture.h"
 
 namespace {
 
@@ -22,7 +26,8 @@ using Codes = SolverSettings;
 // A meshed domain as the solution types find it: a contacted main mesh of the given kind and
 // model, the settings of the point, progress lines on. The point has no solver and no optics, so
 // a branch shows itself by its first lines and, where its operation is not built yet, by the name
-// of that operation; a built operation fails on such a point with an error of its own.
+// of that operation; a built operation stops on such a point at a check of its own (no
+// generation, no temperature), and runs to its result on the meshed wafer further down.
 struct Point {
   SettingsClass s;
   DomainClass domain;
@@ -72,20 +77,21 @@ std::string Pending(const std::string& operation) {
   return "internal: " + operation + " is not available yet";
 }
 
-// The expected error of a branch whose built operation fails on the bare point: any error.
-const std::string kAnyError = "*";
+// The checks where the built operations stop on the bare point: it has no generation and a
+// temperature of zero.
+std::string NoGeneration(const std::string& what) {
+  return "not possible to solve " + what + ": optical modeling resulted in zero generation";
+}
+const std::string kNoTemperature = "the device temperature Thermal.T must be positive for the Jterm search";
+const std::string kDarkSweepUnbounded =
+    "dark JV-curve: the terminal current density stayed below 100 mA/cm2 up to Vintern = 4.9 V (33 "
+    "points); check the device, or set Solver.JVCurve.VtermStepSize = 'user' with "
+    "Solver.JVCurve.VtermUserSteps";
 // Expected-line lists are the first lines of the branch; a built operation prints more.
 void ExpectLinesStartWith(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
   ASSERT_GE(lines.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(expected.size())),
             expected);
-}
-void ExpectError(const Outcome& outcome, const std::string& expected) {
-  if (expected == kAnyError) {
-    EXPECT_NE(outcome.error, "");
-  } else {
-    EXPECT_EQ(outcome.error, expected);
-  }
 }
 
 struct DispatchCase {
@@ -105,12 +111,12 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        {"simulating temperature coefficients of light JV-parameters ..."},
        Pending("SolveTcLightJV"),
        false},
-      {"dark JV", Codes::kDarkJV, 0, {"simulating a dark JV-curve ..."}, kAnyError, false},
+      {"dark JV", Codes::kDarkJV, 0, {"simulating a dark JV-curve ..."}, kDarkSweepUnbounded, false},
       {"light JV",
        Codes::kLightJV,
        0,
        {"simulating a light JV-curve ..."},
-       kAnyError,
+       NoGeneration("light JV-curve"),
        false},
       {"suns-Voc",
        Codes::kSunsVoc,
@@ -147,31 +153,31 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        Codes::kSingleJVPoint,
        Codes::kFixedJterm,
        {"simulating at a fixed Jterm ..."},
-       kAnyError,
+       kNoTemperature,
        false},
       {"Jintern",
        Codes::kSingleJVPoint,
        Codes::kFixedJintern,
        {"simulating at a fixed Jintern ..."},
-       kAnyError,
+       kNoTemperature,
        false},
       {"MPP",
        Codes::kSingleJVPoint,
        Codes::kMaximumPower,
        {"simulating at maximum power point ..."},
-       kAnyError,
+       NoGeneration("for MPP"),
        false},
       {"OC",
        Codes::kSingleJVPoint,
        Codes::kOpenCircuit,
        {"simulating open circuit conditions ..."},
-       kAnyError,
+       NoGeneration("for open circuit"),
        false},
       {"Jsc",
        Codes::kSingleJVPoint,
        Codes::kShortCircuit,
        {"simulating at Jsc conditions ..."},
-       kAnyError,
+       NoGeneration("for Jsc"),
        false},
       {"no point", Codes::kSingleJVPoint, Codes::kNoPoint, {}, "", true},
       {"intrinsic",
@@ -184,7 +190,7 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        Codes::kELPL,
        Codes::kOpenCircuit,
        {"simulating open circuit conditions ..."},
-       kAnyError,
+       NoGeneration("for open circuit"),
        false},
       {"resistance at Vintern",
        Codes::kResistance,
@@ -196,7 +202,7 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        Codes::kResistance,
        Codes::kFixedJterm,
        {"Simulating the resistance of an ohmic test structure ...", "simulating at a fixed Jterm ..."},
-       kAnyError,
+       kNoTemperature,
        false},
       {"resistance solves only fixed points",
        Codes::kResistance,
@@ -237,8 +243,159 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
     } else {
       ExpectLinesStartWith(outcome.lines, c.lines);
     }
-    ExpectError(outcome, c.error);
+    EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.finished, c.finished);
+  }
+}
+
+// The solution types that run, on the shipped dark wafer meshed as the program meshes it (one
+// dimension, 16 nodes), lit where the type needs light by a uniform generation of 40 mA/cm2:
+// each type ends with its own result.
+constexpr double kJgen = 0.04;  // A/cm2
+
+struct SolvedWafer {
+  SettingsClass s;
+  DomainClass domain;
+  Outcome outcome;
+
+  SolvedWafer() = default;
+  SolvedWafer(const SolvedWafer&) = delete;
+  SolvedWafer& operator=(const SolvedWafer&) = delete;
+  ~SolvedWafer() { domain.Destroy(); }
+
+  void Solve(const std::vector<std::string>& type, const bool lit) {
+    std::vector<std::string> lines = type;
+    if (lit) {
+      for (const char* line :
+           {"Optical.GenerationModelType = 'defined-generation';",
+            "Optical.DefinedGeneration.Type = 'uniform-Jgen';", "Optical.DefinedGeneration.UniformJgen = 40;",
+            "Optical.ScaleGeneration = 1;", "Solver.Electrical.VocGuess = 0.65;"}) {
+        lines.emplace_back(line);
+      }
+    }
+    RunContext context;
+    ASSERT_NO_FATAL_FAILURE(ReadExample(s, context, lines));
+    testing::internal::CaptureStdout();
+    const ErrorClass meshed = domain.MeshDomain(s);
+    static_cast<void>(testing::internal::GetCapturedStdout());
+    ASSERT_FALSE(meshed.hasErrors) << FirstError(meshed);
+    domain.progress = true;
+    outcome = RunSolutionType(domain);
+  }
+};
+
+TEST(SolveSolutionType, EachTypeThatRunsEndsWithItsOwnResult) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    bool lit;
+    std::string firstLine;  // the first line that is not a warning
+    std::function<void(const DomainClass&)> expectResult;
+  };
+  const Case cases[] = {
+      {"dark JV",
+       {},
+       false,
+       "simulating a dark JV-curve ...",
+       [](const DomainClass& d) {
+         // The user steps [0:0.05:0.7], each solved, the current rising from zero at 0 V.
+         ASSERT_EQ(d.vtermCurve.size(), 14u);
+         ASSERT_EQ(d.jtermCurve.size(), 14u);
+         EXPECT_NEAR(d.vtermCurve.back(), 0.65, 1e-9);
+         EXPECT_NEAR(d.jtermCurve.front(), 0.0, 1e-12);
+         for (std::size_t i = 1; i < d.jtermCurve.size(); ++i)
+           EXPECT_GT(d.jtermCurve[i], d.jtermCurve[i - 1]);
+       }},
+      {"light JV",
+       {"Solver.SolutionType = 'light JV-curve';", "Solver.JVCurve.VtermStepSize = 'standard';"},
+       true,
+       "simulating a light JV-curve ...",
+       [](const DomainClass& d) {
+         // The rear skin (J0 1e-13 A/cm2 in front of a contact) recombines a few percent of the
+         // generation at short circuit.
+         EXPECT_GT(d.jsc, 0.95 * kJgen);
+         EXPECT_LE(d.jsc, kJgen * (1.0 + 1e-6));
+         EXPECT_GT(d.voc, 0.6);
+         EXPECT_LT(d.voc, 0.75);
+         EXPECT_GT(d.vmpp, 0.8 * d.voc);
+         EXPECT_LT(d.vmpp, d.voc);
+         EXPECT_NEAR(d.pmax, d.vmpp * d.jmpp, 1e-6 * d.pmax);
+         EXPECT_GE(d.vtermCurve.size(), 5u);
+       }},
+      {"Vintern in the dark",
+       {"Solver.SolutionType = 'single JV-point';", "Solver.SingleJVPoint.Type = 'Vintern';",
+        "Solver.SingleJVPoint.Vintern = 0.5;", "Solver.Illumination.Enable = 0;"},
+       false,
+       "simulating at a fixed Vintern ...",
+       [](const DomainClass& d) {
+         EXPECT_DOUBLE_EQ(d.vintern, 0.5);
+         EXPECT_GT(d.jterm, 0.0);  // a forward-biased diode in the dark
+         EXPECT_EQ(d.vtermCurve.size(), 1u);
+       }},
+      {"Vterm under light",
+       {"Solver.SolutionType = 'single JV-point';", "Solver.SingleJVPoint.Type = 'Vterm';",
+        "Solver.SingleJVPoint.Vterm = 0.55;", "Solver.Illumination.Enable = 1;"},
+       true,
+       "simulating at a fixed Vterm ...",
+       [](const DomainClass& d) {
+         EXPECT_NEAR(d.vterm, 0.55, 1e-6);
+         EXPECT_LT(d.jterm, -0.9 * kJgen);  // well below open circuit: nearly all collected
+       }},
+      {"Jterm under light",
+       {"Solver.SolutionType = 'single JV-point';", "Solver.SingleJVPoint.Type = 'Jterm';",
+        "Solver.SingleJVPoint.Jterm = -20;", "Solver.Illumination.Enable = 1;"},
+       true,
+       "simulating at a fixed Jterm ...",
+       [](const DomainClass& d) {
+         EXPECT_NEAR(d.jterm, -0.02, 1e-6);
+         EXPECT_GT(d.vterm, 0.5);
+         EXPECT_LT(d.vterm, 0.75);
+       }},
+      {"MPP",
+       {"Solver.SolutionType = 'single JV-point';", "Solver.SingleJVPoint.Type = 'MPP';"},
+       true,
+       "simulating at maximum power point ...",
+       [](const DomainClass& d) {
+         EXPECT_GT(d.vmpp, 0.5);
+         EXPECT_LT(d.vmpp, 0.7);
+         EXPECT_GT(d.jmpp, 0.9 * kJgen);
+         EXPECT_NEAR(d.pmax, d.vmpp * d.jmpp, 1e-6 * d.pmax);
+       }},
+      {"OC",
+       {"Solver.SolutionType = 'single JV-point';", "Solver.SingleJVPoint.Type = 'OC';"},
+       true,
+       "simulating open circuit conditions ...",
+       [](const DomainClass& d) {
+         // Within the search's current tolerance of 0.001 Jgen.
+         EXPECT_NEAR(d.jterm, 0.0, 0.001 * kJgen);
+         EXPECT_DOUBLE_EQ(d.voc, d.vterm);
+         EXPECT_GT(d.voc, 0.6);
+         EXPECT_LT(d.voc, 0.75);
+       }},
+      {"Jsc",
+       {"Solver.SolutionType = 'single JV-point';", "Solver.SingleJVPoint.Type = 'Jsc';"},
+       true,
+       "simulating at Jsc conditions ...",
+       [](const DomainClass& d) {
+         EXPECT_GT(d.jsc, 0.95 * kJgen);
+         EXPECT_LE(d.jsc, kJgen * (1.0 + 1e-6));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolvedWafer wafer;
+    ASSERT_NO_FATAL_FAILURE(wafer.Solve(c.lines, c.lit));
+    EXPECT_EQ(wafer.outcome.error, "");
+    std::string first;
+    for (const std::string& line : wafer.outcome.lines) {
+      if (line.rfind("Warning: ", 0) != 0) {
+        first = line;
+        break;
+      }
+    }
+    EXPECT_EQ(first, c.firstLine);
+    EXPECT_TRUE(wafer.outcome.finished);
+    c.expectResult(wafer.domain);
   }
 }
 
@@ -299,7 +456,8 @@ TEST(SolveSolutionType, IlluminationIsHandledBeforeTheBranch) {
        "Optical modeling not sensible for a 'resistance' solution type"},
       {"skin type", Codes::kSkinSinglePoint, false, {},
        "internal: solving the generation of an optical solver that is not a created generation solver"},
-      {"light JV", Codes::kLightJV, false, {"simulating a light JV-curve ..."}, kAnyError},
+      {"light JV", Codes::kLightJV, false, {"simulating a light JV-curve ..."},
+       NoGeneration("light JV-curve")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,12 +468,8 @@ TEST(SolveSolutionType, IlluminationIsHandledBeforeTheBranch) {
     point.domain.multiDomain = !c.updatesOptics;
     point.domain.domainCount = 0;
     const Outcome outcome = RunSolutionType(point.domain);
-    if (c.error == kAnyError) {
-      ExpectLinesStartWith(outcome.lines, c.lines);
-    } else {
-      EXPECT_EQ(outcome.lines, c.lines);
-    }
-    ExpectError(outcome, c.error);
+    EXPECT_EQ(outcome.lines, c.lines);
+    EXPECT_EQ(outcome.error, c.error);
   }
 }
 
@@ -331,7 +485,7 @@ TEST(SolveSolutionType, WithoutProgressNothingIsPrintedButEverythingRuns) {
   point.s.solutionType = Codes::kDarkJV;
   outcome = RunSolutionType(point.domain);
   EXPECT_TRUE(outcome.lines.empty());
-  ExpectError(outcome, kAnyError);
+  EXPECT_EQ(outcome.error, kDarkSweepUnbounded);
 }
 
 TEST(SolveSolutionType, TransientFollowsTheSinglePoint) {
@@ -340,10 +494,11 @@ TEST(SolveSolutionType, TransientFollowsTheSinglePoint) {
   point.s.transient = true;
   point.s.transientStartType = Codes::kStart0V;
   point.s.operatingPointType = Codes::kNoPoint;
-  // The "0V" start turns the preceding point into a fixed Vintern of 0 V, which fails first.
+  // The "0V" start turns the preceding point into a fixed Vintern of 0 V (on the bare point it
+  // solves nothing and succeeds), which the transient follows.
   Outcome outcome = RunSolutionType(point.domain);
-  ExpectLinesStartWith(outcome.lines, {"simulating at a fixed Vintern ..."});
-  ExpectError(outcome, kAnyError);
+  EXPECT_EQ(outcome.lines, std::vector<std::string>{"simulating at a fixed Vintern ..."});
+  EXPECT_EQ(outcome.error, Pending("SolveTransient"));
   // A standard start keeps "no point": the transient alone runs.
   point.s.transientStartType = Codes::kStartStandard;
   point.s.operatingPointType = Codes::kNoPoint;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+// What the program does when it is told to stop (SIGINT, SIGTERM, SIGHUP) or its output is
+// closed (SIGPIPE): the files of the run that are still being written are removed, one line on
+// standard error says which signal ended the run and what it leaves behind, and the process ends
+// by the signal's own default action, so that the caller sees a run killed by that signal (a
+// shell reports 128 plus the signal number). Nothing half-written is left under a final name,
+// and no library's crash report is printed.
+//
+// The handler only uses async-signal-safe calls; the list it reads is kept in fixed buffers and
+// replaced with the four signals blocked.
+
+// Installs the handler for the four signals, replacing any earlier one (PETSc installs its own
+// during its initialisation, which would print a crash report): call it after PetscInitialize.
+void InstallInterruptHandlers();
+
+// The files to remove (at most four, each below 4096 bytes of path) and the text that the line on
+// standard error ends with. Replaces the earlier list.
+void SetInterruptCleanup(const std::vector<std::string>& files, const std::string& note);
+// Nothing left to remove: the files are complete under their final names, or gone.
+void ClearInterruptCleanup();
+
+// Holds the four signals back for a few steps that must not be cut apart (renaming a pair of
+// files into place); a signal that arrives meanwhile takes effect when the holder is destroyed.
+class InterruptHold {
+ public:
+  InterruptHold();
+  ~InterruptHold();
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+
+ private:
+  bool held_ = false;
+  sigset_t previous_{};
+};
