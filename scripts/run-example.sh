@@ -7,7 +7,7 @@ example=${1:-LightJV1D}
 [ -f "examples/$example.m" ] || { echo "no example examples/$example.m" >&2; exit 2; }
 
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)" --target kelvor3
 
 mkdir -p build/run

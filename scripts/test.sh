@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: first a normal build, then a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. --no-sanitizers skips the second build.
+# Installs what is missing, builds and runs every test, with warnings as errors: first the
+# optimised build that users make (Release, -O3, whose optimiser warns where -O2 does not), then a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer. --no-sanitizers skips the second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,15 +17,15 @@ scripts/install-deps.sh --tests
 jobs=$(nproc)
 
 run() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_WERROR=ON "$@"
+  local dir=$1 type=$2
+  shift 2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DKELVOR_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 1800
 }
 
-run build/release
+run build/release Release
 if [ "$sanitizers" -eq 1 ]; then
-  run build/sanitize -DKELVOR_SANITIZE=ON
+  run build/sanitize RelWithDebInfo -DKELVOR_SANITIZE=ON
 fi
 echo "All tests passed."

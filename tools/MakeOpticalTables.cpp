@@ -6,6 +6,8 @@
 // any failure the tool removes what it wrote, prints one message and exits with status 1, so
 // the build stops instead of shipping a partial table.
 
+#include <hdf5.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -14,8 +16,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <hdf5.h>
 
 #include "core/H5Handle.h"
 
@@ -39,16 +39,13 @@ struct FileMap {
   std::vector<TableMap> tables;
 };
 
-const std::vector<ColumnMap> kNkColumns = {
-    {"lambda_nm", "lambda"},          {"n", "n"},
-    {"alpha_cm-1", "alpha"},          {"alpha300K_cm-1", "alpha300K"},
-    {"CTn_per_K", "CTn"},             {"CTalpha_per_K", "CTalpha"}};
+const std::vector<ColumnMap> kNkColumns = {{"lambda_nm", "lambda"}, {"n", "n"},
+                                           {"alpha_cm-1", "alpha"}, {"alpha300K_cm-1", "alpha300K"},
+                                           {"CTn_per_K", "CTn"},    {"CTalpha_per_K", "CTalpha"}};
 
 const std::vector<FileMap> kFiles = {
     {"optical_data.h5",
-     {{"spectrum_am15g_5nm.csv",
-       "/Spectra/AM1.5G_5nm",
-       {{"lambda_nm", "lambda"}, {"I_W_cm2_nm", "I"}}},
+     {{"spectrum_am15g_5nm.csv", "/Spectra/AM1.5G_5nm", {{"lambda_nm", "lambda"}, {"I_W_cm2_nm", "I"}}},
       {"nk_si.csv", "/nk/Si_Green08_Schinke2015", kNkColumns},
       {"transmission_integral.csv", "/TransmissionIntegral", {{"aW", "aW"}, {"Y", "Y"}}}}},
     {"optical_data_PSC.h5", {{"nk_mapbi3.csv", "/nk/Perovskite_Leguy", kNkColumns}}}};
@@ -108,10 +105,8 @@ bool ReadColumns(const fs::path& path, const std::vector<ColumnMap>& wanted,
       char* end = nullptr;
       errno = 0;
       const double value = std::strtod(text.c_str(), &end);
-      if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE ||
-          !std::isfinite(value))
-        return Fail(where + ", column \"" + wanted[c].column + "\": \"" + text +
-                    "\" is not a finite number");
+      if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value))
+        return Fail(where + ", column \"" + wanted[c].column + "\": \"" + text + "\" is not a finite number");
       columns[c].push_back(value);
     }
   }
@@ -125,11 +120,10 @@ bool WriteDataset(hid_t group, const std::string& name, const std::string& what,
   const hsize_t size = values.size();
   H5Space space(H5Screate_simple(1, &size, nullptr));
   if (!space.Valid()) return Fail(what + ": cannot create the dataspace");
-  H5Dataset dataset(H5Dcreate2(group, name.c_str(), H5T_IEEE_F64LE, space.Get(), H5P_DEFAULT,
-                               H5P_DEFAULT, H5P_DEFAULT));
+  H5Dataset dataset(
+      H5Dcreate2(group, name.c_str(), H5T_IEEE_F64LE, space.Get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
   if (!dataset.Valid()) return Fail(what + ": cannot create the dataset");
-  if (H5Dwrite(dataset.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-               values.data()) < 0)
+  if (H5Dwrite(dataset.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
     return Fail(what + ": cannot write the dataset");
   if (dataset.Close() < 0) return Fail(what + ": cannot close the dataset");
   return true;
@@ -147,13 +141,11 @@ bool WriteFile(const fs::path& path, const FileMap& file, const fs::path& csvDir
     std::vector<std::vector<double>> columns;
     if (!ReadColumns(csvDir / table.csv, table.columns, columns)) return false;
     const std::string groupWhat = std::string(file.name) + ": group " + table.group;
-    H5Group group(
-        H5Gcreate2(out.Get(), table.group, linkCreation.Get(), H5P_DEFAULT, H5P_DEFAULT));
+    H5Group group(H5Gcreate2(out.Get(), table.group, linkCreation.Get(), H5P_DEFAULT, H5P_DEFAULT));
     if (!group.Valid()) return Fail(groupWhat + ": cannot create the group");
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
       const std::string name = table.columns[c].dataset;
-      const std::string what =
-          std::string(file.name) + ": dataset " + table.group + "/" + name;
+      const std::string what = std::string(file.name) + ": dataset " + table.group + "/" + name;
       if (!WriteDataset(group.Get(), name, what, columns[c])) return false;
     }
     if (group.Close() < 0) return Fail(groupWhat + ": cannot close the group");
@@ -170,8 +162,7 @@ fs::path TemporaryPath(const fs::path& outDir, const FileMap& file) {
 
 bool WriteAll(const fs::path& csvDir, const fs::path& outDir) {
   // Library messages would only repeat, less clearly, what Fail reports.
-  if (H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr) < 0)
-    return Fail("cannot turn off the HDF5 error printing");
+  if (H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr) < 0) return Fail("cannot turn off the HDF5 error printing");
   // Both files are complete before either is renamed, so a failure leaves neither behind.
   for (const FileMap& file : kFiles)
     if (!WriteFile(TemporaryPath(outDir, file), file, csvDir)) return false;
@@ -179,8 +170,8 @@ bool WriteAll(const fs::path& csvDir, const fs::path& outDir) {
     std::error_code error;
     fs::rename(TemporaryPath(outDir, file), outDir / file.name, error);
     if (error)
-      return Fail("cannot rename " + TemporaryPath(outDir, file).string() + " to " +
-                  file.name + ": " + error.message());
+      return Fail("cannot rename " + TemporaryPath(outDir, file).string() + " to " + file.name + ": " +
+                  error.message());
   }
   return true;
 }

@@ -47,7 +47,8 @@ class Array2D {
   void CopyFrom(const Array2D& other) {
     *this = Array2D(other.rowLength_, other.Rows(), T());
     data_ = other.data_;
-    for (int i = 0; i < Rows(); ++i) rowPointers_[i] = data_.data() + static_cast<std::size_t>(i) * rowLength_;
+    for (int i = 0; i < Rows(); ++i)
+      rowPointers_[i] = data_.data() + static_cast<std::size_t>(i) * rowLength_;
   }
 
   std::vector<T> data_;

@@ -65,9 +65,9 @@ int LeastCommonMultiple(int m, int n) {
 
 std::string& RemoveCharacters(std::string& text, const std::string& set) {
   if (set.empty()) return text;
-  text.erase(std::remove_if(text.begin(), text.end(),
-                            [&set](char c) { return set.find(c) != std::string::npos; }),
-             text.end());
+  text.erase(
+      std::remove_if(text.begin(), text.end(), [&set](char c) { return set.find(c) != std::string::npos; }),
+      text.end());
   return text;
 }
 

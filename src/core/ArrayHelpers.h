@@ -9,7 +9,7 @@
 
 // Small stateless helpers shared by every subsystem. Extents of 0 or below give an empty array.
 
-Array2D<double> Allocate2D(int rowLength, int rows);          // every element 0.0
+Array2D<double> Allocate2D(int rowLength, int rows);           // every element 0.0
 Array2D<std::int32_t> Allocate2DInt(int rowLength, int rows);  // every element 0
 Array3D<double> Allocate3D(int inner, int middle, int outer);  // every element 0.0
 // Every element -1: the meshes use -1 where a node has no feature.

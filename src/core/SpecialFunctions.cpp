@@ -1,4 +1,5 @@
 #include "core/SpecialFunctions.h"
+
 #include "core/PhysicalConstants.h"
 
 namespace {

@@ -81,13 +81,14 @@ ErrorClass SettingsClass::ReadContactTransportModel(std::string prefix, SurfaceS
     surface.hasTransportLayer = true;
   }
 
-  status.Merge(GetDoubleRecommendedOptional(prefix + ".ContactFraction", surface.contactFraction, 1e-4, 1.0, 1.0));
+  status.Merge(
+      GetDoubleRecommendedOptional(prefix + ".ContactFraction", surface.contactFraction, 1e-4, 1.0, 1.0));
   if (status.hasErrors) return status;
-  status.Merge(GetDoubleRecommendedOptional(prefix + ".OhmicElectronResistivity", surface.ohmicElectronResistivity,
-                                       0.0, 1e50, 1e30));
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".OhmicElectronResistivity",
+                                            surface.ohmicElectronResistivity, 0.0, 1e50, 1e30));
   if (status.hasErrors) return status;
-  status.Merge(GetDoubleRecommendedOptional(prefix + ".OhmicHoleResistivity", surface.ohmicHoleResistivity, 0.0,
-                                       1e50, 1e30));
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".OhmicHoleResistivity", surface.ohmicHoleResistivity,
+                                            0.0, 1e50, 1e30));
   if (status.hasErrors) return status;
 
   const std::string heightKey = prefix + ".BarrierHeightType";
@@ -108,8 +109,8 @@ ErrorClass SettingsClass::ReadContactTransportModel(std::string prefix, SurfaceS
     if (status.hasErrors) return status;
   }
 
-  status.Merge(GetDoubleRecommendedOptional(prefix + ".ElectronBarrierOffset", surface.electronBarrierOffset, -1.0,
-                                       1.0, 0.0));
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".ElectronBarrierOffset", surface.electronBarrierOffset,
+                                            -1.0, 1.0, 0.0));
   if (status.hasErrors) return status;
   status.Merge(
       GetDoubleRecommendedOptional(prefix + ".HoleBarrierOffset", surface.holeBarrierOffset, -1.0, 1.0, 0.0));

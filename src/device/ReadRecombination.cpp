@@ -76,7 +76,7 @@ ErrorClass ReadCaptureParameters(const SettingsClass& settings, const std::strin
   status.Merge(settings.GetDoubleRecommended(defect + ".Et_Ei", out.Et_Ei, -1.0, 1.0));
   if (status.hasErrors) return status;
   status.Merge(settings.GetDoubleRecommendedOptional(defect + ".vth", out.vth, 1e5, 1e9,
-                                                DefaultThermalVelocity(settings.temperature)));
+                                                     DefaultThermalVelocity(settings.temperature)));
   return status;
 }
 
@@ -133,14 +133,15 @@ ErrorClass ReadSrhDefect(SettingsClass& settings, const std::string& prefix, int
     case SrhDefectSettings::kBoronOxygen:
       status.Merge(settings.GetDoubleRecommended(defect + ".BO_Oi", out.BO_Oi, 0.0, 2e18));
       if (status.hasErrors) return status;
-      status.Merge(settings.GetDoubleRecommendedOptional(defect + ".BO_m", out.BO_m, 1.0, 4.0, kBoronOxygenM));
+      status.Merge(
+          settings.GetDoubleRecommendedOptional(defect + ".BO_m", out.BO_m, 1.0, 4.0, kBoronOxygenM));
       if (status.hasErrors) return status;
       status.Merge(settings.GetDoubleInRange(defect + ".BO_DeactivationFraction", out.BO_DeactivationFraction,
                                              0.0, 1.0));
       return status;
     default:  // phosphorus precipitates
-      status.Merge(
-          settings.GetDoubleRecommendedOptional(defect + ".sigmap", out.sigmap, 0.0, 1.0, kPrecipitateSigmap));
+      status.Merge(settings.GetDoubleRecommendedOptional(defect + ".sigmap", out.sigmap, 0.0, 1.0,
+                                                         kPrecipitateSigmap));
       return status;
   }
 }
@@ -226,7 +227,7 @@ ErrorClass SettingsClass::ReadRecombination(std::string prefix, RecombinationSet
     lifetimePixelSize = pixelUm * kCmPerMicrometre;
     // Kept in microseconds, the unit of the images whose pixels it floors.
     status.Merge(GetDoubleRecommendedOptional("Bulk.Electrical.Recombination.LifetimeFile.MinimumLifetime",
-                                         lifetimeMinimumUs, 0.0, 10.0, kDefaultMinimumLifetimeUs));
+                                              lifetimeMinimumUs, 0.0, 10.0, kDefaultMinimumLifetimeUs));
     return status;
   }
   if (type == "lifetime-curve") {

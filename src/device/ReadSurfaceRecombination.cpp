@@ -64,7 +64,7 @@ ErrorClass ReadInterfaceStates(const SettingsClass& settings, const std::string&
   status.Merge(settings.GetDoubleRecommended(prefix + ".Et_Ei", surface.Et_Ei, -5.0, 5.0));
   if (status.hasErrors) return status;
   status.Merge(settings.GetDoubleRecommendedOptional(prefix + ".vth", surface.vth, 1e5, 1e9,
-                                                DefaultThermalVelocity(settings.temperature)));
+                                                     DefaultThermalVelocity(settings.temperature)));
   if (status.hasErrors) return status;
 
   if (oneSided) {

@@ -21,12 +21,13 @@ ErrorClass SettingsClass::ReadTunnelLayer(TunnelLayerSettings& tunnel, const std
   tunnel.thickness = thicknessNm * kCmPerNanometre;
 
   // Without barriers and with free-electron masses the insulator is transparent to the model.
-  status.Merge(GetDoubleRecommendedOptional(prefix + ".ElectronBarrier", tunnel.electronBarrier, 0.0, 5.0, 0.0));
+  status.Merge(
+      GetDoubleRecommendedOptional(prefix + ".ElectronBarrier", tunnel.electronBarrier, 0.0, 5.0, 0.0));
   if (status.hasErrors) return status;
   status.Merge(GetDoubleRecommendedOptional(prefix + ".HoleBarrier", tunnel.holeBarrier, 0.0, 5.0, 0.0));
   if (status.hasErrors) return status;
-  status.Merge(GetDoubleRecommendedOptional(prefix + ".ElectronEffectiveMass", tunnel.electronEffectiveMass, 0.1,
-                                       10.0, 1.0));
+  status.Merge(GetDoubleRecommendedOptional(prefix + ".ElectronEffectiveMass", tunnel.electronEffectiveMass,
+                                            0.1, 10.0, 1.0));
   if (status.hasErrors) return status;
   status.Merge(
       GetDoubleRecommendedOptional(prefix + ".HoleEffectiveMass", tunnel.holeEffectiveMass, 0.1, 10.0, 1.0));

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr std::size_t kCarrierBy[3] = {NodeState::kByQfpElectron, NodeState::kByQfpHole, NodeState::kByPotential};
+constexpr std::size_t kCarrierBy[3] = {NodeState::kByQfpElectron, NodeState::kByQfpHole,
+                                       NodeState::kByPotential};
 
 // J = b (target - value) / R with R = h / sigma + rho, and its derivatives by u_n, u_p, psi into
 // the upper-node slots; `own` is the variable of `value` (-1 when the value is not an unknown).
@@ -71,8 +72,8 @@ void DetailedFDClass::ComputeBoundaryEdge(DetailedBoundary& boundary, End end) {
       cationFluxDerivatives[edge] = EdgeDerivatives{};
     }
   }
-  double contactPotential = boundary.type == DetailedBoundary::kElectronContact ? mesh->vintern / 2.0
-                                                                                : -mesh->vintern / 2.0;
+  double contactPotential =
+      boundary.type == DetailedBoundary::kElectronContact ? mesh->vintern / 2.0 : -mesh->vintern / 2.0;
   double insulatorDrop = 0.0;
   double insulatorDropByPsi = 0.0;
   if (solvePsi) BoundaryField(boundary, edge, c, b, contactPotential, insulatorDrop, insulatorDropByPsi);
@@ -88,7 +89,8 @@ void DetailedFDClass::ComputeBoundaryEdge(DetailedBoundary& boundary, End end) {
 }
 
 void DetailedFDClass::BoundaryField(DetailedBoundary& boundary, std::size_t edge, int c, double b,
-                                    double& contactPotential, double& insulatorDrop, double& insulatorDropByPsi) {
+                                    double& contactPotential, double& insulatorDrop,
+                                    double& insulatorDropByPsi) {
   const NodeState& node = mesh->nodes[static_cast<std::size_t>(c)];
   SurfaceSettings& surface = boundary.surface;
   const double h = mesh->controlWidthX[static_cast<std::size_t>(c)] / 2.0;
@@ -108,9 +110,10 @@ void DetailedFDClass::BoundaryField(DetailedBoundary& boundary, std::size_t edge
     const double fermiOffset = surface.hasTransportLayer ? surface.transportLayer.fermiOffset : 0.0;
     const double gap = node.bandGap;
     const double narrowing = node.quantities.conductionBandNarrowing;
-    const double gate = boundary.type == DetailedBoundary::kHoleContact
-                            ? boundary.holeBarrier - (gap / 2.0 + contactPotential + narrowing) + fermiOffset
-                            : gap / 2.0 - contactPotential - narrowing - boundary.electronBarrier - fermiOffset;
+    const double gate =
+        boundary.type == DetailedBoundary::kHoleContact
+            ? boundary.holeBarrier - (gap / 2.0 + contactPotential + narrowing) + fermiOffset
+            : gap / 2.0 - contactPotential - narrowing - boundary.electronBarrier - fermiOffset;
     misGatePotential = gate;
     const TunnelLayerSettings& insulator = surface.tunnelLayer;
     const double v = (epsR / h) / insulator.relPermittivity * insulator.thickness;
@@ -216,7 +219,8 @@ void DetailedFDClass::BoundaryCarrierFluxes(DetailedBoundary& boundary, std::siz
     }
     // A selective contact: it passes only its own carrier and holds that unknown at 0.
     if (electronContact) {
-      jn = ResistiveFlux(b, 0.0, un, h, 0.0, node, &CarrierQuantities::electronConductivity, kOwnElectron, dn);
+      jn =
+          ResistiveFlux(b, 0.0, un, h, 0.0, node, &CarrierQuantities::electronConductivity, kOwnElectron, dn);
     } else {
       jp = ResistiveFlux(b, 0.0, up, h, 0.0, node, &CarrierQuantities::holeConductivity, kOwnHole, dp);
     }
@@ -231,8 +235,8 @@ void DetailedFDClass::BoundaryCarrierFluxes(DetailedBoundary& boundary, std::siz
     // The derivative of phi by its own unknown u is 1 (phi = u +- V/2).
     jn = ResistiveFlux(b, contactPotential, phiN, h, rhoN, node, &CarrierQuantities::electronConductivity,
                        kOwnElectron, dn);
-    jp = ResistiveFlux(b, contactPotential, phiP, h, rhoP, node, &CarrierQuantities::holeConductivity, kOwnHole,
-                       dp);
+    jp = ResistiveFlux(b, contactPotential, phiP, h, rhoP, node, &CarrierQuantities::holeConductivity,
+                       kOwnHole, dp);
     return;
   }
 
@@ -242,10 +246,10 @@ void DetailedFDClass::BoundaryCarrierFluxes(DetailedBoundary& boundary, std::siz
   const TunnelLayerSettings& insulator = surface.tunnelLayer;
   const double shiftN = holeContact ? mesh->vintern : 0.0;
   const double shiftP = holeContact ? 0.0 : -mesh->vintern;
-  const double ke =
-      TunnelExponent(insulator.electronEffectiveMass, insulator.electronBarrier - insulatorDrop / 2.0, insulator.thickness);
-  const double kh =
-      TunnelExponent(insulator.holeEffectiveMass, insulator.holeBarrier + insulatorDrop / 2.0, insulator.thickness);
+  const double ke = TunnelExponent(insulator.electronEffectiveMass,
+                                   insulator.electronBarrier - insulatorDrop / 2.0, insulator.thickness);
+  const double kh = TunnelExponent(insulator.holeEffectiveMass, insulator.holeBarrier + insulatorDrop / 2.0,
+                                   insulator.thickness);
   const double emission = surface.contactFraction * kRichardsonConstant * T * T;
   double C = std::exp(2.0 * ke * kPi / kPlanckConstant) * emission;
   double D = std::exp(2.0 * kh * kPi / kPlanckConstant) * emission;
@@ -280,11 +284,10 @@ void DetailedFDClass::BoundaryCarrierFluxes(DetailedBoundary& boundary, std::siz
   const double ap = D * std::exp(-Fb / Vt);
   const double xn = (un + shiftN) / Vt;
   const double xp = (-up - shiftP) / Vt;
-  jn = -b * an * std::expm1(xn) +
-       ResistiveFlux(b, contactPotential, phiN, h, rhoN, node, &CarrierQuantities::electronConductivity,
-                     kOwnElectron, dn);
-  jp = b * ap * std::expm1(xp) +
-       ResistiveFlux(b, contactPotential, phiP, h, rhoP, node, &CarrierQuantities::holeConductivity, kOwnHole, dp);
+  jn = -b * an * std::expm1(xn) + ResistiveFlux(b, contactPotential, phiN, h, rhoN, node,
+                                                &CarrierQuantities::electronConductivity, kOwnElectron, dn);
+  jp = b * ap * std::expm1(xp) + ResistiveFlux(b, contactPotential, phiP, h, rhoP, node,
+                                               &CarrierQuantities::holeConductivity, kOwnHole, dp);
   if (withDerivatives) {
     // The exponential factors of C and D also vary with the insulator drop; that part is left out.
     dn->d[EdgeDerivatives::kElectronUpper] -= b * an * std::exp(xn) / Vt;
@@ -317,7 +320,8 @@ void DetailedFDClass::ComputeSurfaceRecombination(const SurfaceSettings& surface
       break;
     }
     case SurfaceSettings::kSiKimmerle2016:
-      Sp = surface.kimmerleC1 * std::pow(x, surface.kimmerleC3) + surface.kimmerleC2 * std::pow(x, surface.kimmerleC4);
+      Sp = surface.kimmerleC1 * std::pow(x, surface.kimmerleC3) +
+           surface.kimmerleC2 * std::pow(x, surface.kimmerleC4);
       Sn = 1e7;
       break;
     default:
@@ -342,11 +346,12 @@ void DetailedFDClass::ComputeSurfaceRecombination(const SurfaceSettings& surface
   surfaceRecombination[j] = q * rate;
   carrierSource[j] -= q * rate;
   if (!withDerivatives) return;
-  std::vector<double>* sources[3] = {&dCarrierSourceDQfpElectron, &dCarrierSourceDQfpHole, &dCarrierSourceDPsi};
+  std::vector<double>* sources[3] = {&dCarrierSourceDQfpElectron, &dCarrierSourceDQfpHole,
+                                     &dCarrierSourceDPsi};
   for (std::size_t v = 0; v < 3; ++v) {
     const CarrierQuantities& d = state.quantityDerivatives[kCarrierBy[v]];
-    (*sources[v])[j] -= q * d.npProduct / denominator -
-                        q * excess / (denominator * denominator) *
-                            (d.electronConcentration / Sp + d.holeConcentration / Sn);
+    (*sources[v])[j] -=
+        q * d.npProduct / denominator -
+        q * excess / (denominator * denominator) * (d.electronConcentration / Sp + d.holeConcentration / Sn);
   }
 }

@@ -14,7 +14,7 @@ struct DetailedBoundary;
 struct SurfaceSettings;
 
 // Constants of the thermionic-tunnelling contacts of the detailed model.
-inline constexpr double kRichardsonConstant = 120.173;              // A cm-2 K-2
+inline constexpr double kRichardsonConstant = 120.173;  // A cm-2 K-2
 
 // Derivatives of one edge quantity by the unknowns of the edge's upper and lower node.
 struct EdgeDerivatives {
@@ -168,7 +168,8 @@ class DetailedFDClass {
   DetailedMeshClass* mesh = nullptr;  // not owned
 
   // The error of every step when the object was given a mesh that is not a detailed one.
-  static constexpr const char* kNotDetailedMesh = "internal: DetailedFDClass used on a mesh that is not detailed";
+  static constexpr const char* kNotDetailedMesh =
+      "internal: DetailedFDClass used on a mesh that is not detailed";
 
  private:
   void ComputeBoundaryEdge(DetailedBoundary& boundary, End end);

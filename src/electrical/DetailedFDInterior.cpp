@@ -53,7 +53,8 @@ double EdgeFlux(const NodeState& lower, const NodeState& upper, double CarrierQu
                 double lowerValue, double upperValue, double lowerWidth, double upperWidth, double dx,
                 std::size_t own, const FluxVariable (&variables)[Count], EdgeDerivatives* derivatives,
                 double* edgeConductivity) {
-  const EdgeMean mean = HarmonicMean(lower.quantities.*member, upper.quantities.*member, lowerWidth, upperWidth);
+  const EdgeMean mean =
+      HarmonicMean(lower.quantities.*member, upper.quantities.*member, lowerWidth, upperWidth);
   const double gradient = (upperValue - lowerValue) / dx;
   if (edgeConductivity != nullptr) *edgeConductivity = mean.value;
   if (derivatives != nullptr) {
@@ -79,7 +80,8 @@ constexpr FluxVariable kAnionVariables[2] = {{NodeState::kByAnionPotential, Jaco
 constexpr FluxVariable kCationVariables[2] = {{NodeState::kByCationPotential, JacobianRow::kCation},
                                               {NodeState::kByPotential, JacobianRow::kPsi}};
 // Node-state derivative index of the carrier variables u_n, u_p, psi (and the rate index).
-constexpr std::size_t kCarrierBy[3] = {NodeState::kByQfpElectron, NodeState::kByQfpHole, NodeState::kByPotential};
+constexpr std::size_t kCarrierBy[3] = {NodeState::kByQfpElectron, NodeState::kByQfpHole,
+                                       NodeState::kByPotential};
 
 double Upper(const EdgeDerivatives& e, std::size_t variable) { return e.d[2 * variable]; }
 double Lower(const EdgeDerivatives& e, std::size_t variable) { return e.d[2 * variable + 1]; }
@@ -141,23 +143,25 @@ void DetailedFDClass::InteriorEdge(std::size_t k) {
   const double wb = mesh->controlWidthX[b];
   const double dx = mesh->x[b] - mesh->x[a];
   if (solveCarriers) {
-    electronFlux[k] = EdgeFlux(lower, upper, &CarrierQuantities::electronConductivity, qfpValues[2 * a],
-                               qfpValues[2 * b], wa, wb, dx, JacobianRow::kElectron, kCarrierVariables,
-                               withDerivatives ? &electronFluxDerivatives[k] : nullptr, &electronEdgeConductivity[k]);
+    electronFlux[k] =
+        EdgeFlux(lower, upper, &CarrierQuantities::electronConductivity, qfpValues[2 * a], qfpValues[2 * b],
+                 wa, wb, dx, JacobianRow::kElectron, kCarrierVariables,
+                 withDerivatives ? &electronFluxDerivatives[k] : nullptr, &electronEdgeConductivity[k]);
     holeFlux[k] = EdgeFlux(lower, upper, &CarrierQuantities::holeConductivity, qfpValues[2 * a + 1],
                            qfpValues[2 * b + 1], wa, wb, dx, JacobianRow::kHole, kCarrierVariables,
                            withDerivatives ? &holeFluxDerivatives[k] : nullptr, &holeEdgeConductivity[k]);
   }
   if (solvePsi) {
-    electricField[k] = -(upper.quantities.electrostaticPotential - lower.quantities.electrostaticPotential) / dx;
+    electricField[k] =
+        -(upper.quantities.electrostaticPotential - lower.quantities.electrostaticPotential) / dx;
     if (withDerivatives) {
       fieldDerivatives[k].d[EdgeDerivatives::kPsiUpper] = -1.0 / dx;
       fieldDerivatives[k].d[EdgeDerivatives::kPsiLower] = 1.0 / dx;
     }
   }
   if (solveIons && mesh->transient) {
-    anionFlux[k] = EdgeFlux(lower, upper, &CarrierQuantities::anionConductivity, ionValues[2 * a], ionValues[2 * b],
-                            wa, wb, dx, JacobianRow::kAnion, kAnionVariables,
+    anionFlux[k] = EdgeFlux(lower, upper, &CarrierQuantities::anionConductivity, ionValues[2 * a],
+                            ionValues[2 * b], wa, wb, dx, JacobianRow::kAnion, kAnionVariables,
                             withDerivatives ? &anionFluxDerivatives[k] : nullptr, nullptr);
     cationFlux[k] = EdgeFlux(lower, upper, &CarrierQuantities::cationConductivity, ionValues[2 * a + 1],
                              ionValues[2 * b + 1], wa, wb, dx, JacobianRow::kCation, kCationVariables,
@@ -179,8 +183,8 @@ ErrorClass DetailedFDClass::ComputeNodeTerms() {
   if (withDerivatives) {
     for (std::vector<double>* v :
          {&dCarrierSourceDQfpElectron, &dCarrierSourceDQfpHole, &dCarrierSourceDPsi, &dTrapSourceDTrap,
-          &dTrapSourceDQfpElectron, &dTrapSourceDQfpHole, &dTrapSourceDPsi, &dChargeDQfpElectron, &dChargeDQfpHole,
-          &dChargeDPsi, &dChargeDAnion, &dChargeDCation, &dChargeDTrap})
+          &dTrapSourceDQfpElectron, &dTrapSourceDQfpHole, &dTrapSourceDPsi, &dChargeDQfpElectron,
+          &dChargeDQfpHole, &dChargeDPsi, &dChargeDAnion, &dChargeDCation, &dChargeDTrap})
       Resize(*v, n);
   }
   const bool light = mesh->settings != nullptr && mesh->settings->illumination;
@@ -194,7 +198,8 @@ ErrorClass DetailedFDClass::ComputeNodeTerms() {
       node.UpdateRecombination();
       carrierSource[j] -= w * node.recombination.total * q;
       if (withDerivatives) {
-        dCarrierSourceDQfpElectron[j] = -w * q * node.recombinationDerivatives[NodeState::kRateByQfpElectron].total;
+        dCarrierSourceDQfpElectron[j] =
+            -w * q * node.recombinationDerivatives[NodeState::kRateByQfpElectron].total;
         dCarrierSourceDQfpHole[j] = -w * q * node.recombinationDerivatives[NodeState::kRateByQfpHole].total;
         dCarrierSourceDPsi[j] = -w * q * node.recombinationDerivatives[NodeState::kRateByPotential].total;
       }
@@ -215,10 +220,12 @@ ErrorClass DetailedFDClass::ComputeNodeTerms() {
     }
     if (solvePsi) {
       const CarrierQuantities& s = node.quantities;
-      chargeDensity[j] = q * (s.holeConcentration - s.electronConcentration - node.ionizedAcceptors + node.ionizedDonors);
+      chargeDensity[j] =
+          q * (s.holeConcentration - s.electronConcentration - node.ionizedAcceptors + node.ionizedDonors);
       if (withDerivatives) {
         const auto carrierCharge = [&](std::size_t by) {
-          return q * (node.quantityDerivatives[by].holeConcentration - node.quantityDerivatives[by].electronConcentration);
+          return q * (node.quantityDerivatives[by].holeConcentration -
+                      node.quantityDerivatives[by].electronConcentration);
         };
         dChargeDQfpElectron[j] = carrierCharge(NodeState::kByQfpElectron);
         dChargeDQfpHole[j] = carrierCharge(NodeState::kByQfpHole);
@@ -238,8 +245,9 @@ ErrorClass DetailedFDClass::ComputeNodeTerms() {
           const auto& d = node.quantityDerivatives;
           dChargeDAnion[j] = -q * ramp * d[NodeState::kByAnionPotential].anionConcentration;
           dChargeDCation[j] = q * ramp * d[NodeState::kByCationPotential].cationConcentration;
-          dChargeDPsi[j] +=
-              q * ramp * (d[NodeState::kByPotential].cationConcentration - d[NodeState::kByPotential].anionConcentration);
+          dChargeDPsi[j] += q * ramp *
+                            (d[NodeState::kByPotential].cationConcentration -
+                             d[NodeState::kByPotential].anionConcentration);
         }
       }
       if (solveTraps) {
@@ -366,7 +374,8 @@ void DetailedFDClass::CarrierRows(int c) {
   const EdgeDerivatives& jpLo = holeFluxDerivatives[i];
   const std::size_t variables = solvePsi ? 3 : 2;
   for (std::size_t v = 0; v < variables; ++v) {
-    electron.Centre(v) = (Lower(jnUp, v) - Upper(jnLo, v) + dSrcElectron[v] - m * dn[v]) / tn - resElectron / tn * dtn[v];
+    electron.Centre(v) =
+        (Lower(jnUp, v) - Upper(jnLo, v) + dSrcElectron[v] - m * dn[v]) / tn - resElectron / tn * dtn[v];
     electron.Upper(v) = Upper(jnUp, v) / tn;
     electron.Lower(v) = -Lower(jnLo, v) / tn;
     hole.Centre(v) = (Lower(jpUp, v) - Upper(jpLo, v) - dSrcHole[v] + m * dp[v]) / tp - resHole / tp * dtp[v];
@@ -383,19 +392,23 @@ void DetailedFDClass::PoissonRow(int c) {
   const std::size_t i = static_cast<std::size_t>(c);
   const std::size_t n = mesh->nodes.size();
   const std::vector<double>& w = mesh->controlWidthX;
-  const auto permittivity = [&](std::size_t node) { return mesh->nodes[node].material->relativePermittivity; };
+  const auto permittivity = [&](std::size_t node) {
+    return mesh->nodes[node].material->relativePermittivity;
+  };
   const double epsC = permittivity(i);
   const double epsLo = i == 0 ? epsC : (w[i - 1] + w[i]) / (w[i - 1] / permittivity(i - 1) + w[i] / epsC);
   const double epsUp = i == n - 1 ? epsC : (w[i + 1] + w[i]) / (w[i + 1] / permittivity(i + 1) + w[i] / epsC);
   const double eps0 = kVacuumPermittivity;
   const double f = w[i] * w[i] / eps0;
-  resPsi = ((eps0 * epsUp * electricField[i + 1] - eps0 * epsLo * electricField[i]) / w[i] - chargeDensity[i]) * f;
+  resPsi =
+      ((eps0 * epsUp * electricField[i + 1] - eps0 * epsLo * electricField[i]) / w[i] - chargeDensity[i]) * f;
   if (!withDerivatives) return;
   JacobianRow& row = jacobianRows[kRowPsi];
   const EdgeDerivatives& up = fieldDerivatives[i + 1];
   const EdgeDerivatives& lo = fieldDerivatives[i];
   const std::size_t psi = JacobianRow::kPsi;
-  row.Centre(psi) = ((eps0 * epsUp * Lower(up, psi) - eps0 * epsLo * Upper(lo, psi)) / w[i] - dChargeDPsi[i]) * f;
+  row.Centre(psi) =
+      ((eps0 * epsUp * Lower(up, psi) - eps0 * epsLo * Upper(lo, psi)) / w[i] - dChargeDPsi[i]) * f;
   row.Upper(psi) = eps0 * epsUp * Upper(up, psi) / w[i] * f;
   row.Lower(psi) = -eps0 * epsLo * Lower(lo, psi) / w[i] * f;
   if (solveCarriers) {
@@ -444,7 +457,8 @@ void DetailedFDClass::TrapRow(int c) {
     rate = q * w * (node.recombination.generalSrhElectron - node.recombination.generalSrhHole);
     for (std::size_t v = 0; v < 4; ++v)
       dRate[v] = q * w *
-                 (node.recombinationDerivatives[v].generalSrhElectron - node.recombinationDerivatives[v].generalSrhHole);
+                 (node.recombinationDerivatives[v].generalSrhElectron -
+                  node.recombinationDerivatives[v].generalSrhHole);
     if (timeTerms) scale = 1.0 / (l * (previous->trappedDensity + nt));
   } else {
     rate = trapSource[i];
@@ -456,7 +470,8 @@ void DetailedFDClass::TrapRow(int c) {
     }
     if (timeTerms) scale = 1.0 / (l * previous->trappedDensity);
   }
-  const double oldTerm = timeTerms ? weightOld * previous->trapTerm - (nt - previous->trappedDensity) * l : 0.0;
+  const double oldTerm =
+      timeTerms ? weightOld * previous->trapTerm - (nt - previous->trappedDensity) * l : 0.0;
   resTrap = (rate + oldTerm) * scale;
   if (!withDerivatives) return;
   row.Trap() = (dRate[3] - l * dnt) * scale;

@@ -23,7 +23,8 @@ constexpr const char* kNotCreated = "internal: trying to destroy a non-created e
 // `function` and the release goes on.
 template <typename Owner>
 void Released(const char* function, Owner& owner, ErrorClass& status) {
-  static_cast<void>(PetscCallFailed(function, [&owner]() { return owner.Reset(); }, status));
+  static_cast<void>(PetscCallFailed(
+      function, [&owner]() { return owner.Reset(); }, status));
 }
 
 // The callback types of the local DMDA registration; the callbacks are written with their typed

@@ -37,7 +37,8 @@ ErrorClass UseDirectFactorisation(SNES snes) {
   ErrorClass status;
   KSP ksp = nullptr;
   PC pc = nullptr;
-  if (KELVOR_PETSC_FAILED(SNESGetKSP(snes, &ksp), status) || KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status)) {
+  if (KELVOR_PETSC_FAILED(SNESGetKSP(snes, &ksp), status) ||
+      KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status)) {
     return status;
   }
   static_cast<void>(KELVOR_PETSC_FAILED(PCSetType(pc, PCLU), status));
@@ -321,8 +322,8 @@ ErrorClass ElectricalSolverClass::Solve() {
         if (status.hasErrors) return status;
       }
       if (!mesh->transient) {
-        status.Merge(
-            PolishRelativeConvergence(snes, solution, *mesh, lineSearch, absoluteTolerance, directLinearSolve));
+        status.Merge(PolishRelativeConvergence(snes, solution, *mesh, lineSearch, absoluteTolerance,
+                                               directLinearSolve));
         if (status.hasErrors) return status;
       }
     } else {

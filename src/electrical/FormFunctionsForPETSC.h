@@ -12,11 +12,12 @@
 // Each returns 0, or -1 when the mesh status holds an error (the message is there), or a PETSc
 // error code when a PETSc call fails.
 PetscErrorCode FormFunctionLocalOhmic2D(DMDALocalInfo* info, PetscScalar** x, PetscScalar** f, void* context);
-PetscErrorCode FormJacobianLocalOhmic2D(DMDALocalInfo* info, PetscScalar** x, Mat jacobian, Mat preconditioner,
+PetscErrorCode FormJacobianLocalOhmic2D(DMDALocalInfo* info, PetscScalar** x, Mat jacobian,
+                                        Mat preconditioner, void* context);
+PetscErrorCode FormFunctionLocalOhmic3D(DMDALocalInfo* info, PetscScalar*** x, PetscScalar*** f,
                                         void* context);
-PetscErrorCode FormFunctionLocalOhmic3D(DMDALocalInfo* info, PetscScalar*** x, PetscScalar*** f, void* context);
-PetscErrorCode FormJacobianLocalOhmic3D(DMDALocalInfo* info, PetscScalar*** x, Mat jacobian, Mat preconditioner,
-                                        void* context);
+PetscErrorCode FormJacobianLocalOhmic3D(DMDALocalInfo* info, PetscScalar*** x, Mat jacobian,
+                                        Mat preconditioner, void* context);
 PetscErrorCode FormFunctionLocalQN1D(DMDALocalInfo* info, PetscScalar* x, PetscScalar* f, void* context);
 PetscErrorCode FormJacobianLocalQN1D(DMDALocalInfo* info, PetscScalar* x, Mat jacobian, Mat preconditioner,
                                      void* context);

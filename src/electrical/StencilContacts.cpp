@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr double kIdealConductance = 1e30;               // S
-constexpr double kRichardsonConstant = 120.173;          // A cm-2 K-2
+constexpr double kIdealConductance = 1e30;       // S
+constexpr double kRichardsonConstant = 120.173;  // A cm-2 K-2
 
 // Principal branch of the Lambert W function at z = exp(logZ) (z >= 0) and its derivative by
 // logZ, dW/dlnz = z W'(z) = W / (1 + W). Inside the mesh's table the table answers (its own

@@ -395,8 +395,10 @@ void StencilClass::ComputeSourceTerms() {
   volumeRecombinationCurrent = current;
   totalRecombinationCurrent += current;
   if (computeJacobian) {
-    dVolumeByElectron = volume * kElementaryCharge * node.recombinationDerivatives[NodeState::kRateByQfpElectron].total;
-    dVolumeByHole = volume * kElementaryCharge * node.recombinationDerivatives[NodeState::kRateByQfpHole].total;
+    dVolumeByElectron =
+        volume * kElementaryCharge * node.recombinationDerivatives[NodeState::kRateByQfpElectron].total;
+    dVolumeByHole =
+        volume * kElementaryCharge * node.recombinationDerivatives[NodeState::kRateByQfpHole].total;
     dSourceByElectron -= dVolumeByElectron;
     dSourceByHole -= dVolumeByHole;
   }

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/PhysicalConstants.h"
+#include "device/ElectricalModelSettings.h"
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
-#include "device/ElectricalModelSettings.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ ErrorClass BulkMeshClass::AssignContacts(BoundaryElement& element, bool onMetalN
       if (skinRecord == nullptr) {
         if (!meshingOnly && electricalModel != kOhmicModel) {
           result.AddError(
-              "the quasi-neutral bulk can not directly be contacted, place a skin feature underneath " + prefix);
+              "the quasi-neutral bulk can not directly be contacted, place a skin feature underneath " +
+              prefix);
           return result;
         }
         continueWithoutSkin = true;
@@ -124,14 +125,16 @@ ErrorClass BulkMeshClass::AssignContacts(BoundaryElement& element, bool onMetalN
     }
     if (!continueWithoutSkin) {
       const LumpedSkinElectricalSettings& lumped = skinRecord->lumped;
-      element.collectionEfficiency = lumped.etaColl.type == ProfileInput::kConst ? lumped.etaColl.constant : 1.0;
+      element.collectionEfficiency =
+          lumped.etaColl.type == ProfileInput::kConst ? lumped.etaColl.constant : 1.0;
       element.holeSheetConductance = 0.0;
       element.electronSheetConductance = 0.0;
       element.couplingConductanceA = largeConductance;
       element.couplingConductanceB = largeConductance;
       element.conductive = lumped.rsheetEnable;
       if (element.conductive) {
-        const int mapIndex = skin < static_cast<int>(skinRsheetMapIndex.size()) ? skinRsheetMapIndex[skin] : -1;
+        const int mapIndex =
+            skin < static_cast<int>(skinRsheetMapIndex.size()) ? skinRsheetMapIndex[skin] : -1;
         element.rsheet =
             mapIndex >= 0 && frontRearElement ? skinRsheetMaps[mapIndex][currentZ][currentY] : lumped.rsheet;
       }
@@ -139,11 +142,14 @@ ErrorClass BulkMeshClass::AssignContacts(BoundaryElement& element, bool onMetalN
       if (electricalModel == kQuasiNeutralModel) {
         if (element.conductive) {
           element.skinPolarity = lumped.conductionType;
-          if (element.skinPolarity == BoundaryElement::kNType) element.electronSheetConductance = 1.0 / element.rsheet;
-          if (element.skinPolarity == BoundaryElement::kPType) element.holeSheetConductance = 1.0 / element.rsheet;
+          if (element.skinPolarity == BoundaryElement::kNType)
+            element.electronSheetConductance = 1.0 / element.rsheet;
+          if (element.skinPolarity == BoundaryElement::kPType)
+            element.holeSheetConductance = 1.0 / element.rsheet;
         } else if (contact >= 0 && !meshingOnly) {
           result.AddError(
-              "a contacted skin feauture must be conductive, i.e. must have its sheet resistance enabled. Set "
+              "a contacted skin feauture must be conductive, i.e. must have its sheet resistance enabled. "
+              "Set "
               "Rsheet very high (e.g. 1e10) to effectively disable lateral conductance");
           return result;
         }
@@ -152,8 +158,9 @@ ErrorClass BulkMeshClass::AssignContacts(BoundaryElement& element, bool onMetalN
             contact >= 0 ? lumped.contactedRecombination : lumped.nonContactedRecombination;
         element.recombinationModel = part.modelType;
         if (part.modelType == SurfaceRecombinationSettings::kNotGiven) {
-          result.AddError(std::string(contact >= 0 ? "contacted" : "non-contacted") + " recombination settings of " +
-                          FeaturePrefix(*settings, "SkinFeature", settings->skinFeatureIds, skin) + " required");
+          result.AddError(
+              std::string(contact >= 0 ? "contacted" : "non-contacted") + " recombination settings of " +
+              FeaturePrefix(*settings, "SkinFeature", settings->skinFeatureIds, skin) + " required");
           return result;
         }
         // The majority density of the bulk converts between J0 and Seff.
@@ -171,7 +178,8 @@ ErrorClass BulkMeshClass::AssignContacts(BoundaryElement& element, bool onMetalN
           }
           case SurfaceRecombinationSettings::kSeff:
             element.seff = part.seff;
-            element.j0 = majority > 0.0 ? part.seff * kElementaryCharge * kReferenceNiSquared / majority : 0.0;
+            element.j0 =
+                majority > 0.0 ? part.seff * kElementaryCharge * kReferenceNiSquared / majority : 0.0;
             break;
           case SurfaceRecombinationSettings::kJ0OfV:
             element.j0vTable = &part.j0VSpline;
@@ -341,9 +349,10 @@ ErrorClass BulkMeshClass::AddEdgeJ02(BoundaryElement& element, int iy, int iz, b
     const bool opposite = lateral.hasSkinNode && depthIndex >= 0 && depthIndex < nx &&
                           lateral.plane[row][depthIndex].skinPolarity != element.skinPolarity;
     if (opposite) return;
-    result.AddWarning("when defining an edge-J02 at the " + surface + " - " + edge + " edge, for numerical reasons at the " +
-                      edge + " edge a skin with opposite conduction type to the " + surface +
-                      " skin should be defined (you may set Rsheet very high to model a non-conductive skin)");
+    result.AddWarning(
+        "when defining an edge-J02 at the " + surface + " - " + edge +
+        " edge, for numerical reasons at the " + edge + " edge a skin with opposite conduction type to the " +
+        surface + " skin should be defined (you may set Rsheet very high to model a non-conductive skin)");
   };
   double added = 0.0;
   if (dimension == 3) {
@@ -380,7 +389,8 @@ ErrorClass BulkMeshClass::AddEdgeJ02(BoundaryElement& element, int iy, int iz, b
   }
   if (lumped.verticalResistivity.enable)
     result.AddWarning(
-        "an edge-J02 is defined for a skin with a vertical resistivity, this combination is not yet validated to "
+        "an edge-J02 is defined for a skin with a vertical resistivity, this combination is not yet "
+        "validated to "
         "yield sensible results");
   element.hasEdgeJ02 = true;
   if (element.skinPolarity == bulkNode.pType) edgeJ02SamePolarity = true;
@@ -396,11 +406,13 @@ ErrorClass BulkMeshClass::CheckMetalsAndPads() const {
   const bool finiteDifferenceMetal = settings->metalModelType == ElectricalModelSettings::kFiniteDifferences;
   if (electricalModel == kQuasiNeutralModel || !finiteDifferenceMetal) {
     if (!nMetalFound) {
-      result.AddError("required (initial) n-type metal feature missing in solution domain; check feature geometries");
+      result.AddError(
+          "required (initial) n-type metal feature missing in solution domain; check feature geometries");
       return result;
     }
     if (!pMetalFound) {
-      result.AddError("required (initial) p-type metal feature missing in solution domain; check feature geometries");
+      result.AddError(
+          "required (initial) p-type metal feature missing in solution domain; check feature geometries");
       return result;
     }
   }

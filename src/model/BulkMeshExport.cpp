@@ -46,9 +46,9 @@ ErrorClass BulkMeshClass::ExportGeometry(ResultsClass& results) {
     for (int row = 0; row < plane.Rows(); ++row) {
       for (int column = 0; column < plane.RowLength(); ++column) {
         const BoundaryElement& element = plane[row][column];
-        result.Merge(maps.SetNode(plane.RowLength(), plane.Rows(), column, row, element.skin, polarityOf(element),
-                                  element.contact, element.metal, element.pad, element.rsheet,
-                                  element.j0 * 1e15));
+        result.Merge(maps.SetNode(plane.RowLength(), plane.Rows(), column, row, element.skin,
+                                  polarityOf(element), element.contact, element.metal, element.pad,
+                                  element.rsheet, element.j0 * 1e15));
         if (result.hasErrors) return;
       }
     }

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr double kReferenceExcess = 1e15;           // cm-3, excess density of the quoted bulk lifetime
-constexpr double kMinimumLifetime = 1e-6;           // s, floor of the two-image lifetimes
+constexpr double kReferenceExcess = 1e15;  // cm-3, excess density of the quoted bulk lifetime
+constexpr double kMinimumLifetime = 1e-6;  // s, floor of the two-image lifetimes
 
 }  // namespace
 
@@ -51,10 +51,12 @@ ErrorClass BulkMeshClass::AssignPhysics() {
   if (result.hasErrors) return result;
   if (edgeJ02SamePolarity)
     result.AddWarning(
-        "an edge-J02 is defined for a skin with the same polarity as the bulk, which is usually not sensible");
+        "an edge-J02 is defined for a skin with the same polarity as the bulk, which is usually not "
+        "sensible");
   if (electricalModel == kQuasiNeutralModel && oppositeMetalPadContact)
     result.AddWarning(
-        "you defined contact between opposite polarity metal and pad features for a semiconductor device (solar "
+        "you defined contact between opposite polarity metal and pad features for a semiconductor device "
+        "(solar "
         "cell); this is likely to produce convergence problems");
   result.Merge(CheckMetalsAndPads());
   if (result.hasErrors) return result;
@@ -87,8 +89,8 @@ ErrorClass BulkMeshClass::AssignBulkNode(const std::string& materialName) {
     copyDoping();
     bulkRecombination.hasGeneralDefect = false;
     bulkNode.computeDerivatives = false;
-    result.Merge(bulkNode.SetMaterial(materialName, NodeState::kQuasiNeutral, &bulkRecombination, &bulkTrapping,
-                                      settings));
+    result.Merge(bulkNode.SetMaterial(materialName, NodeState::kQuasiNeutral, &bulkRecombination,
+                                      &bulkTrapping, settings));
     if (result.hasErrors) return result;
     result.Merge(bulkNode.InitEquilibrium());
     return result;
@@ -281,7 +283,8 @@ ErrorClass BulkMeshClass::AssignTwoImageLifetimes(double& sum) {
 ErrorClass BulkMeshClass::ImportLifetimeFile() {
   ErrorClass result;
   if (settings->multiDomain) {
-    result.AddError("import of a lifetime-file for bulk recombination not possible within multi-domain modeling");
+    result.AddError(
+        "import of a lifetime-file for bulk recombination not possible within multi-domain modeling");
     return result;
   }
   bool nearest = false;
@@ -293,8 +296,8 @@ ErrorClass BulkMeshClass::ImportLifetimeFile() {
   const int columns = settings->lifetimeColumnCount;
   const int rows = settings->lifetimeRowCount;
   const Array3D<double>& source = settings->lifetimeImages;
-  if (images < 1 || source.Outer() < images || source.Middle() < rows || source.Inner() < columns || rows < 1 ||
-      columns < 1) {
+  if (images < 1 || source.Outer() < images || source.Middle() < rows || source.Inner() < columns ||
+      rows < 1 || columns < 1) {
     result.AddError("the lifetime file holds no lifetime image");
     return result;
   }
@@ -315,9 +318,11 @@ ErrorClass BulkMeshClass::ImportLifetimeFile() {
     lifetimeImageMap2 = Allocate2D(ny, nz);
     electronLifetimeMap = Allocate2D(ny, nz);
     holeLifetimeMap = Allocate2D(ny, nz);
-    result.Merge(InterpolateMap(settings->lifetimePixelSize, columns, rows, imageOf(source, 0), lifetimeImageMap1));
+    result.Merge(
+        InterpolateMap(settings->lifetimePixelSize, columns, rows, imageOf(source, 0), lifetimeImageMap1));
     if (result.hasErrors) return result;
-    result.Merge(InterpolateMap(settings->lifetimePixelSize, columns, rows, imageOf(source, 1), lifetimeImageMap2));
+    result.Merge(
+        InterpolateMap(settings->lifetimePixelSize, columns, rows, imageOf(source, 1), lifetimeImageMap2));
     return result;
   }
   if (settings->lifetimeGenerationRates.size() < static_cast<std::size_t>(images)) {
@@ -332,7 +337,8 @@ ErrorClass BulkMeshClass::ImportLifetimeFile() {
   lifetimeCurveDensities.assign(nz, std::vector<std::vector<double>>(ny));
   lifetimeCurveLifetimes.assign(nz, std::vector<std::vector<double>>(ny));
   for (int k = 0; k < images; ++k) {
-    result.Merge(InterpolateMap(settings->lifetimePixelSize, columns, rows, imageOf(resampled, k), lifetimeMap));
+    result.Merge(
+        InterpolateMap(settings->lifetimePixelSize, columns, rows, imageOf(resampled, k), lifetimeMap));
     if (result.hasErrors) return result;
     for (int iz = 0; iz < nz; ++iz) {
       for (int iy = 0; iy < ny; ++iy) {
@@ -411,8 +417,8 @@ ErrorClass BulkMeshClass::ResampleLifetimeImages(int images, Array3D<double>& re
 // The image is centred on the lateral domain; each lateral node takes the inverse-distance mean
 // of the reciprocals of its four surrounding samples (a lifetime image averages its rates, a
 // sheet-resistance image its conductances), or the nearest of them.
-ErrorClass BulkMeshClass::InterpolateMap(double pixelSize, int columns, int rows, const Array2D<double>& image,
-                                         Array2D<double>& map) const {
+ErrorClass BulkMeshClass::InterpolateMap(double pixelSize, int columns, int rows,
+                                         const Array2D<double>& image, Array2D<double>& map) const {
   ErrorClass result;
   if (columns < 1 || rows < 1 || image.Rows() < rows || image.RowLength() < columns || map.Rows() < nz ||
       map.RowLength() < ny) {

@@ -43,7 +43,8 @@ ErrorClass BulkMeshClass::RemeshDepth() {
   // Everything per node follows the new depth axis: the optics fills NX x NY x NZ generation
   // values and the stencil reads the defect profiles at the new depth nodes.
   ResizeGenerationArrays();
-  if (electricalModel == kQuasiNeutralModel && settings->electricalEnabled) result.Merge(BuildDefectProfiles());
+  if (electricalModel == kQuasiNeutralModel && settings->electricalEnabled)
+    result.Merge(BuildDefectProfiles());
   return result;
 }
 
@@ -70,7 +71,8 @@ ErrorClass BulkMeshClass::SetBoundaryValue(int iy, int iz, double value, int sel
   return ErrorClass();
 }
 
-ErrorClass BulkMeshClass::SetBoundaryValuePair(int iy, int iz, double frontValue, double rearValue, int selector) {
+ErrorClass BulkMeshClass::SetBoundaryValuePair(int iy, int iz, double frontValue, double rearValue,
+                                               int selector) {
   if (front.plane.Empty() || rear.plane.Empty()) return ErrorClass();
   BoundaryElement& frontElement = front.plane[iz][iy];
   BoundaryElement& rearElement = rear.plane[iz][iy];
@@ -185,7 +187,8 @@ ErrorClass BulkMeshClass::DestroyMesh() {
     frontSkinSlot.clear();
     rearSkinSlot.clear();
     combinationIndex.Clear();
-    for (int plane = FeatureGeometry::kFront; plane <= FeatureGeometry::kSouth; ++plane) Side(plane).plane.Clear();
+    for (int plane = FeatureGeometry::kFront; plane <= FeatureGeometry::kSouth; ++plane)
+      Side(plane).plane.Clear();
   }
   features.clear();
   featureCount = 0;

@@ -74,10 +74,12 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
   trapDynamics = front.trapDynamics || rear.trapDynamics;
   topBoundary = front.topBoundary;
   bottomBoundary = rear.topBoundary;
-  if (topBoundary.type == DetailedBoundary::kNonContacted || bottomBoundary.type == DetailedBoundary::kNonContacted) {
+  if (topBoundary.type == DetailedBoundary::kNonContacted ||
+      bottomBoundary.type == DetailedBoundary::kNonContacted) {
     contacted = false;
     result.AddWarning(
-        "directly simulating a non-contacted device with the detailed 1D solver is numerically challanging; it is "
+        "directly simulating a non-contacted device with the detailed 1D solver is numerically challanging; "
+        "it is "
         "recommended to define (virtual) contacts of both polarities and simulate open-circuit instead");
   } else {
     contacted = true;
@@ -88,7 +90,8 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
   const double rearDepth = rear.wx;
   const double bulk = thickness - frontDepth - rearDepth;
   if (!(bulk > 0.0)) {
-    result.AddError("the detailed skins of the 1D cell are together at least as thick as the device (Domain.Wz)");
+    result.AddError(
+        "the detailed skins of the 1D cell are together at least as thick as the device (Domain.Wz)");
     return result;
   }
 
@@ -110,10 +113,11 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
                               "the detailed mesh of Domain.Wz (" + MicrometreText(thickness) + " um)",
                               "reduce Domain.Wz or choose a coarser Bulk.Mesh.Quality"));
   if (result.hasErrors) return result;
-  result.Merge(MeshSegmentAxis(rearDepth, rearDepth + bulk / 2.0, rearFirst, mesh.maxWidth, bulkPositions, bulkWidths));
-  if (result.hasErrors) return result;
-  result.Merge(MeshSegmentAxis(rearDepth + bulk, rearDepth + bulk / 2.0, frontFirst, mesh.maxWidth, bulkPositions,
+  result.Merge(MeshSegmentAxis(rearDepth, rearDepth + bulk / 2.0, rearFirst, mesh.maxWidth, bulkPositions,
                                bulkWidths));
+  if (result.hasErrors) return result;
+  result.Merge(MeshSegmentAxis(rearDepth + bulk, rearDepth + bulk / 2.0, frontFirst, mesh.maxWidth,
+                               bulkPositions, bulkWidths));
   if (result.hasErrors) return result;
 
   const int rearCount = rear.nodeCount;
@@ -175,9 +179,11 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
   // The one combination of the cell, indexed [front skin][rear skin] as the optics reads it.
   combinationArea[frontSkin][rearSkin] = 1.0;
   frontSkinArea[static_cast<std::size_t>(frontSkin)] = 1.0;
-  if (topBoundary.type != DetailedBoundary::kNonContacted) contactedSkinArea[static_cast<std::size_t>(frontSkin)] = 1.0;
+  if (topBoundary.type != DetailedBoundary::kNonContacted)
+    contactedSkinArea[static_cast<std::size_t>(frontSkin)] = 1.0;
   rearSkinArea[static_cast<std::size_t>(rearSkin)] = 1.0;
-  if (bottomBoundary.type != DetailedBoundary::kNonContacted) contactedSkinArea[static_cast<std::size_t>(rearSkin)] = 1.0;
+  if (bottomBoundary.type != DetailedBoundary::kNonContacted)
+    contactedSkinArea[static_cast<std::size_t>(rearSkin)] = 1.0;
   result.Merge(Create());
   return result;
 }
@@ -215,7 +221,8 @@ ErrorClass DetailedMeshClass::ReadBulkLayer(SettingsClass& s, int index, const D
     for (std::size_t k = 0; k < skin->layerIons.size(); ++k) {
       if (skin->layerIons[k] && !(k == 0 && skin->topBoundary.nearSurfaceLayer)) {
         result.AddError(
-            "currently only a single material layer (including near-surface layers of bulk material) can have ion "
+            "currently only a single material layer (including near-surface layers of bulk material) can "
+            "have ion "
             "transport");
         return result;
       }

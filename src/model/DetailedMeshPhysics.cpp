@@ -79,8 +79,8 @@ double InitialIonDensity(const ProfileInput& profile, double d, SplineClass& scr
 ErrorClass DetailedMeshClass::AssignPhysics() {
   ErrorClass result;
   const std::size_t n = static_cast<std::size_t>(nodeCount);
-  if (settings == nullptr || nLayers <= 0 || layerLastNode.size() != static_cast<std::size_t>(nLayers) || n == 0 ||
-      x.size() != n || xFace.size() != n + 1 || controlWidthX.size() != n) {
+  if (settings == nullptr || nLayers <= 0 || layerLastNode.size() != static_cast<std::size_t>(nLayers) ||
+      n == 0 || x.size() != n || xFace.size() != n + 1 || controlWidthX.size() != n) {
     result.AddError("internal: AssignPhysics needs a created detailed mesh");
     return result;
   }
@@ -162,7 +162,8 @@ ErrorClass DetailedMeshClass::AssignPhysics() {
           t = a;
           break;
         case ProfileInput::kGauss:
-          a = active.peak * std::exp(-(d - active.offset) * (d - active.offset) / (active.depth * active.depth));
+          a = active.peak *
+              std::exp(-(d - active.offset) * (d - active.offset) / (active.depth * active.depth));
           t = a;
           break;
         case ProfileInput::kErfc:
@@ -221,8 +222,8 @@ ErrorClass DetailedMeshClass::AssignPhysics() {
       AddSurfaceDefect(topDefectRecombination, topBoundary.surface, controlWidthX[k]);
       record = &topDefectRecombination;
     }
-    result.Merge(node.SetMaterial(layerMaterial[layer], NodeState::kDriftDiffusion, record, &layerTrapping[layer],
-                                  settings));
+    result.Merge(node.SetMaterial(layerMaterial[layer], NodeState::kDriftDiffusion, record,
+                                  &layerTrapping[layer], settings));
     if (result.hasErrors) return result;
 
     if (layerIons[layer]) {
@@ -230,11 +231,11 @@ ErrorClass DetailedMeshClass::AssignPhysics() {
       if (!ionRegion) ionStart = xFace[k];
       ionRegion = true;
       ionEnd = xFace[k + 1];
-      node.anionBackground = InitialIonDensity(layerAnionInitial[layer], db, tables.scratch,
-                                               node.material->N0Anion, result);
+      node.anionBackground =
+          InitialIonDensity(layerAnionInitial[layer], db, tables.scratch, node.material->N0Anion, result);
       if (result.hasErrors) return result;
-      node.cationBackground = InitialIonDensity(layerCationInitial[layer], db, tables.scratch,
-                                                node.material->N0Cation, result);
+      node.cationBackground =
+          InitialIonDensity(layerCationInitial[layer], db, tables.scratch, node.material->N0Cation, result);
       if (result.hasErrors) return result;
       anionSum += controlWidthX[k] * node.anionBackground;
       cationSum += controlWidthX[k] * node.cationBackground;
@@ -296,7 +297,8 @@ ErrorClass DetailedMeshClass::AssignContact(DetailedBoundary& boundary, const No
       const double u = psi / vt;
       const double radicand = std::cosh(u + a) / std::cosh(a) - std::tanh(a) * u - 1.0;
       const double sign = psi < 0.0 ? -1.0 : 1.0;
-      const double s = sign * std::sqrt(2.0) * (vt / layer.debyeLength) * std::sqrt(radicand > 0.0 ? radicand : 0.0);
+      const double s =
+          sign * std::sqrt(2.0) * (vt / layer.debyeLength) * std::sqrt(radicand > 0.0 ? radicand : 0.0);
       field[k] = (layer.relPermittivity / eps) * s + psi / halfWidth;
       drop[k] = psi;
     }

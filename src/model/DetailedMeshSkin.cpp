@@ -38,7 +38,8 @@ ErrorClass DetailedMeshClass::CreateDetailedSkin(SettingsClass& s, int skinIndex
     result.AddError("internal: CreateDetailedSkin needs the index of a skin feature of the settings");
     return result;
   }
-  std::string prefixF = "SkinFeature(" + std::to_string(s.skinFeatureIds[static_cast<std::size_t>(skinIndex)]) + ")";
+  std::string prefixF =
+      "SkinFeature(" + std::to_string(s.skinFeatureIds[static_cast<std::size_t>(skinIndex)]) + ")";
   if (s.IsSet(prefixF + ".simplename")) {
     result.Merge(s.GetString(prefixF + ".simplename", prefixF));
     if (result.hasErrors) return result;
@@ -158,9 +159,10 @@ ErrorClass DetailedMeshClass::ReadTopBoundary(SettingsClass& s, const std::strin
     }
     contacted = true;
     const MetalFeatureSettings& metal = s.metalFeatures[static_cast<std::size_t>(metalIndex)];
-    topBoundary.type =
-        metal.polarity == MetalFeatureSettings::kNType ? DetailedBoundary::kElectronContact : DetailedBoundary::kHoleContact;
-    result.Merge(s.ReadSurfaceRecombination(prefixP + "Electrical.ContactedSurface", topBoundary.surface, true));
+    topBoundary.type = metal.polarity == MetalFeatureSettings::kNType ? DetailedBoundary::kElectronContact
+                                                                      : DetailedBoundary::kHoleContact;
+    result.Merge(
+        s.ReadSurfaceRecombination(prefixP + "Electrical.ContactedSurface", topBoundary.surface, true));
     if (result.hasErrors) return result;
     const std::string contactPrefix =
         "ContactFeature(" + std::to_string(s.contactFeatureIds[static_cast<std::size_t>(contactIndex)]) + ")";
@@ -177,15 +179,16 @@ ErrorClass DetailedMeshClass::ReadTopBoundary(SettingsClass& s, const std::strin
         result.Merge(s.GetString(metalPrefix + ".simplename", metalPrefix));
         if (result.hasErrors) return result;
       }
-      result.Merge(
-          s.GetDoubleRecommended(metalPrefix + ".Electrical.WorkFunction", topBoundary.workFunction, 2.0, 7.0));
+      result.Merge(s.GetDoubleRecommended(metalPrefix + ".Electrical.WorkFunction", topBoundary.workFunction,
+                                          2.0, 7.0));
       if (result.hasErrors) return result;
     }
     multiplierKind = "Contacted";
   } else {
     topBoundary.type = DetailedBoundary::kNonContacted;
     contacted = false;
-    result.Merge(s.ReadSurfaceRecombination(prefixP + "Electrical.NonContactedSurface", topBoundary.surface, true));
+    result.Merge(
+        s.ReadSurfaceRecombination(prefixP + "Electrical.NonContactedSurface", topBoundary.surface, true));
     if (result.hasErrors) return result;
     topBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
     topBoundary.needsFineMesh = false;
@@ -195,10 +198,12 @@ ErrorClass DetailedMeshClass::ReadTopBoundary(SettingsClass& s, const std::strin
     if (s.IsSet(oldKey)) {
       result.Merge(s.GetDoubleRecommended(oldKey, textureMultiplier, 0.0, 10.0));
       result.AddWarning("skin feature settings .TextureMultiplier" + multiplierKind +
-                        " will be deprecated, set .Multiscale.TextureMultiplier" + multiplierKind + " instead");
+                        " will be deprecated, set .Multiscale.TextureMultiplier" + multiplierKind +
+                        " instead");
     } else {
-      result.Merge(s.GetDoubleRecommended(prefixP + "Electrical.Multiscale.TextureMultiplier" + multiplierKind,
-                                          textureMultiplier, 0.0, 10.0));
+      result.Merge(
+          s.GetDoubleRecommended(prefixP + "Electrical.Multiscale.TextureMultiplier" + multiplierKind,
+                                 textureMultiplier, 0.0, 10.0));
     }
   }
   return result;
@@ -210,7 +215,8 @@ ErrorClass DetailedMeshClass::ReadLayerIons(SettingsClass& s, int a, const std::
   const std::size_t k = static_cast<std::size_t>(a);
   if (ionTransport) {
     result.AddError(
-        "currently only a single material layer (including near-surface layers of bulk material) can have ion "
+        "currently only a single material layer (including near-surface layers of bulk material) can have "
+        "ion "
         "transport");
     return result;
   }
@@ -266,14 +272,16 @@ ErrorClass DetailedMeshClass::ReadSkinLayer(SettingsClass& s, int a, const std::
     topBoundary.nearSurfaceLayer = true;
     result.Merge(s.GetStringOptional("Bulk.Material", layerMaterial[k], "Si"));
     if (result.hasErrors) return result;
-    result.Merge(s.ReadFeatureDepth(prefixF + ".Geometry.", s.skinFeatures[static_cast<std::size_t>(skinIndex)].geometry));
+    result.Merge(s.ReadFeatureDepth(prefixF + ".Geometry.",
+                                    s.skinFeatures[static_cast<std::size_t>(skinIndex)].geometry));
     if (result.hasErrors) return result;
     layerInterface[k].enable = false;
     bool ions = false;
     result.Merge(s.GetBoolOptional("Bulk.Electrical.EnableIons", ions, false));
     if (result.hasErrors) return result;
     if (ions) {
-      result.Merge(ReadLayerIons(s, a, "Bulk.Electrical.", "Bulk.Electrical.CanInitial", "Bulk.Electrical.CcatInitial"));
+      result.Merge(ReadLayerIons(s, a, "Bulk.Electrical.", "Bulk.Electrical.CanInitial",
+                                 "Bulk.Electrical.CcatInitial"));
       if (result.hasErrors) return result;
     }
     if (s.IsSet(layer + ".Material")) {
@@ -305,7 +313,8 @@ ErrorClass DetailedMeshClass::ReadSkinLayer(SettingsClass& s, int a, const std::
     }
     result.Merge(s.GetString(layer + ".Material", layerMaterial[k]));
     if (result.hasErrors) return result;
-    result.Merge(s.ReadInterface(prefixP + "Electrical.Interface(" + std::to_string(a + 1) + ")", layerInterface[k]));
+    result.Merge(
+        s.ReadInterface(prefixP + "Electrical.Interface(" + std::to_string(a + 1) + ")", layerInterface[k]));
     if (result.hasErrors) return result;
     result.Merge(s.GetDoubleRecommended(layer + ".Thickness", layerThickness[k], 0.0, 30.0));
     if (result.hasErrors) return result;
@@ -350,14 +359,16 @@ ErrorClass DetailedMeshClass::PlaceLayerProfile(SettingsClass& s, int a, int ski
   if (total.polarity == ProfileInput::kOff) {
     if (active.polarity != ProfileInput::kOff) {
       result.AddError(
-          "setting an active doping profile only is not supported; set a (total) doping profile an switch off "
+          "setting an active doping profile only is not supported; set a (total) doping profile an switch "
+          "off "
           "incomplete ionization model instead");
       return result;
     }
     if (!nearSurface) return result;
     if (autoDepth) {
       result.AddError(
-          "'auto' skin depth can currently not be used for undoped surfaces, define skin depth or use 'standard' "
+          "'auto' skin depth can currently not be used for undoped surfaces, define skin depth or use "
+          "'standard' "
           "layer type");
       return result;
     }
@@ -372,7 +383,8 @@ ErrorClass DetailedMeshClass::PlaceLayerProfile(SettingsClass& s, int a, int ski
   } else {
     layerSeparateActive[k] = true;
     if (!IsTable(active) || !IsTable(total)) {
-      result.AddError("XY or file input must be used for a doping profile if both the active and total profile is given");
+      result.AddError(
+          "XY or file input must be used for a doping profile if both the active and total profile is given");
       return result;
     }
     if (active.polarity != total.polarity) {
@@ -385,8 +397,9 @@ ErrorClass DetailedMeshClass::PlaceLayerProfile(SettingsClass& s, int a, int ski
   const double depth = ProfileDepth(active, std::max(doping.NA, doping.ND));
   const bool junction = (doping.NA > doping.ND && active.polarity == ProfileInput::kNType) ||
                         (doping.NA < doping.ND && active.polarity == ProfileInput::kPType);
-  const std::string autoFailed = "automatic determination of doping profile depth for '" + skin.name +
-                                 "' failed, check your DopingProfile inputs or give a user-defined skin depth";
+  const std::string autoFailed =
+      "automatic determination of doping profile depth for '" + skin.name +
+      "' failed, check your DopingProfile inputs or give a user-defined skin depth";
   if (junction) {
     if (nearSurface) {
       if (autoDepth) {
@@ -432,7 +445,8 @@ ErrorClass DetailedMeshClass::PlaceLayerProfile(SettingsClass& s, int a, int ski
     return result;
   }
   if (depth > thickness) {
-    result.AddWarning("skin depth is smaller than the depth of the doping profile, increase or use 'auto' skin-depth");
+    result.AddWarning(
+        "skin depth is smaller than the depth of the doping profile, increase or use 'auto' skin-depth");
   }
   return result;
 }
@@ -499,7 +513,8 @@ ErrorClass DetailedMeshClass::PlaceSkinNodes(double minWidth, double maxWidth, i
           "the detailed mesh of layer '" + layerName[j] + "' (" + MicrometreText(t) + " um thick)",
           "reduce its thickness or choose a coarser mesh quality"));
       if (result.hasErrors) return result;
-      result.Merge(MeshSegmentAxis(segment.start, segment.end, segment.firstWidth, layerMax, nodePositions, nodeWidths));
+      result.Merge(MeshSegmentAxis(segment.start, segment.end, segment.firstWidth, layerMax, nodePositions,
+                                   nodeWidths));
       if (result.hasErrors) return result;
     }
     layerLastNode[j] = static_cast<int>(nodePositions.size()) - 1;

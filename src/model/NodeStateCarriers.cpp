@@ -185,22 +185,27 @@ ErrorClass NodeState::SolveGap() {
   gapSolver.maxIterations = 20;
   gapSolver.inverseSpline = true;
   gapSolver.verbose = false;
-  const double start = quantities.effectiveBandGap;
-  const auto solveFrom = [this](double gap) {
-    ErrorClass status = gapSolver.SingleSolve(&GapResidual, gap, 0.0, 0.2 * bandGap, 1.5 * bandGap, this);
+  const double lower = 0.2 * bandGap;
+  const double upper = 1.5 * bandGap;
+  const auto solveFrom = [&](double gap) {
+    ErrorClass status = gapSolver.SingleSolve(&GapResidual, gap, 0.0, lower, upper, this);
     gapSolver.xHistory.clear();
     gapSolver.fHistory.clear();
     gapSolver.dfHistory.clear();
+    // Far above the gap the narrowing runs away (it raises the densities, which raise it): the
+    // solve can stop on a step with a "gap" of minus several eV, which is no solution.
+    const double solved = quantities.effectiveBandGap;
+    if (!status.hasErrors && !(solved >= lower && solved <= upper)) status.AddError(kGapSolveError);
     return status;
   };
+  // The node state is shared by all nodes: the start is the gap of whatever was solved last. A
+  // start that is not sound (left by an earlier failure) is replaced by the unnarrowed gap, from
+  // which the narrowing only lowers it; so is a start from which the solve fails.
+  double start = quantities.effectiveBandGap;
+  if (!(start >= lower && start <= upper)) start = bandGap;
   ErrorClass status = solveFrom(start);
-  // The node state is shared by all nodes, so the start is the gap of whatever was solved last.
-  // From a strongly narrowed gap (a high-injection state, or the last sample before a failed
-  // one) the densities at low injection run away to the lower bound; from the unnarrowed gap the
-  // narrowing only lowers it.
   if (status.hasErrors && start != bandGap) status = solveFrom(bandGap);
-  // A failed solve leaves the gap of its last trial (a bound, or NaN); the next one starts from
-  // where this one did.
+  // A failed solve leaves the gap of its last trial; the next one starts from a sound gap.
   if (status.hasErrors) quantities.effectiveBandGap = start;
   return status;
 }

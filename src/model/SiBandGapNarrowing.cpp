@@ -1,8 +1,9 @@
 #include "model/SiBandGapNarrowing.h"
-#include "core/PhysicalConstants.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "core/PhysicalConstants.h"
 
 namespace {
 

@@ -46,11 +46,13 @@ ErrorClass ExpandRange(const std::string& key, double start, double step, double
   ErrorClass status;
   const bool rising = step > 0.0;
   if (rising && !(start < end)) {
-    status.AddError("for a vector with positive increment, the start value must be smaller than the end value");
+    status.AddError(
+        "for a vector with positive increment, the start value must be smaller than the end value");
     return status;
   }
   if (step < 0.0 && !(start > end)) {
-    status.AddError("for a vector with negative increment, the start value must be larger than the end value");
+    status.AddError(
+        "for a vector with negative increment, the start value must be larger than the end value");
     return status;
   }
   if (!rising && !(step < 0.0)) {
@@ -124,7 +126,8 @@ ErrorClass ParseVector(const std::string& key, const std::string& valueText, con
   if (star != std::string::npos) {
     double factor = 0.0;
     if (!ReadNumber(valueText.substr(star + 1), factor)) {
-      status.AddError("the factor after '*' in the setting '" + trimmedLine + "' can not be read as a number");
+      status.AddError("the factor after '*' in the setting '" + trimmedLine +
+                      "' can not be read as a number");
       return status;
     }
     values = ScaleVector(std::move(values), factor);

@@ -1,9 +1,10 @@
 #include "settings/ReadNumber.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace {
 

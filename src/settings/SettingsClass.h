@@ -311,18 +311,18 @@ class SettingsClass {
   std::int32_t ionModelType = 0;
   double ionConcentrationTolerance = 0.0;
   std::int32_t ionPreBiasType = 0;
-  double ionPreBiasVterm = 0.0;                  // V
-  double ionPreBiasVintern = 0.0;                // V
-  double ionPreBiasJterm = 0.0;                  // A/cm2
-  double ionPreBiasScaleGeneration = 0.0;        // -1 when not given
+  double ionPreBiasVterm = 0.0;            // V
+  double ionPreBiasVintern = 0.0;          // V
+  double ionPreBiasJterm = 0.0;            // A/cm2
+  double ionPreBiasScaleGeneration = 0.0;  // -1 when not given
   // Transient run.
-  ProfileInput transientJVInput;          // X in s; Y in V, or A/cm2 with `transientJinternInput`
-  ProfileInput transientGenerationScale;  // X in s
-  double transientTimeSpan = 0.0;             // s
-  double transientMaxTimeStep = 0.0;          // s
-  double transientMaxChange = 0.0;            // largest relative change per step
-  double transientInflation = 0.0;            // growth factor of the time step
-  double transientMaxInitialTimeStep = 0.0;   // s
+  ProfileInput transientJVInput;               // X in s; Y in V, or A/cm2 with `transientJinternInput`
+  ProfileInput transientGenerationScale;       // X in s
+  double transientTimeSpan = 0.0;              // s
+  double transientMaxTimeStep = 0.0;           // s
+  double transientMaxChange = 0.0;             // largest relative change per step
+  double transientInflation = 0.0;             // growth factor of the time step
+  double transientMaxInitialTimeStep = 0.0;    // s
   std::vector<double> transientSnapshotTimes;  // s
   bool transientSteadyStateSemiconductor = false;
   bool transientSteadyStateTraps = false;
@@ -405,9 +405,9 @@ class SettingsClass {
   ErrorClass FindSkinForReader(int skinIndex, std::string& prefix, SkinFeatureSettings*& skin);
   // The reference intrinsic density of the J0 inputs, read only when some skin uses J0.
   ErrorClass ReadSkinJ0nieff();
-  double multiScaleQuality = 1.0;    // quality factor of the multiscale coupling of detailed skins
-  bool multiscaleSkin = false;       // a detailed skin is coupled into the quasi-neutral bulk
-  std::int32_t grooveCount = 0;      // grooved skins of this translation
+  double multiScaleQuality = 1.0;  // quality factor of the multiscale coupling of detailed skins
+  bool multiscaleSkin = false;     // a detailed skin is coupled into the quasi-neutral bulk
+  std::int32_t grooveCount = 0;    // grooved skins of this translation
   // cm, height of each groove bottom above the rear side (wz - depth for a front groove, the
   // depth for a rear one), one per grooved skin in reading order.
   std::vector<double> grooveDepths;

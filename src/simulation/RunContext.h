@@ -8,8 +8,8 @@
 // handed by reference to the start-up, the sweep driver and the cloud-input preparation. A
 // plain record; it owns nothing but its version text.
 struct RunContext {
-  std::int32_t processRank = 0;  // always 0: the program runs as one process
-  std::string versionText;       // as printed in the banner and written into the results file
+  std::int32_t processRank = 0;   // always 0: the program runs as one process
+  std::string versionText;        // as printed in the banner and written into the results file
   bool cloudPreparation = false;  // the run prepares "CloudInput.h5" instead of simulating
   // Flags of a parallel mode, which a run of one process never enters; always false.
   std::array<bool, 4> parallelModeFlags{};

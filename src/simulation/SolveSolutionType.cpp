@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/NotAvailableYet.h"
 #include "core/WallClockTime.h"
 #include "model/MeshClass.h"
 #include "settings/SettingsClass.h"
@@ -11,7 +12,6 @@
 #include "simulation/InitializeSolver.h"
 #include "simulation/JVCurves.h"
 #include "simulation/SearchVintern.h"
-#include "core/NotAvailableYet.h"
 
 namespace {
 

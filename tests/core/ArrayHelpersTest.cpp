@@ -1,10 +1,10 @@
-#include "core/ArrayHelpers.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "core/ArrayHelpers.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ TEST(ArrayHelpers, SpacedVector) {
     SCOPED_TRACE(c.why);
     const std::vector<double> v = SpacedVector(c.a, c.b, c.count, c.mode);
     ASSERT_EQ(v.size(), c.expected.size());
-    for (std::size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], c.expected[i], 1e-12 * (1 + std::fabs(c.expected[i])));
+    for (std::size_t i = 0; i < v.size(); ++i)
+      EXPECT_NEAR(v[i], c.expected[i], 1e-12 * (1 + std::fabs(c.expected[i])));
   }
 }
 
@@ -59,9 +60,9 @@ TEST(ArrayHelpers, GreatestCommonDivisorAndLeastCommonMultiple) {
     EXPECT_EQ(LeastCommonMultiple(c.m, c.n), c.lcm);
     EXPECT_EQ(LeastCommonMultiple(c.n, c.m), c.lcm);
   }
-  EXPECT_EQ(GreatestCommonDivisor(0, 5), 0);    // the smaller argument when it is not positive
+  EXPECT_EQ(GreatestCommonDivisor(0, 5), 0);  // the smaller argument when it is not positive
   EXPECT_EQ(GreatestCommonDivisor(-3, 5), -3);
-  EXPECT_EQ(LeastCommonMultiple(0, 5), 0);      // no positive common multiple: refused, no division by 0
+  EXPECT_EQ(LeastCommonMultiple(0, 5), 0);  // no positive common multiple: refused, no division by 0
   EXPECT_EQ(LeastCommonMultiple(-2, 4), 0);
   EXPECT_EQ(LeastCommonMultiple(65536, 65537), 0);  // beyond int
 }
@@ -70,14 +71,14 @@ TEST(ArrayHelpers, ThreeDimensionalLayoutIsOneContiguousBlock) {
   Array3D<std::int32_t> a = Allocate3DInt(2, 3, 4);
   ASSERT_EQ(a.Size(), 24u);
   for (std::size_t i = 0; i < a.Size(); ++i) EXPECT_EQ(a.Data()[i], -1);
-  EXPECT_EQ(&a[3][2][1], a.Data() + 23);       // the last element of the data block
+  EXPECT_EQ(&a[3][2][1], a.Data() + 23);  // the last element of the data block
   EXPECT_EQ(a[0][0], a.Data());
   EXPECT_EQ(&a[1][2][0], a.Data() + (1 * 3 + 2) * 2);  // innermost index fastest
 
   Array3D<double> d = Allocate3D(5, 1, 2);
   d[1][0][4] = 7;
   EXPECT_EQ(d.Data()[9], 7);
-  const Array3D<double> copy = d;                // a copy owns its own blocks
+  const Array3D<double> copy = d;  // a copy owns its own blocks
   d[1][0][4] = 1;
   EXPECT_EQ(copy[1][0][4], 7);
   Free3D(d);

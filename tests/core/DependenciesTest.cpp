@@ -35,7 +35,8 @@ TEST(Dependencies, SerialHdf5RoundTripBesidePetsc) {
     const hsize_t n = 3;
     H5Space space(H5Screate_simple(1, &n, nullptr));
     ASSERT_TRUE(space.Valid());
-    H5Dataset set(H5Dcreate2(file.Get(), "/x", H5T_IEEE_F64LE, space.Get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+    H5Dataset set(
+        H5Dcreate2(file.Get(), "/x", H5T_IEEE_F64LE, space.Get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
     ASSERT_TRUE(set.Valid());
     ASSERT_GE(H5Dwrite(set.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, written), 0);
   }

@@ -1,10 +1,10 @@
-#include "core/ErrorClass.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/ErrorClass.h"
 
 namespace {
 
@@ -99,11 +99,23 @@ struct PrintCase {
 
 TEST(ErrorClass, PrintWritesTheConsoleForms) {
   const PrintCase cases[] = {
-      {"plain: warnings then errors on standard output", {"w1", "w2"}, {"e1"}, false,
-       "Warning: w1\nWarning: w2\nError: e1\n", ""},
-      {"fatal: errors bare on standard error after the marker", {"w1", "w2"}, {"e1", "e2"}, true,
-       "Warning: w1\nWarning: w2\n", "KELVOR_ERROR: e1\ne2\n"},
-      {"fatal without errors leaves the marker without line end", {"w"}, {}, true, "Warning: w\n",
+      {"plain: warnings then errors on standard output",
+       {"w1", "w2"},
+       {"e1"},
+       false,
+       "Warning: w1\nWarning: w2\nError: e1\n",
+       ""},
+      {"fatal: errors bare on standard error after the marker",
+       {"w1", "w2"},
+       {"e1", "e2"},
+       true,
+       "Warning: w1\nWarning: w2\n",
+       "KELVOR_ERROR: e1\ne2\n"},
+      {"fatal without errors leaves the marker without line end",
+       {"w"},
+       {},
+       true,
+       "Warning: w\n",
        "KELVOR_ERROR: "},
       {"empty plain record prints nothing", {}, {}, false, "", ""},
   };

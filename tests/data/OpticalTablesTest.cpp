@@ -2,6 +2,10 @@
 // known physical values, and checks that the table tool refuses malformed input without
 // leaving any table behind.
 
+#include <gtest/gtest.h>
+#include <hdf5.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -14,19 +18,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <hdf5.h>
-#include <unistd.h>
-
 #include "core/H5Handle.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string CsvPath(const std::string& name) {
-  return std::string(KELVOR_SOURCE_DIR) + "/data/" + name;
-}
+std::string CsvPath(const std::string& name) { return std::string(KELVOR_SOURCE_DIR) + "/data/" + name; }
 
 std::string TablePath(const std::string& name) { return std::string(KELVOR_BIN_DIR) + "/" + name; }
 
@@ -48,8 +46,7 @@ std::vector<double> CsvColumn(const std::string& csv, const std::string& column)
   if (found == header.end()) return {};
   const std::size_t index = static_cast<std::size_t>(found - header.begin());
   std::vector<double> values;
-  while (std::getline(in, line))
-    values.push_back(std::strtod(Split(line).at(index).c_str(), nullptr));
+  while (std::getline(in, line)) values.push_back(std::strtod(Split(line).at(index).c_str(), nullptr));
   return values;
 }
 
@@ -78,8 +75,7 @@ DatasetContents ReadDataset(const std::string& fileName, const std::string& path
   hsize_t size = 0;
   if (H5Sget_simple_extent_dims(space.Get(), &size, nullptr) < 0) return contents;
   contents.values.resize(size);
-  if (H5Dread(dataset.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-              contents.values.data()) < 0)
+  if (H5Dread(dataset.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, contents.values.data()) < 0)
     contents.values.clear();
   return contents;
 }
@@ -132,8 +128,8 @@ TEST_P(OpticalTablesDatasetTest, HoldsTheCsvColumnExactly) {
   ASSERT_EQ(contents.values.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (contents.values[i] != expected[i]) {
-      ADD_FAILURE() << "row " << i + 1 << ": " << contents.values[i] << " in the table, "
-                    << expected[i] << " in the CSV";
+      ADD_FAILURE() << "row " << i + 1 << ": " << contents.values[i] << " in the table, " << expected[i]
+                    << " in the CSV";
       break;
     }
   }
@@ -216,10 +212,8 @@ TEST(OpticalTablesTest, TransmissionIntegralIsTwiceE3) {
 // has to fit inside both shipped n,k tables.
 TEST(OpticalTablesTest, SpectrumLiesInsideBothNkTables) {
   const std::vector<double> spectrum = Values("optical_data.h5", "/Spectra/AM1.5G_5nm/lambda");
-  const std::vector<double> silicon =
-      Values("optical_data.h5", "/nk/Si_Green08_Schinke2015/lambda");
-  const std::vector<double> perovskite =
-      Values("optical_data_PSC.h5", "/nk/Perovskite_Leguy/lambda");
+  const std::vector<double> silicon = Values("optical_data.h5", "/nk/Si_Green08_Schinke2015/lambda");
+  const std::vector<double> perovskite = Values("optical_data_PSC.h5", "/nk/Perovskite_Leguy/lambda");
   ASSERT_FALSE(spectrum.empty());
   ASSERT_FALSE(silicon.empty());
   ASSERT_FALSE(perovskite.empty());
@@ -258,15 +252,15 @@ class OpticalTablesToolTest : public testing::TestWithParam<MalformedCase> {};
 
 TEST_P(OpticalTablesToolTest, RefusesMalformedCsvAndLeavesNoTable) {
   const MalformedCase& c = GetParam();
-  const fs::path root = fs::path(testing::TempDir()) /
-                        ("kelvor_optical_" + std::to_string(getpid()) + "_" + c.name);
+  const fs::path root =
+      fs::path(testing::TempDir()) / ("kelvor_optical_" + std::to_string(getpid()) + "_" + c.name);
   const fs::path csvDir = root / "csv";
   const fs::path outDir = root / "out";
   fs::remove_all(root);
   fs::create_directories(csvDir);
   fs::create_directories(outDir);
-  for (const char* name : {"nk_mapbi3.csv", "nk_si.csv", "spectrum_am15g_5nm.csv",
-                           "transmission_integral.csv"}) {
+  for (const char* name :
+       {"nk_mapbi3.csv", "nk_si.csv", "spectrum_am15g_5nm.csv", "transmission_integral.csv"}) {
     std::ifstream in(CsvPath(name));
     std::ofstream out(csvDir / name);
     std::string line;
@@ -284,8 +278,8 @@ TEST_P(OpticalTablesToolTest, RefusesMalformedCsvAndLeavesNoTable) {
   std::ofstream(outDir / "optical_data.h5") << "stale";
 
   const fs::path log = root / "stderr.txt";
-  const std::string command = "\"" KELVOR_BIN_DIR "/make_optical_tables\" \"" + csvDir.string() +
-                              "\" \"" + outDir.string() + "\" 2> \"" + log.string() + "\"";
+  const std::string command = "\"" KELVOR_BIN_DIR "/make_optical_tables\" \"" + csvDir.string() + "\" \"" +
+                              outDir.string() + "\" 2> \"" + log.string() + "\"";
   EXPECT_NE(std::system(command.c_str()), 0);
 
   std::ifstream logIn(log);

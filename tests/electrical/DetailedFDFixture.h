@@ -33,7 +33,8 @@ class DetailedColumn {
 
   // Nodes at `x` (cm) with the given donor and acceptor densities, in equilibrium; u = 0 and psi
   // at each node's neutral potential; both ends non-contacted and without recombination.
-  void Build(const std::vector<double>& x, const std::vector<double>& donors, const std::vector<double>& acceptors) {
+  void Build(const std::vector<double>& x, const std::vector<double>& donors,
+             const std::vector<double>& acceptors) {
     const std::size_t n = x.size();
     mesh.nx = static_cast<int>(n);
     mesh.ny = mesh.nz = 1;
@@ -52,7 +53,8 @@ class DetailedColumn {
     mesh.nodes.clear();
     mesh.nodes.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const ErrorClass status = setup.Make(mesh.nodes[i], NodeState::kDriftDiffusion, donors[i], acceptors[i]);
+      const ErrorClass status =
+          setup.Make(mesh.nodes[i], NodeState::kDriftDiffusion, donors[i], acceptors[i]);
       EXPECT_FALSE(status.hasErrors) << (status.errors.empty() ? "" : status.errors[0]);
     }
     for (DetailedBoundary* end : {&mesh.bottomBoundary, &mesh.topBoundary}) {
@@ -91,7 +93,8 @@ class DetailedColumn {
     if (result.status.hasErrors) return result;
     for (int c = 0; c < mesh.nx; ++c) {
       fd.ComputeNodeEquations(c);
-      result.residuals.push_back({fd.resElectron, fd.resHole, fd.resPsi, fd.resAnion, fd.resCation, fd.resTrap});
+      result.residuals.push_back(
+          {fd.resElectron, fd.resHole, fd.resPsi, fd.resAnion, fd.resCation, fd.resTrap});
       result.rows.push_back(fd.jacobianRows);
     }
     result.status.Merge(mesh.status);
@@ -101,12 +104,18 @@ class DetailedColumn {
   // The unknown of `variable` (JacobianRow order; 5 the trap) at node i.
   double& Unknown(std::size_t variable, std::size_t i) {
     switch (variable) {
-      case 0: return qfp[2 * i];
-      case 1: return qfp[2 * i + 1];
-      case 2: return psi[i];
-      case 3: return ion[2 * i];
-      case 4: return ion[2 * i + 1];
-      default: return trap[i];
+      case 0:
+        return qfp[2 * i];
+      case 1:
+        return qfp[2 * i + 1];
+      case 2:
+        return psi[i];
+      case 3:
+        return ion[2 * i];
+      case 4:
+        return ion[2 * i + 1];
+      default:
+        return trap[i];
     }
   }
 
@@ -158,7 +167,10 @@ class DetailedColumn {
             if (neighbour < 0 || neighbour >= static_cast<long>(n)) continue;
             const std::size_t node = static_cast<std::size_t>(neighbour);
             const JacobianRow& row = base.rows[c][r];
-            const double analytic = v == 5 ? row.Trap() : slot == 0 ? row.Centre(v) : slot == 1 ? row.Upper(v) : row.Lower(v);
+            const double analytic = v == 5      ? row.Trap()
+                                    : slot == 0 ? row.Centre(v)
+                                    : slot == 1 ? row.Upper(v)
+                                                : row.Lower(v);
             double& unknown = Unknown(v, node);
             const double saved = unknown;
             unknown = saved + h;
@@ -193,7 +205,8 @@ class DetailedColumn {
 };
 
 // A short pn column, non-uniform, with `n` nodes over `length` cm.
-inline void BuildJunction(DetailedColumn& column, std::size_t n, double length, double donors, double acceptors) {
+inline void BuildJunction(DetailedColumn& column, std::size_t n, double length, double donors,
+                          double acceptors) {
   std::vector<double> x(n);
   std::vector<double> nd(n);
   std::vector<double> na(n);

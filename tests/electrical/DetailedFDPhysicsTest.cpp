@@ -57,7 +57,8 @@ double ChargeSum(DetailedColumn& column) {
   DetailedFDClass fd(&column.mesh);
   EXPECT_FALSE(column.Run(fd, false).hasErrors);
   double sum = 0.0;
-  for (std::size_t i = 0; i < column.psi.size(); ++i) sum += fd.chargeDensity[i] * column.mesh.controlWidthX[i];
+  for (std::size_t i = 0; i < column.psi.size(); ++i)
+    sum += fd.chargeDensity[i] * column.mesh.controlWidthX[i];
   return sum;
 }
 
@@ -166,7 +167,8 @@ TEST(DetailedFDPhysicsTest, TrapEquationFollowsTheThetaScheme) {
       for (int iteration = 0; iteration < 50; ++iteration) {
         const ColumnEvaluation e = column.Evaluate(true);
         ASSERT_FALSE(e.status.hasErrors);
-        const double change = -e.residuals[0][DetailedFDClass::kRowTrap] / e.rows[0][DetailedFDClass::kRowTrap].Trap();
+        const double change =
+            -e.residuals[0][DetailedFDClass::kRowTrap] / e.rows[0][DetailedFDClass::kRowTrap].Trap();
         column.trap[0] += change;
         if (std::fabs(change) < 1e-16) break;
       }
@@ -240,7 +242,8 @@ TEST(DetailedFDPhysicsTest, StateErrorsAndTimeout) {
     column.previous.clear();
     const ColumnEvaluation e = column.Evaluate(false);
     ASSERT_GE(e.status.nErrors, 1);
-    EXPECT_EQ(e.status.errors[0], "internal: transient node records of the detailed mesh are not available yet");
+    EXPECT_EQ(e.status.errors[0],
+              "internal: transient node records of the detailed mesh are not available yet");
   }
 }
 
@@ -259,7 +262,8 @@ TEST(DetailedFDPhysicsTest, PotentialOnlyAndSteadyStateForms) {
   const ColumnEvaluation frozen = column.Evaluate(false);
   ASSERT_FALSE(frozen.status.hasErrors);
   for (std::size_t i = 0; i < column.psi.size(); ++i) {
-    EXPECT_EQ(steady.residuals[i][DetailedFDClass::kRowElectron], frozen.residuals[i][DetailedFDClass::kRowElectron]);
+    EXPECT_EQ(steady.residuals[i][DetailedFDClass::kRowElectron],
+              frozen.residuals[i][DetailedFDClass::kRowElectron]);
     EXPECT_EQ(steady.residuals[i][DetailedFDClass::kRowHole], frozen.residuals[i][DetailedFDClass::kRowHole]);
   }
   column.mesh.transient = false;
@@ -287,8 +291,9 @@ TEST(DetailedFDPhysicsTest, ContactsAreSelective) {
     DetailedColumn column;
     BuildJunction(column, 5, 2e-4, 1e15, 1e15);
     column.mesh.topBoundary.type = c.topType;
-    column.mesh.bottomBoundary.type = c.topType == DetailedBoundary::kElectronContact ? DetailedBoundary::kHoleContact
-                                                                                       : DetailedBoundary::kElectronContact;
+    column.mesh.bottomBoundary.type = c.topType == DetailedBoundary::kElectronContact
+                                          ? DetailedBoundary::kHoleContact
+                                          : DetailedBoundary::kElectronContact;
     column.Randomise(4, 0.02);
     DetailedFDClass fd(&column.mesh);
     ASSERT_FALSE(column.Run(fd, false).hasErrors);

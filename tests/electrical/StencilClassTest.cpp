@@ -48,8 +48,8 @@ NodeConductance UniformConductance(double conductivity, double width, double are
 // A chain of cells along X with cell widths `widths`, cross-section `area`, resistivity `rho`
 // and the potential rising linearly in depth by `field` (V/cm); the node sits at its cell's
 // centre. Returns the X+ face current of every node but the last.
-std::vector<double> ChainCurrents(BulkMeshClass& mesh, const std::vector<double>& widths, double area, double rho,
-                                  double field, std::vector<double>& centres) {
+std::vector<double> ChainCurrents(BulkMeshClass& mesh, const std::vector<double>& widths, double area,
+                                  double rho, double field, std::vector<double>& centres) {
   centres.assign(widths.size(), 0.0);
   double face = 0.0;
   for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -63,8 +63,8 @@ std::vector<double> ChainCurrents(BulkMeshClass& mesh, const std::vector<double>
     stencil.conductance[0] = UniformConductance(1.0 / rho, widths[i], area);
     stencil.conductance[1 + StencilClass::kFaceXPlus] = UniformConductance(1.0 / rho, widths[i + 1], area);
     stencil.centre.qfpElectron = field * centres[i];
-    stencil.neighbours[static_cast<std::size_t>(StencilClass::NeighbourSlot(StencilClass::kFaceXPlus))].qfpElectron =
-        field * centres[i + 1];
+    stencil.neighbours[static_cast<std::size_t>(StencilClass::NeighbourSlot(StencilClass::kFaceXPlus))]
+        .qfpElectron = field * centres[i + 1];
     stencil.NeighbourFlux(StencilClass::kFaceXPlus);
     currents.push_back(stencil.flux[StencilClass::kFaceXPlus].electron);
   }
@@ -73,9 +73,9 @@ std::vector<double> ChainCurrents(BulkMeshClass& mesh, const std::vector<double>
 
 TEST(StencilClassTest, UniformBarResistanceFromFaceCurrents) {
   BulkMeshClass mesh;
-  const double rho = 2.5;     // ohm cm
-  const double area = 0.04;   // cm2
-  const double field = 0.3;   // V/cm
+  const double rho = 2.5;    // ohm cm
+  const double area = 0.04;  // cm2
+  const double field = 0.3;  // V/cm
   // Unequal cells: the half-cell series sum must still give rho * distance / area.
   const std::vector<double> widths = {0.01, 0.03, 0.02, 0.05, 0.005};
   std::vector<double> centres;
@@ -101,7 +101,8 @@ struct InteriorNode {
     stencil.model = model;
     stencil.computeJacobian = true;
     const std::array<double, 7> conductivities = {1.0, 2.0, 0.5, 1.5, 3.0, 0.7, 1.1};  // S/cm
-    for (std::size_t k = 0; k < 7; ++k) stencil.conductance[k] = UniformConductance(conductivities[k], 0.01, 1e-4);
+    for (std::size_t k = 0; k < 7; ++k)
+      stencil.conductance[k] = UniformConductance(conductivities[k], 0.01, 1e-4);
   }
 
   void Run() {
@@ -176,7 +177,8 @@ TEST(StencilClassTest, PlaneAndMetalSeriesRules) {
     stencil.conductance[1 + StencilClass::kFaceYPlus].hole[1] = gn;
     stencil.centre.onPlane = c.centrePlane;
     stencil.centre.onMetalLayer = c.centreMetal;
-    NodeSample& other = stencil.neighbours[static_cast<std::size_t>(StencilClass::NeighbourSlot(StencilClass::kFaceYPlus))];
+    NodeSample& other =
+        stencil.neighbours[static_cast<std::size_t>(StencilClass::NeighbourSlot(StencilClass::kFaceYPlus))];
     other.onPlane = c.neighbourPlane;
     other.onMetalLayer = c.neighbourMetal;
     other.qfpElectron = 0.01;
@@ -256,7 +258,8 @@ struct AnalyticNode {
     const std::array<double, 7> base = {1.0, 2.0, 0.5, 1.5, 3.0, 0.7, 1.1};
     for (std::size_t k = 0; k < 7; ++k) {
       // conductance slot k: centre, X-, X+, Y-, Y+, Z-, Z+; unknown slot: centre, X+, X-, ...
-      const std::size_t unknown = k == 0 ? 0 : 1 + static_cast<std::size_t>(StencilClass::NeighbourSlot(static_cast<int>(k) - 1));
+      const std::size_t unknown =
+          k == 0 ? 0 : 1 + static_cast<std::size_t>(StencilClass::NeighbourSlot(static_cast<int>(k) - 1));
       const double phiN = u[unknown];
       const double phiP = u[7 + unknown];
       NodeConductance& g = stencil.conductance[k];
@@ -290,7 +293,7 @@ struct AnalyticNode {
 };
 
 TEST(StencilClassTest, QuasiNeutralJacobianMatchesCentralDifferences) {
-  const std::array<double, 14> u0 = {0.10, 0.13, 0.07, 0.12, 0.08, 0.15, 0.05,
+  const std::array<double, 14> u0 = {0.10,  0.13,  0.07,  0.12,  0.08,  0.15,  0.05,
                                      -0.20, -0.18, -0.25, -0.21, -0.16, -0.23, -0.19};
   BulkMeshClass mesh;
   StencilClass stencil(&mesh);
@@ -337,7 +340,9 @@ TEST(StencilClassTest, OhmicJacobianMatchesCentralDifferences) {
   };
   BulkMeshClass mesh;
   const std::array<double, 7> row = evaluate(v0, mesh, true).second;
-  const auto residual = [&mesh, &evaluate](const std::array<double, 7>& v) { return evaluate(v, mesh, false).first; };
+  const auto residual = [&mesh, &evaluate](const std::array<double, 7>& v) {
+    return evaluate(v, mesh, false).first;
+  };
   for (std::size_t k = 0; k < 7; ++k) {
     SCOPED_TRACE(k);
     const double fd = CentralDifference(residual, v0, k);
@@ -448,7 +453,8 @@ struct OhmicSheet {
 
   const double* const* View() {
     rows.clear();
-    for (std::size_t j = 0; j < mesh.controlWidthY.size(); ++j) rows.push_back(potential.data() + j * mesh.controlWidthX.size());
+    for (std::size_t j = 0; j < mesh.controlWidthY.size(); ++j)
+      rows.push_back(potential.data() + j * mesh.controlWidthX.size());
     return rows.data();
   }
 };
@@ -490,8 +496,9 @@ TEST(StencilClassTest, EvaluatedBarHasOhmicResistance) {
     SCOPED_TRACE(j);
     StencilClass stencil(&sheet.mesh);
     stencil.potential2D = sheet.View();
-    stencil.EvaluateNode(0, j + 1, 0, stencil.conductance[1 + StencilClass::kFaceYPlus],
-                         stencil.neighbours[static_cast<std::size_t>(StencilClass::NeighbourSlot(StencilClass::kFaceYPlus))]);
+    stencil.EvaluateNode(
+        0, j + 1, 0, stencil.conductance[1 + StencilClass::kFaceYPlus],
+        stencil.neighbours[static_cast<std::size_t>(StencilClass::NeighbourSlot(StencilClass::kFaceYPlus))]);
     stencil.EvaluateNode(0, j, 0, stencil.conductance[0], stencil.centre);
     stencil.NeighbourFlux(StencilClass::kFaceYPlus);
     EXPECT_NEAR(stencil.flux[StencilClass::kFaceYPlus].electron, field * area / rho, 1e-12);
@@ -562,8 +569,8 @@ TEST(StencilClassTest, ContactedBarCarriesOhmsLawCurrentThroughEveryFace) {
   // A bar along Y between a grounded contact (west) and one at the terminal voltage (east),
   // both without skin: R = 2 rho_c / A + rho L / A, and the exact linear potential makes every
   // node's residual vanish.
-  const double rho = 1.5;      // ohm cm
-  const double rhoC = 0.02;    // ohm cm2
+  const double rho = 1.5;    // ohm cm
+  const double rhoC = 0.02;  // ohm cm2
   const std::vector<double> widthsY = {0.02, 0.05, 0.01, 0.03};
   OhmicSheet sheet({0.01}, widthsY, rho);
   BulkMeshClass& mesh = sheet.mesh;
@@ -583,7 +590,8 @@ TEST(StencilClassTest, ContactedBarCarriesOhmsLawCurrentThroughEveryFace) {
   }
   const double current = 0.05;  // A
   mesh.vintern = current * (2.0 * rhoC + rho * length) / area;
-  for (std::size_t j = 0; j < widthsY.size(); ++j) sheet.potential[j] = current * (rhoC + rho * centres[j]) / area;
+  for (std::size_t j = 0; j < widthsY.size(); ++j)
+    sheet.potential[j] = current * (rhoC + rho * centres[j]) / area;
   for (int j = 0; j < static_cast<int>(widthsY.size()); ++j) {
     SCOPED_TRACE(j);
     StencilClass stencil(&mesh);

@@ -169,8 +169,9 @@ TEST(MeshSegmentAxis, WidthsThatCouldNeverReachTheEndAreAnInternalFault) {
     std::vector<double> positions;
     std::vector<double> widths;
     const ErrorClass status = mesh.MeshSegmentAxis(0.0, 1.0, c.first, c.largest, positions, widths);
-    EXPECT_EQ(FirstError(status),
-              "internal: MeshSegmentAxis needs positive first and largest widths and an inflation of at least 1");
+    EXPECT_EQ(
+        FirstError(status),
+        "internal: MeshSegmentAxis needs positive first and largest widths and an inflation of at least 1");
     EXPECT_TRUE(positions.empty());
   }
 }

@@ -47,12 +47,13 @@ std::vector<AxisView> MeshedAxes(const BulkMeshClass& mesh) {
                                  mesh.rear.offset + mesh.rear.skinDepth,
                                  mesh.rear.offset + mesh.wx - mesh.front.skinDepth, mesh.wx}};
   if (mesh.axisMeshed[MeshClass::kAxisY])
-    axes.push_back({'Y', &mesh.y, &mesh.yFace, &mesh.controlWidthY, &mesh.cellWidthY, mesh.west.offset + mesh.west.skinDepth,
-                    mesh.west.offset + mesh.wy - mesh.east.skinDepth, mesh.wy});
+    axes.push_back({'Y', &mesh.y, &mesh.yFace, &mesh.controlWidthY, &mesh.cellWidthY,
+                    mesh.west.offset + mesh.west.skinDepth, mesh.west.offset + mesh.wy - mesh.east.skinDepth,
+                    mesh.wy});
   if (mesh.axisMeshed[MeshClass::kAxisZ])
     axes.push_back({'Z', &mesh.z, &mesh.zFace, &mesh.controlWidthZ, &mesh.cellWidthZ,
-                    mesh.south.offset + mesh.south.skinDepth, mesh.south.offset + mesh.wz - mesh.north.skinDepth,
-                    mesh.wz});
+                    mesh.south.offset + mesh.south.skinDepth,
+                    mesh.south.offset + mesh.wz - mesh.north.skinDepth, mesh.wz});
   return axes;
 }
 
@@ -142,8 +143,8 @@ TEST(BulkMeshAxes, ControlWidthsSumToTheExtentAndCellsEndAtEveryEdge) {
        [](SettingsClass& s) {
          Device(s, 3);
          s.multiDomain = true;
-         s.domainSideOffsets = {std::vector<double>{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0},
-                                {0.0, 0.01},                   {0.0, 0.005}, {0.0, 0.0}};
+         s.domainSideOffsets = {
+             std::vector<double>{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.01}, {0.0, 0.005}, {0.0, 0.0}};
          s.contactFeatures = {ContactOn(Rectangle(FeatureGeometry::kFront, 0.03, 0.004, 0.01, 0.004))};
        }},
   };
@@ -163,7 +164,8 @@ TEST(BulkMeshAxes, ControlWidthsSumToTheExtentAndCellsEndAtEveryEdge) {
         SCOPED_TRACE(axis.name);
         EXPECT_NEAR(Sum(*axis.controls), axis.extent, 1e-12);
         // Faces ascend; the cells between the skin nodes are real cells.
-        for (std::size_t i = 1; i < axis.faces->size(); ++i) EXPECT_GE((*axis.faces)[i], (*axis.faces)[i - 1]);
+        for (std::size_t i = 1; i < axis.faces->size(); ++i)
+          EXPECT_GE((*axis.faces)[i], (*axis.faces)[i - 1]);
         for (const double edge : FeatureEdges(mesh, axis.name)) {
           if (edge <= axis.start + 1e-8 || edge >= axis.end - 1e-8) continue;
           SCOPED_TRACE(edge);
@@ -251,8 +253,8 @@ TEST(BulkMeshAxes, BareSidesGetTheCoarseEndOfTheirSegment) {
     BulkMeshClass mesh;
     ASSERT_FALSE(mesh.CreateCell(s).hasErrors);
     EXPECT_FALSE(mesh.west.bare);
-    EXPECT_DOUBLE_EQ(mesh.y[0], 1.5e-4);          // the west skin node
-    EXPECT_DOUBLE_EQ(mesh.yFace[1], 3e-4);        // the axis starts behind it
+    EXPECT_DOUBLE_EQ(mesh.y[0], 1.5e-4);    // the west skin node
+    EXPECT_DOUBLE_EQ(mesh.yFace[1], 3e-4);  // the axis starts behind it
     EXPECT_LE(mesh.cellWidthY[1], mesh.firstCellWidth * (1.0 + 1e-12));
   }
 }
@@ -267,19 +269,31 @@ TEST(BulkMeshAxes, NextFeatureEdgeAndItsWidth) {
     double width;
   };
   const Case cases[] = {
-      {"an edge near the start: three cells up to it", {Rectangle(FeatureGeometry::kFront, 0.0, 0.004)}, 0.0, 0.002,
+      {"an edge near the start: three cells up to it",
+       {Rectangle(FeatureGeometry::kFront, 0.0, 0.004)},
+       0.0,
+       0.002,
        0.002 / 3.0},
-      {"no edge beyond: the axis end with the smallest width", {Rectangle(FeatureGeometry::kFront, 0.0, 0.004)},
-       0.002, 0.05, 0.0025},
+      {"no edge beyond: the axis end with the smallest width",
+       {Rectangle(FeatureGeometry::kFront, 0.0, 0.004)},
+       0.002,
+       0.05,
+       0.0025},
       {"an edge of the same plane 1 mm away: three cells to it",
-       {Rectangle(FeatureGeometry::kFront, 0.0, 0.004), Rectangle(FeatureGeometry::kFront, 0.005, 0.004)}, 0.002,
-       0.003, 0.001 / 3.0},
+       {Rectangle(FeatureGeometry::kFront, 0.0, 0.004), Rectangle(FeatureGeometry::kFront, 0.005, 0.004)},
+       0.002,
+       0.003,
+       0.001 / 3.0},
       {"an edge of another plane 20 um away: one cell of the half distance",
-       {Rectangle(FeatureGeometry::kFront, 0.0, 0.004), Rectangle(FeatureGeometry::kRear, 0.0, 0.0044)}, 0.0, 0.002,
+       {Rectangle(FeatureGeometry::kFront, 0.0, 0.004), Rectangle(FeatureGeometry::kRear, 0.0, 0.0044)},
+       0.0,
+       0.002,
        0.0001},
       {"two edges within the tolerance: the lower-numbered feature's",
-       {Rectangle(FeatureGeometry::kFront, 0.0, 0.004 + 1e-8), Rectangle(FeatureGeometry::kRear, 0.0, 0.004)}, 0.0,
-       0.002 + 0.5e-8, (0.002 + 0.5e-8) / 3.0},
+       {Rectangle(FeatureGeometry::kFront, 0.0, 0.004 + 1e-8), Rectangle(FeatureGeometry::kRear, 0.0, 0.004)},
+       0.0,
+       0.002 + 0.5e-8,
+       (0.002 + 0.5e-8) / 3.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -26,8 +26,8 @@ struct Placement {
 FeatureGeometry OnSide(int side, int shape, const Placement& p, bool inverse = false) {
   FeatureGeometry g = Geometry(side, shape);
   g.inverse = inverse;
-  const auto set = [](double& size, double& position, int& repetitions, double& pitch, double s, double x, int n,
-                      double d) {
+  const auto set = [](double& size, double& position, int& repetitions, double& pitch, double s, double x,
+                      int n, double d) {
     size = s;
     position = x;
     repetitions = n;
@@ -132,8 +132,8 @@ TEST(BulkMeshInitSideInfo, SummarisesTheFeaturesOfASide) {
     const char* error;
   };
   const Case cases[] = {
-      {"nothing on the side", FeatureGeometry::kRear, [](SettingsClass&) {}, 0.0, 0, false, false, false, false,
-       false, true, ""},
+      {"nothing on the side", FeatureGeometry::kRear, [](SettingsClass&) {}, 0.0, 0, false, false, false,
+       false, false, true, ""},
       {"the deepest of two skins", FeatureGeometry::kFront,
        [](SettingsClass& s) {
          s.skinFeatures = {FullSkin(FeatureGeometry::kFront, 1e-4), FullSkin(FeatureGeometry::kRear, 9e-4),
@@ -141,10 +141,12 @@ TEST(BulkMeshInitSideInfo, SummarisesTheFeaturesOfASide) {
        },
        3e-4, 2, true, false, false, false, false, false, ""},
       {"a skin without a positive depth", FeatureGeometry::kFront,
-       [](SettingsClass& s) { s.skinFeatures = {FullSkin(FeatureGeometry::kFront, -2e-4)}; }, 0.0, 1, true, false,
-       false, false, false, false, ""},
+       [](SettingsClass& s) { s.skinFeatures = {FullSkin(FeatureGeometry::kFront, -2e-4)}; }, 0.0, 1, true,
+       false, false, false, false, false, ""},
       {"one full contact of an ohmic device needs no refinement", FeatureGeometry::kRear,
-       [](SettingsClass& s) { s.contactFeatures = {ContactOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull))}; },
+       [](SettingsClass& s) {
+         s.contactFeatures = {ContactOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull))};
+       },
        0.0, 0, false, true, false, false, false, true, ""},
       {"one full contact of a quasi-neutral bulk does", FeatureGeometry::kRear,
        [](SettingsClass& s) {
@@ -184,10 +186,14 @@ TEST(BulkMeshInitSideInfo, SummarisesTheFeaturesOfASide) {
        },
        1e-4, 1, true, false, true, false, false, false, ""},
       {"a pad is no metal", FeatureGeometry::kNorth,
-       [](SettingsClass& s) { s.padFeatures = {MetalOn(Geometry(FeatureGeometry::kNorth, FeatureGeometry::kFull))}; },
+       [](SettingsClass& s) {
+         s.padFeatures = {MetalOn(Geometry(FeatureGeometry::kNorth, FeatureGeometry::kFull))};
+       },
        0.0, 0, false, false, false, false, false, true, ""},
       {"a metal without a skin", FeatureGeometry::kNorth,
-       [](SettingsClass& s) { s.metalFeatures = {MetalOn(Geometry(FeatureGeometry::kNorth, FeatureGeometry::kFull))}; },
+       [](SettingsClass& s) {
+         s.metalFeatures = {MetalOn(Geometry(FeatureGeometry::kNorth, FeatureGeometry::kFull))};
+       },
        0.0, 0, false, false, true, false, false, true,
        "MetalFeatures are defined on a side where no SkinFeatures are defined"},
       {"a metal without a skin on an ohmic device", FeatureGeometry::kNorth,
@@ -228,7 +234,8 @@ TEST(BulkMeshInitSideInfo, MultiDomainInnerSidesIgnoreTheirFeatures) {
   SetDomain(s, 3, 0.018, 0.05, 0.03);
   s.multiDomain = true;
   // Domain 1 has an inner east side at 0.02 cm; its other sides are outer ones.
-  s.domainSideOffsets = {std::vector<double>{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.02}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+  s.domainSideOffsets = {
+      std::vector<double>{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.02}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
   s.skinFeatures = {FullSkin(FeatureGeometry::kEast, 1e-4), FullSkin(FeatureGeometry::kWest, 2e-4)};
   BulkMeshClass mesh;
   mesh.settings = &s;

@@ -23,8 +23,9 @@ void OneDimensionalCell(SettingsClass& s) {
   s.skinFeatures = {FullSkin(FeatureGeometry::kFront, 1e-4), FullSkin(FeatureGeometry::kRear, 2e-4)};
   s.contactFeatures = {ContactOn(Geometry(FeatureGeometry::kFront, FeatureGeometry::kFull)),
                        ContactOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull))};
-  s.metalFeatures = {MetalOn(Geometry(FeatureGeometry::kFront, FeatureGeometry::kFull)),
-                     MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kPType)};
+  s.metalFeatures = {
+      MetalOn(Geometry(FeatureGeometry::kFront, FeatureGeometry::kFull)),
+      MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kPType)};
 }
 
 // Cells of a half segment of length L meshed from its edge with first width e and growth f when
@@ -253,7 +254,9 @@ TEST(BulkMeshCreateCell, RefusedDevicesNameTheirFault) {
        },
        "the qn-bulk solver requires skins to be defined both at the front and the rear side"},
       {"a metal on a side without skins",
-       [](SettingsClass& s) { s.metalFeatures = {MetalOn(Geometry(FeatureGeometry::kEast, FeatureGeometry::kFull))}; },
+       [](SettingsClass& s) {
+         s.metalFeatures = {MetalOn(Geometry(FeatureGeometry::kEast, FeatureGeometry::kFull))};
+       },
        "MetalFeatures are defined on a side where no SkinFeatures are defined"},
       {"a J0 image on the east side, with a constant sheet resistance",
        [](SettingsClass& s) {
@@ -392,7 +395,8 @@ TEST(BulkMeshCreateCell, UserQualityTakesTheRecordsSteps) {
   EXPECT_DOUBLE_EQ(mesh.inflation, 1.3);
   // "user" does not force the preset's first cell at the surfaces: the record's own step is it.
   EXPECT_DOUBLE_EQ(mesh.cellWidthX[1], 2e-5);
-  for (std::size_t i = 2; i + 2 < mesh.x.size(); ++i) EXPECT_LE(mesh.x[i] - mesh.x[i - 1], 5e-4 * (1.0 + 1e-12));
+  for (std::size_t i = 2; i + 2 < mesh.x.size(); ++i)
+    EXPECT_LE(mesh.x[i] - mesh.x[i - 1], 5e-4 * (1.0 + 1e-12));
 }
 
 TEST(BulkMeshCreateCell, MapsOnTheLateralGridAreCopied) {
@@ -547,43 +551,71 @@ TEST(BulkMeshCreateCell, GenericSyntaxDeviceFromAssignmentLines) {
   // a full front emitter 1 um deep, a full rear field 2 um deep, a front contact line with its
   // metal at the west side and a local rear contact in the middle.
   SettingsClass s;
-  ASSERT_NO_FATAL_FAILURE(ParseLines(
-      s, {"Syntax = 'generic';", "Domain.DeviceType = 'semiconductor device';", "Domain.Dimensions = 2;",
-          "Domain.Wz = 180;", "Domain.Wx = 500;", "Bulk.Mesh.Quality = 'standard';", "Thermal.T = 300;",
-          "Bulk.Material = 'Si';", "Bulk.Electrical.CarrierTransport = 'quasineutral';",
-          "Bulk.Electrical.Recombination.Type = 'intrinsic';", "Solver.SolutionType = 'dark JV-curve';",
-          "Solver.JVCurve.VtermStepSize = 'standard';", "Solver.ExternalCircuit.Enable = 0;",
-          "Solver.Electrical.MetalModelType = 'constant-potential';", "Solver.Electrical.SkinJ0nieff.Type = 'user-T';",
-          "Solver.Electrical.SkinJ0nieff.T = 300;",
-          "SkinFeature(1).Name = 'emitter';", "SkinFeature(1).Geometry.Plane = 'front';",
-          "SkinFeature(1).Geometry.Shape = 'full';", "SkinFeature(1).Geometry.DepthType = 'user';",
-          "SkinFeature(1).Geometry.DepthUser = 1;", "SkinFeature(1).ElectricalModelType = 'lumped';",
-          "SkinFeature(1).Lumped.Electrical.RsheetEnable = 1;", "SkinFeature(1).Lumped.Electrical.Rsheet = 100;",
-          "SkinFeature(1).Lumped.Electrical.ConductionType = 'n-type';",
-          "SkinFeature(1).Lumped.Electrical.ContactedRecombination.ModelType = 'J0';",
-          "SkinFeature(1).Lumped.Electrical.ContactedRecombination.J0 = 1e-13;",
-          "SkinFeature(1).Lumped.Electrical.NonContactedRecombination.ModelType = 'J0';",
-          "SkinFeature(1).Lumped.Electrical.NonContactedRecombination.J0 = 2e-14;",
-          "SkinFeature(2).Name = 'rear field';", "SkinFeature(2).Geometry.Plane = 'rear';",
-          "SkinFeature(2).Geometry.Shape = 'full';", "SkinFeature(2).Geometry.DepthType = 'user';",
-          "SkinFeature(2).Geometry.DepthUser = 2;", "SkinFeature(2).ElectricalModelType = 'lumped';",
-          "SkinFeature(2).Lumped.Electrical.RsheetEnable = 1;", "SkinFeature(2).Lumped.Electrical.Rsheet = 40;",
-          "SkinFeature(2).Lumped.Electrical.ConductionType = 'p-type';",
-          "SkinFeature(2).Lumped.Electrical.ContactedRecombination.ModelType = 'Seff';",
-          "SkinFeature(2).Lumped.Electrical.ContactedRecombination.Seff = 1e4;",
-          "SkinFeature(2).Lumped.Electrical.NonContactedRecombination.ModelType = 'Seff';",
-          "SkinFeature(2).Lumped.Electrical.NonContactedRecombination.Seff = 10;",
-          "ContactFeature(1).Name = 'front contact';", "ContactFeature(1).Geometry.Plane = 'front';",
-          "ContactFeature(1).Geometry.Shape = 'rectangle';", "ContactFeature(1).Geometry.PositionX = 0;",
-          "ContactFeature(1).Geometry.SizeX = 40;", "ContactFeature(1).OhmicResistivity = 1e-3;",
-          "ContactFeature(2).Name = 'rear contact';", "ContactFeature(2).Geometry.Plane = 'rear';",
-          "ContactFeature(2).Geometry.Shape = 'rectangle';", "ContactFeature(2).Geometry.PositionX = 250;",
-          "ContactFeature(2).Geometry.SizeX = 60;", "ContactFeature(2).OhmicResistivity = 1e-3;",
-          "MetalFeature(1).Name = 'finger';", "MetalFeature(1).Geometry.Plane = 'front';",
-          "MetalFeature(1).Geometry.Shape = 'rectangle';", "MetalFeature(1).Geometry.PositionX = 0;",
-          "MetalFeature(1).Geometry.SizeX = 40;", "MetalFeature(1).Electrical.Polarity = 'n-type';",
-          "MetalFeature(2).Name = 'rear metal';", "MetalFeature(2).Geometry.Plane = 'rear';",
-          "MetalFeature(2).Geometry.Shape = 'full';", "MetalFeature(2).Electrical.Polarity = 'p-type';"}));
+  ASSERT_NO_FATAL_FAILURE(
+      ParseLines(s, {"Syntax = 'generic';",
+                     "Domain.DeviceType = 'semiconductor device';",
+                     "Domain.Dimensions = 2;",
+                     "Domain.Wz = 180;",
+                     "Domain.Wx = 500;",
+                     "Bulk.Mesh.Quality = 'standard';",
+                     "Thermal.T = 300;",
+                     "Bulk.Material = 'Si';",
+                     "Bulk.Electrical.CarrierTransport = 'quasineutral';",
+                     "Bulk.Electrical.Recombination.Type = 'intrinsic';",
+                     "Solver.SolutionType = 'dark JV-curve';",
+                     "Solver.JVCurve.VtermStepSize = 'standard';",
+                     "Solver.ExternalCircuit.Enable = 0;",
+                     "Solver.Electrical.MetalModelType = 'constant-potential';",
+                     "Solver.Electrical.SkinJ0nieff.Type = 'user-T';",
+                     "Solver.Electrical.SkinJ0nieff.T = 300;",
+                     "SkinFeature(1).Name = 'emitter';",
+                     "SkinFeature(1).Geometry.Plane = 'front';",
+                     "SkinFeature(1).Geometry.Shape = 'full';",
+                     "SkinFeature(1).Geometry.DepthType = 'user';",
+                     "SkinFeature(1).Geometry.DepthUser = 1;",
+                     "SkinFeature(1).ElectricalModelType = 'lumped';",
+                     "SkinFeature(1).Lumped.Electrical.RsheetEnable = 1;",
+                     "SkinFeature(1).Lumped.Electrical.Rsheet = 100;",
+                     "SkinFeature(1).Lumped.Electrical.ConductionType = 'n-type';",
+                     "SkinFeature(1).Lumped.Electrical.ContactedRecombination.ModelType = 'J0';",
+                     "SkinFeature(1).Lumped.Electrical.ContactedRecombination.J0 = 1e-13;",
+                     "SkinFeature(1).Lumped.Electrical.NonContactedRecombination.ModelType = 'J0';",
+                     "SkinFeature(1).Lumped.Electrical.NonContactedRecombination.J0 = 2e-14;",
+                     "SkinFeature(2).Name = 'rear field';",
+                     "SkinFeature(2).Geometry.Plane = 'rear';",
+                     "SkinFeature(2).Geometry.Shape = 'full';",
+                     "SkinFeature(2).Geometry.DepthType = 'user';",
+                     "SkinFeature(2).Geometry.DepthUser = 2;",
+                     "SkinFeature(2).ElectricalModelType = 'lumped';",
+                     "SkinFeature(2).Lumped.Electrical.RsheetEnable = 1;",
+                     "SkinFeature(2).Lumped.Electrical.Rsheet = 40;",
+                     "SkinFeature(2).Lumped.Electrical.ConductionType = 'p-type';",
+                     "SkinFeature(2).Lumped.Electrical.ContactedRecombination.ModelType = 'Seff';",
+                     "SkinFeature(2).Lumped.Electrical.ContactedRecombination.Seff = 1e4;",
+                     "SkinFeature(2).Lumped.Electrical.NonContactedRecombination.ModelType = 'Seff';",
+                     "SkinFeature(2).Lumped.Electrical.NonContactedRecombination.Seff = 10;",
+                     "ContactFeature(1).Name = 'front contact';",
+                     "ContactFeature(1).Geometry.Plane = 'front';",
+                     "ContactFeature(1).Geometry.Shape = 'rectangle';",
+                     "ContactFeature(1).Geometry.PositionX = 0;",
+                     "ContactFeature(1).Geometry.SizeX = 40;",
+                     "ContactFeature(1).OhmicResistivity = 1e-3;",
+                     "ContactFeature(2).Name = 'rear contact';",
+                     "ContactFeature(2).Geometry.Plane = 'rear';",
+                     "ContactFeature(2).Geometry.Shape = 'rectangle';",
+                     "ContactFeature(2).Geometry.PositionX = 250;",
+                     "ContactFeature(2).Geometry.SizeX = 60;",
+                     "ContactFeature(2).OhmicResistivity = 1e-3;",
+                     "MetalFeature(1).Name = 'finger';",
+                     "MetalFeature(1).Geometry.Plane = 'front';",
+                     "MetalFeature(1).Geometry.Shape = 'rectangle';",
+                     "MetalFeature(1).Geometry.PositionX = 0;",
+                     "MetalFeature(1).Geometry.SizeX = 40;",
+                     "MetalFeature(1).Electrical.Polarity = 'n-type';",
+                     "MetalFeature(2).Name = 'rear metal';",
+                     "MetalFeature(2).Geometry.Plane = 'rear';",
+                     "MetalFeature(2).Geometry.Shape = 'full';",
+                     "MetalFeature(2).Electrical.Polarity = 'p-type';"}));
   const ErrorClass read = s.TranslateSyntax();
   ASSERT_FALSE(read.hasErrors) << FirstError(read);
   BulkMeshClass mesh;

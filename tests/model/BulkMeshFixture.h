@@ -40,7 +40,8 @@ inline ContactFeatureSettings ContactOn(const FeatureGeometry& geometry) {
   return contact;
 }
 
-inline MetalFeatureSettings MetalOn(const FeatureGeometry& geometry, int polarity = MetalFeatureSettings::kNType) {
+inline MetalFeatureSettings MetalOn(const FeatureGeometry& geometry,
+                                    int polarity = MetalFeatureSettings::kNType) {
   MetalFeatureSettings metal;
   metal.name = "metal";
   metal.geometry = geometry;

@@ -40,14 +40,16 @@ void TwoDimensionalCell(SettingsClass& s, const std::vector<std::string>& recomb
   const ErrorClass materials = s.ReadMaterials();
   ASSERT_FALSE(materials.hasErrors) << FirstError(materials);
   s.electricalEnabled = true;
-  s.skinFeatures = {LumpedSkin(FeatureGeometry::kFront, 1e-4, LumpedSkinElectricalSettings::kNType, 100.0, 1e-14, 1e-12),
-                    LumpedSkin(FeatureGeometry::kRear, 2e-4, LumpedSkinElectricalSettings::kPType, 50.0, 2e-14, 5e-13)};
+  s.skinFeatures = {
+      LumpedSkin(FeatureGeometry::kFront, 1e-4, LumpedSkinElectricalSettings::kNType, 100.0, 1e-14, 1e-12),
+      LumpedSkin(FeatureGeometry::kRear, 2e-4, LumpedSkinElectricalSettings::kPType, 50.0, 2e-14, 5e-13)};
   s.contactFeatures = {ContactOn(FrontStripe(0.005)),
                        ContactOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull))};
   s.contactFeatures[0].type.ohmicResistivity = 1e-3;
   s.contactFeatures[1].type.ohmicResistivity = 2e-3;
-  s.metalFeatures = {MetalOn(FrontStripe(0.005)),
-                     MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kPType)};
+  s.metalFeatures = {
+      MetalOn(FrontStripe(0.005)),
+      MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kPType)};
 }
 
 const std::vector<std::string> kIntrinsicPlusFixed = {
@@ -83,9 +85,10 @@ TEST(BulkMeshPhysics, TwoDimensionalCellGetsItsDopingSkinsAndContacts) {
     double j0, electronConductance, holeConductance, resistivity, depth;
   };
   const Case cases[] = {
-      {"front under the finger", &contacted, 0, 0, 0, 0, 1, BoundaryElement::kInternalTerminal, 1e-12, 0.01, 0.0,
-       1e-3, 1e-4},
-      {"front between fingers", &open, 0, -1, -1, 0, 1, BoundaryElement::kNotContacted, 1e-14, 0.01, 0.0, 0.0, 1e-4},
+      {"front under the finger", &contacted, 0, 0, 0, 0, 1, BoundaryElement::kInternalTerminal, 1e-12, 0.01,
+       0.0, 1e-3, 1e-4},
+      {"front between fingers", &open, 0, -1, -1, 0, 1, BoundaryElement::kNotContacted, 1e-14, 0.01, 0.0, 0.0,
+       1e-4},
       {"rear", &rear, 1, 1, 1, 1, -1, BoundaryElement::kGroundedTerminal, 5e-13, 0.0, 0.02, 2e-3, 2e-4},
   };
   for (const Case& c : cases) {
@@ -129,9 +132,10 @@ TEST(BulkMeshPhysics, FixedLifetimeAloneIsTheBulkLifetime) {
 TEST(BulkMeshPhysics, OhmicBulkGivenByResistivityKeepsOnlyItsResistivity) {
   SettingsClass s;
   SetDomain(s, 1, 0.018);
-  ASSERT_NO_FATAL_FAILURE(ParseLines(s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'dopingtype-resistivity';",
-                                         "Bulk.Electrical.BackgroundDoping.Resistivity = 2.5;",
-                                         "Bulk.Electrical.BackgroundDoping.DopingType = 'p-type';"}));
+  ASSERT_NO_FATAL_FAILURE(
+      ParseLines(s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'dopingtype-resistivity';",
+                     "Bulk.Electrical.BackgroundDoping.Resistivity = 2.5;",
+                     "Bulk.Electrical.BackgroundDoping.DopingType = 'p-type';"}));
   BulkMeshClass mesh;
   const ErrorClass result = CreateAndAssign(mesh, s);
   ASSERT_FALSE(result.hasErrors) << FirstError(result);
@@ -151,13 +155,17 @@ TEST(BulkMeshPhysics, UnsolvableDevicesNameTheirFault) {
   };
   const Case cases[] = {
       {"contact type without resistivity",
-       [](SettingsClass& s) { s.contactFeatures[0].type.ohmicResistivity = ContactTypeSettings::kNoResistivity; },
+       [](SettingsClass& s) {
+         s.contactFeatures[0].type.ohmicResistivity = ContactTypeSettings::kNoResistivity;
+       },
        "inputs for 'ContactFeature(1)' missing; define either 'ContactFeature(1).OhmicResistivity', or "
        "'ContactFeature(1).Type' etc."},
       {"contact beside the metal", [](SettingsClass& s) { s.metalFeatures[0].geometry.positionX = 0.05; },
        "some contact regions are not covered by metal"},
-      {"contacted skin without sheet conduction", [](SettingsClass& s) { s.skinFeatures[0].lumped.rsheetEnable = false; },
-       "a contacted skin feauture must be conductive, i.e. must have its sheet resistance enabled. Set Rsheet very "
+      {"contacted skin without sheet conduction",
+       [](SettingsClass& s) { s.skinFeatures[0].lumped.rsheetEnable = false; },
+       "a contacted skin feauture must be conductive, i.e. must have its sheet resistance enabled. Set "
+       "Rsheet very "
        "high (e.g. 1e10) to effectively disable lateral conductance"},
       {"no contacted surface model",
        [](SettingsClass& s) {
@@ -166,13 +174,16 @@ TEST(BulkMeshPhysics, UnsolvableDevicesNameTheirFault) {
        "contacted recombination settings of SkinFeature(1) required"},
       {"no open surface model",
        [](SettingsClass& s) {
-         s.skinFeatures[1].lumped.nonContactedRecombination.modelType = SurfaceRecombinationSettings::kNotGiven;
+         s.skinFeatures[1].lumped.nonContactedRecombination.modelType =
+             SurfaceRecombinationSettings::kNotGiven;
          s.contactFeatures[1].geometry = FrontStripe(0.005);
          s.contactFeatures[1].geometry.plane = FeatureGeometry::kRear;
        },
        "non-contacted recombination settings of SkinFeature(2) required"},
       {"n-type finger on a p-type skin",
-       [](SettingsClass& s) { s.skinFeatures[0].lumped.conductionType = LumpedSkinElectricalSettings::kPType; },
+       [](SettingsClass& s) {
+         s.skinFeatures[0].lumped.conductionType = LumpedSkinElectricalSettings::kPType;
+       },
        "a skin feature has contact to a metal feature with opposite (initial) polarity"},
       {"no p-type metal",
        [](SettingsClass& s) {
@@ -224,8 +235,9 @@ TEST(BulkMeshPhysics, PadPolarityAgainstTheMetalFollowsTheSetting) {
     int state;
   };
   const Case cases[] = {
-      {0, "a pad has contact to a metal feature with opposite polarity; you can adjust "
-          "'Solver.Electrical.NPMetalPadContact' to allow this",
+      {0,
+       "a pad has contact to a metal feature with opposite polarity; you can adjust "
+       "'Solver.Electrical.NPMetalPadContact' to allow this",
        false, BoundaryElement::kInternalTerminal},
       {1, "", true, BoundaryElement::kGroundedTerminal},
       {2, "", false, BoundaryElement::kNotContacted},
@@ -236,8 +248,9 @@ TEST(BulkMeshPhysics, PadPolarityAgainstTheMetalFollowsTheSetting) {
     ASSERT_NO_FATAL_FAILURE(TwoDimensionalCell(s, kIntrinsicPlusFixed));
     // Finite-difference metals with a p-type pad on the n-type finger and one on the rear metal.
     s.metalModelType = ElectricalModelSettings::kFiniteDifferences;
-    s.padFeatures = {MetalOn(FrontStripe(0.005), MetalFeatureSettings::kPType),
-                     MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kNType)};
+    s.padFeatures = {
+        MetalOn(FrontStripe(0.005), MetalFeatureSettings::kPType),
+        MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kNType)};
     s.padFeatures[0].contactResistivity = 0.3;
     s.npMetalPadContact = c.code;
     BulkMeshClass mesh;
@@ -250,8 +263,9 @@ TEST(BulkMeshPhysics, PadPolarityAgainstTheMetalFollowsTheSetting) {
     EXPECT_EQ(e.metalContactState, c.state);
     EXPECT_DOUBLE_EQ(e.padResistivity, 0.3);
     if (c.flagged) {
-      EXPECT_NE(AllWarnings(result).find("you defined contact between opposite polarity metal and pad features"),
-                std::string::npos);
+      EXPECT_NE(
+          AllWarnings(result).find("you defined contact between opposite polarity metal and pad features"),
+          std::string::npos);
     }
   }
 }
@@ -286,8 +300,9 @@ void SetLifetimeImage(SettingsClass& s, const std::vector<std::vector<double>>& 
   s.lifetimeLoaded = true;
 }
 
-const std::vector<std::string> kLifetimeFile = {"Bulk.Electrical.Recombination.Type = 'lifetime-file';",
-                                                "Bulk.Electrical.Recombination.LifetimeFile.PixelSize = 250;"};
+const std::vector<std::string> kLifetimeFile = {
+    "Bulk.Electrical.Recombination.Type = 'lifetime-file';",
+    "Bulk.Electrical.Recombination.LifetimeFile.PixelSize = 250;"};
 
 TEST(BulkMeshPhysics, UniformLifetimeImageMatchesTheFixedLifetime) {
   SettingsClass s;
@@ -406,11 +421,12 @@ TEST(BulkMeshPhysics, LifetimeFileIsRefusedInMultiDomainRuns) {
 // (A/cm); no lateral side has a skin.
 void EdgeRecombinationBar(SettingsClass& s) {
   SetDomain(s, 3, 0.018, 0.02, 0.03);
-  ASSERT_NO_FATAL_FAILURE(ParseLines(s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'dopingtype-resistivity';",
-                                         "Bulk.Electrical.BackgroundDoping.Resistivity = 1;",
-                                         "Bulk.Electrical.BackgroundDoping.DopingType = 'p-type';"}));
-  SkinFeatureSettings skin = LumpedSkin(FeatureGeometry::kFront, 1e-4, LumpedSkinElectricalSettings::kNType, 100.0,
-                                        1e-14, 1e-14);
+  ASSERT_NO_FATAL_FAILURE(
+      ParseLines(s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'dopingtype-resistivity';",
+                     "Bulk.Electrical.BackgroundDoping.Resistivity = 1;",
+                     "Bulk.Electrical.BackgroundDoping.DopingType = 'p-type';"}));
+  SkinFeatureSettings skin =
+      LumpedSkin(FeatureGeometry::kFront, 1e-4, LumpedSkinElectricalSettings::kNType, 100.0, 1e-14, 1e-14);
   skin.lumped.westEdgeJ02 = 2e-9;
   skin.lumped.southEdgeJ02 = 3e-9;
   skin.lumped.edgeIdeality = 1.8;
@@ -448,9 +464,10 @@ TEST(BulkMeshPhysics, EdgeJ02IsSpreadOverTheEdgeCells) {
   }
   // Neither lateral side carries a skin of opposite type at the edge.
   const std::string warnings = AllWarnings(result);
-  EXPECT_NE(warnings.find("when defining an edge-J02 at the front - west edge, for numerical reasons at the west edge "
-                          "a skin with opposite conduction type to the front skin should be defined (you may set "
-                          "Rsheet very high to model a non-conductive skin)"),
+  EXPECT_NE(warnings.find(
+                "when defining an edge-J02 at the front - west edge, for numerical reasons at the west edge "
+                "a skin with opposite conduction type to the front skin should be defined (you may set "
+                "Rsheet very high to model a non-conductive skin)"),
             std::string::npos);
   EXPECT_NE(warnings.find("at the front - south edge"), std::string::npos);
   EXPECT_EQ(warnings.find("at the front - east edge"), std::string::npos);

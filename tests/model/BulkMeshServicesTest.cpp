@@ -18,22 +18,24 @@ namespace {
 void OneDimensionalCell(SettingsClass& s, bool metalNodes) {
   SetDomain(s, 1, 0.018);
   s.bulkCarrierTransport = ElectricalModelSettings::kQuasiNeutral;
-  ASSERT_NO_FATAL_FAILURE(ParseLines(s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';",
-                                         "Bulk.Electrical.BackgroundDoping.NA = 1e16;",
-                                         "Bulk.Electrical.BackgroundDoping.ND = 0;",
-                                         "Bulk.Electrical.Recombination.Type = 'fixed-lifetime';",
-                                         "Bulk.Electrical.Recombination.FixedLifetime = 300;"}));
+  ASSERT_NO_FATAL_FAILURE(ParseLines(
+      s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';",
+          "Bulk.Electrical.BackgroundDoping.NA = 1e16;", "Bulk.Electrical.BackgroundDoping.ND = 0;",
+          "Bulk.Electrical.Recombination.Type = 'fixed-lifetime';",
+          "Bulk.Electrical.Recombination.FixedLifetime = 300;"}));
   const ErrorClass materials = s.ReadMaterials();
   ASSERT_FALSE(materials.hasErrors) << FirstError(materials);
   s.electricalEnabled = true;
-  s.skinFeatures = {LumpedSkin(FeatureGeometry::kFront, 1e-4, LumpedSkinElectricalSettings::kNType, 80.0, 2e-14, 2e-14),
-                    LumpedSkin(FeatureGeometry::kRear, 2e-4, LumpedSkinElectricalSettings::kPType, 80.0, 3e-14, 3e-14)};
+  s.skinFeatures = {
+      LumpedSkin(FeatureGeometry::kFront, 1e-4, LumpedSkinElectricalSettings::kNType, 80.0, 2e-14, 2e-14),
+      LumpedSkin(FeatureGeometry::kRear, 2e-4, LumpedSkinElectricalSettings::kPType, 80.0, 3e-14, 3e-14)};
   s.contactFeatures = {ContactOn(Geometry(FeatureGeometry::kFront, FeatureGeometry::kFull)),
                        ContactOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull))};
   s.contactFeatures[0].type.ohmicResistivity = 1e-3;
   s.contactFeatures[1].type.ohmicResistivity = 1e-3;
-  s.metalFeatures = {MetalOn(Geometry(FeatureGeometry::kFront, FeatureGeometry::kFull)),
-                     MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kPType)};
+  s.metalFeatures = {
+      MetalOn(Geometry(FeatureGeometry::kFront, FeatureGeometry::kFull)),
+      MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kPType)};
   if (metalNodes) {
     s.metalModelType = ElectricalModelSettings::kFiniteDifferences;
     s.metalFeatures[0].rsheet = 0.01;
@@ -46,9 +48,10 @@ TEST(BulkMeshServices, RemeshTakesTheAreaWeightedMeanSkinDepth) {
   // An ohmic 2-D bar whose front is covered half by a skin 1 um deep and half by one 3 um deep.
   SettingsClass s;
   SetDomain(s, 2, 0.018, 0.04);
-  ASSERT_NO_FATAL_FAILURE(ParseLines(s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'dopingtype-resistivity';",
-                                         "Bulk.Electrical.BackgroundDoping.Resistivity = 1;",
-                                         "Bulk.Electrical.BackgroundDoping.DopingType = 'p-type';"}));
+  ASSERT_NO_FATAL_FAILURE(
+      ParseLines(s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'dopingtype-resistivity';",
+                     "Bulk.Electrical.BackgroundDoping.Resistivity = 1;",
+                     "Bulk.Electrical.BackgroundDoping.DopingType = 'p-type';"}));
   s.electricalEnabled = true;
   SkinFeatureSettings west = FullSkin(FeatureGeometry::kFront, 1e-4);
   west.geometry.shape = FeatureGeometry::kRectangle;
@@ -115,10 +118,14 @@ TEST(BulkMeshServices, AccessorsWriteTheFrontAndRearElements) {
     double expected;
   };
   const Case cases[] = {
-      {"front value B", front.opticalValueB, 0.25}, {"rear value B", rear.opticalValueB, 0.25},
-      {"front value A", front.opticalValueA, 0.75}, {"rear value A", rear.opticalValueA, 0.75},
-      {"front pair A", front.opticalPairA, 0.1},    {"rear pair A", rear.opticalPairA, 0.2},
-      {"front pair B", front.opticalPairB, 0.3},    {"rear pair B", rear.opticalPairB, 0.4},
+      {"front value B", front.opticalValueB, 0.25},
+      {"rear value B", rear.opticalValueB, 0.25},
+      {"front value A", front.opticalValueA, 0.75},
+      {"rear value A", rear.opticalValueA, 0.75},
+      {"front pair A", front.opticalPairA, 0.1},
+      {"rear pair A", rear.opticalPairA, 0.2},
+      {"front pair B", front.opticalPairB, 0.3},
+      {"rear pair B", rear.opticalPairB, 0.4},
       {"front depth", mesh.GetBoundaryValue(0, 0, 0), 1e-4},
       {"rear depth", mesh.GetBoundaryValue(0, 0, 1), 2e-4},
   };

@@ -43,9 +43,10 @@ Lines StandardLayer(int id, int layer, double micrometres, double na, double nd,
 }
 
 // The doping profile of layer `layer` of skin `id` in the settings' form (lengths in um).
-Lines Profile(int id, int layer, const std::string& type, const std::string& dopingType, const Lines& fields) {
-  const std::string e =
-      "SkinFeature(" + std::to_string(id) + ").Detailed.Electrical.Layer(" + std::to_string(layer) + ").DopingProfile.";
+Lines Profile(int id, int layer, const std::string& type, const std::string& dopingType,
+              const Lines& fields) {
+  const std::string e = "SkinFeature(" + std::to_string(id) + ").Detailed.Electrical.Layer(" +
+                        std::to_string(layer) + ").DopingProfile.";
   Lines lines = {e + "Type = '" + type + "';", e + "DopingType = '" + dopingType + "';"};
   for (const std::string& field : fields) lines.push_back(e + field);
   return lines;
@@ -53,7 +54,8 @@ Lines Profile(int id, int layer, const std::string& type, const std::string& dop
 
 Lines NonContacted(int id, const std::string& quality = "standard") {
   const std::string p = "SkinFeature(" + std::to_string(id) + ").Detailed.";
-  return {p + "Electrical.NonContactedSurface.RecombinationModel = 'off';", p + "Mesh.Quality = '" + quality + "';"};
+  return {p + "Electrical.NonContactedSurface.RecombinationModel = 'off';",
+          p + "Mesh.Quality = '" + quality + "';"};
 }
 
 const Lines kPlainSilicon = {"Material.Si.BGNModel = 'off';", "Material.Si.MobilityModel = 'user-const';",
@@ -120,7 +122,8 @@ void ExpectConsistentColumn(const DetailedMeshClass& mesh, double thickness) {
     EXPECT_LT(mesh.x[i], mesh.xFace[i + 1]) << i;
   }
   ASSERT_EQ(mesh.layerLastNode.size(), static_cast<std::size_t>(mesh.nLayers));
-  for (std::size_t l = 1; l < mesh.layerLastNode.size(); ++l) EXPECT_LT(mesh.layerLastNode[l - 1], mesh.layerLastNode[l]);
+  for (std::size_t l = 1; l < mesh.layerLastNode.size(); ++l)
+    EXPECT_LT(mesh.layerLastNode[l - 1], mesh.layerLastNode[l]);
   EXPECT_EQ(mesh.layerLastNode.back(), mesh.nodeCount - 1);
 }
 
@@ -141,10 +144,11 @@ TEST(DetailedMeshSkinTest, LayerStacksAreMeshedConsistently) {
   };
   const Case cases[] = {
       {"one layer, no interface", StandardLayer(1, 1, 2.0, 1e16, 0.0), 1, 2e-4},
-      {"two layers with an interface", StandardLayer(1, 1, 1.0, 1e16, 0.0) + StandardLayer(1, 2, 0.02, 0, 1e19, true),
-       2, 1.02e-4},
-      {"three layers", StandardLayer(1, 1, 0.5, 1e16, 0) + StandardLayer(1, 2, 0.1, 1e15, 0) +
-                           StandardLayer(1, 3, 0.01, 0, 1e19, true),
+      {"two layers with an interface",
+       StandardLayer(1, 1, 1.0, 1e16, 0.0) + StandardLayer(1, 2, 0.02, 0, 1e19, true), 2, 1.02e-4},
+      {"three layers",
+       StandardLayer(1, 1, 0.5, 1e16, 0) + StandardLayer(1, 2, 0.1, 1e15, 0) +
+           StandardLayer(1, 3, 0.01, 0, 1e19, true),
        3, 0.61e-4},
   };
   for (const Case& c : cases) {
@@ -167,9 +171,11 @@ TEST(DetailedMeshSkinTest, LayerStacksAreMeshedConsistently) {
 }
 
 TEST(DetailedMeshSkinTest, EnabledInterfaceIsRefinedOnBothSides) {
-  Device device(StandardLayer(1, 1, 1.0, 1e16, 0) + StandardLayer(1, 2, 0.3, 1e16, 0, true) + NonContacted(1));
+  Device device(StandardLayer(1, 1, 1.0, 1e16, 0) + StandardLayer(1, 2, 0.3, 1e16, 0, true) +
+                NonContacted(1));
   DetailedMeshClass mesh;
-  ASSERT_FALSE(mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
+  ASSERT_FALSE(
+      mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
   const int last0 = mesh.layerLastNode[0];
   const std::size_t below = static_cast<std::size_t>(last0);
   // The interface at 1 um is a face; both cells touching it are at most the carried width
@@ -202,7 +208,8 @@ TEST(DetailedMeshSkinTest, JunctionDepthOfShapedEmitters) {
                            "Offset = " + std::to_string(c.offsetUm) + ";"}) +
                   NonContacted(1));
     DetailedMeshClass mesh;
-    const ErrorClass status = mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1);
+    const ErrorClass status =
+        mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1);
     ASSERT_FALSE(status.hasErrors) << FirstError(status);
     const double depth = c.depthUm * 1e-4;
     const double offset = c.offsetUm * 1e-4;
@@ -220,9 +227,11 @@ TEST(DetailedMeshSkinTest, JunctionDepthOfShapedEmitters) {
 
 TEST(DetailedMeshSkinTest, NearSurfaceLayerTakesItsDepthFromTheProfile) {
   const std::string p = "SkinFeature(1).Detailed.";
-  const Lines nearSurface = {p + "Layer(1).Name = 'emitter';", p + "Layer(1).Type = 'near-surface';",
+  const Lines nearSurface = {p + "Layer(1).Name = 'emitter';",
+                             p + "Layer(1).Type = 'near-surface';",
                              "Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';",
-                             "Bulk.Electrical.BackgroundDoping.NA = 1e16;", "Bulk.Electrical.BackgroundDoping.ND = 0;",
+                             "Bulk.Electrical.BackgroundDoping.NA = 1e16;",
+                             "Bulk.Electrical.BackgroundDoping.ND = 0;",
                              "Bulk.Electrical.Recombination.Type = 'intrinsic';"};
   struct Case {
     const char* name;
@@ -232,12 +241,13 @@ TEST(DetailedMeshSkinTest, NearSurfaceLayerTakesItsDepthFromTheProfile) {
   };
   const double erfcDepth = 1e-5 * DetailedMeshClass::InverseErfc(1e-4);
   const Case cases[] = {
-      {"erfc junction, auto depth", Profile(1, 1, "erfc", "n-type", {"Depth = 0.1;", "Npeak = 1e20;", "Offset = 0;"}),
-       erfcDepth + 4.5e-5, ""},
+      {"erfc junction, auto depth",
+       Profile(1, 1, "erfc", "n-type", {"Depth = 0.1;", "Npeak = 1e20;", "Offset = 0;"}), erfcDepth + 4.5e-5,
+       ""},
       {"box high-low, auto depth", Profile(1, 1, "box", "p-type", {"Depth = 0.2;", "Npeak = 1e19;"}),
        0.2e-4 + 4.5e-5 / 2.0, ""},
-      {"XY all above the background", Profile(1, 1, "XY", "n-type", {"X = [0 0.1 0.25];", "Y = [1e20 1e19 1e18];"}),
-       0.25e-4 + 4.5e-5, ""},
+      {"XY all above the background",
+       Profile(1, 1, "XY", "n-type", {"X = [0 0.1 0.25];", "Y = [1e20 1e19 1e18];"}), 0.25e-4 + 4.5e-5, ""},
       {"user depth with a Thickness key",
        Profile(1, 1, "box", "n-type", {"Depth = 0.2;", "Npeak = 1e19;"}) +
            Lines{p + "Layer(1).Thickness = 5;", "SkinFeature(1).Geometry.DepthType = 'user';",
@@ -287,7 +297,8 @@ TEST(DetailedMeshSkinTest, CreationErrors) {
        "detailed skin SkinFeature(1).Detailed. is missing some layer settings; define at least the "
        "SkinFeature(1).Detailed.Layer(1). group"},
       {"near-surface as layer 2",
-       StandardLayer(1, 1, 1.0, 1e16, 0) + Lines{p + "Layer(2).Name = 'n';", p + "Layer(2).Type = 'near-surface';"},
+       StandardLayer(1, 1, 1.0, 1e16, 0) +
+           Lines{p + "Layer(2).Name = 'n';", p + "Layer(2).Type = 'near-surface';"},
        "only the first layer of a SkinFeature can be of type 'near-surface'"},
       {"slash in a name", Lines{p + "Layer(1).Name = 'a/b';", p + "Layer(1).Type = 'standard';"},
        "a layer name must not contain '/'"},
@@ -295,15 +306,18 @@ TEST(DetailedMeshSkinTest, CreationErrors) {
        "invalid setting 'thick' for a SkinFeature's layer type"},
       {"auto depth on an undoped near-surface layer",
        Lines{p + "Layer(1).Name = 'a';", p + "Layer(1).Type = 'near-surface';",
-             "Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';", "Bulk.Electrical.BackgroundDoping.NA = 1e16;",
-             "Bulk.Electrical.BackgroundDoping.ND = 0;", "Bulk.Electrical.Recombination.Type = 'intrinsic';"},
-       "'auto' skin depth can currently not be used for undoped surfaces, define skin depth or use 'standard' layer "
+             "Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';",
+             "Bulk.Electrical.BackgroundDoping.NA = 1e16;", "Bulk.Electrical.BackgroundDoping.ND = 0;",
+             "Bulk.Electrical.Recombination.Type = 'intrinsic';"},
+       "'auto' skin depth can currently not be used for undoped surfaces, define skin depth or use "
+       "'standard' layer "
        "type"},
       {"user depth 0",
        Lines{p + "Layer(1).Name = 'a';", p + "Layer(1).Type = 'near-surface';",
              "SkinFeature(1).Geometry.DepthType = 'user';", "SkinFeature(1).Geometry.DepthUser = 0;",
-             "Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';", "Bulk.Electrical.BackgroundDoping.NA = 1e16;",
-             "Bulk.Electrical.BackgroundDoping.ND = 0;", "Bulk.Electrical.Recombination.Type = 'intrinsic';"},
+             "Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';",
+             "Bulk.Electrical.BackgroundDoping.NA = 1e16;", "Bulk.Electrical.BackgroundDoping.ND = 0;",
+             "Bulk.Electrical.Recombination.Type = 'intrinsic';"},
        "skin depth can not be 0 if it contains a detailed 'near-surface' type layer"},
       {"ions in two layers",
        StandardLayer(1, 1, 1.0, 1e16, 0) + StandardLayer(1, 2, 1.0, 1e16, 0) +
@@ -316,7 +330,8 @@ TEST(DetailedMeshSkinTest, CreationErrors) {
                  p + "Electrical.Layer(1).ActiveProfile.DopingType = 'n-type';",
                  p + "Electrical.Layer(1).ActiveProfile.Depth = 0.1;",
                  p + "Electrical.Layer(1).ActiveProfile.Npeak = 1e19;"},
-       "setting an active doping profile only is not supported; set a (total) doping profile an switch off incomplete "
+       "setting an active doping profile only is not supported; set a (total) doping profile an switch off "
+       "incomplete "
        "ionization model instead"},
       {"negative doping table",
        StandardLayer(1, 1, 1.0, 1e16, 0) + Profile(1, 1, "XY", "n-type", {"X = [0 0.1];", "Y = [1e19 -1];"}),
@@ -326,7 +341,8 @@ TEST(DetailedMeshSkinTest, CreationErrors) {
     SCOPED_TRACE(c.name);
     Device device(c.lines + NonContacted(1));
     DetailedMeshClass mesh;
-    const ErrorClass status = mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1);
+    const ErrorClass status =
+        mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1);
     EXPECT_EQ(FirstError(status), c.error);
     EXPECT_FALSE(mesh.created);
     EXPECT_EQ(mesh.DestroyMesh().hasErrors, false);
@@ -356,11 +372,13 @@ TEST(DetailedMeshBoundaryTest, ContactedAndNonContactedEnds) {
     bool fine;
   };
   const Case cases[] = {
-      {"non-contacted", NonContacted(1), false, 0, DetailedBoundary::kNonContacted, SurfaceSettings::kIdeal, false},
+      {"non-contacted", NonContacted(1), false, 0, DetailedBoundary::kNonContacted, SurfaceSettings::kIdeal,
+       false},
       {"ohmic electron contact", FrontContact("ohmic"), true, MetalFeatureSettings::kNType,
        DetailedBoundary::kElectronContact, SurfaceSettings::kIdeal, false},
       {"MS hole contact",
-       FrontContact("MS", {"ContactFeature(1).BarrierHeightType = 'user';", "ContactFeature(1).BarrierHeightUser = 0.3;"}),
+       FrontContact("MS", {"ContactFeature(1).BarrierHeightType = 'user';",
+                           "ContactFeature(1).BarrierHeightUser = 0.3;"}),
        true, MetalFeatureSettings::kPType, DetailedBoundary::kHoleContact, SurfaceSettings::kBarrier, true},
   };
   for (const Case& c : cases) {
@@ -417,7 +435,8 @@ TEST(DetailedMeshPhysicsTest, BarrierHeightsOfAContact) {
     const char* name;
     int polarity;
   };
-  for (const Case& c : {Case{"hole contact", MetalFeatureSettings::kPType}, Case{"electron contact", MetalFeatureSettings::kNType}}) {
+  for (const Case& c : {Case{"hole contact", MetalFeatureSettings::kPType},
+                        Case{"electron contact", MetalFeatureSettings::kNType}}) {
     SCOPED_TRACE(c.name);
     Device device(StandardLayer(1, 1, 1.0, 1e16, 0) +
                   FrontContact("MS", {"ContactFeature(1).BarrierHeightType = 'from workfunction';",
@@ -460,7 +479,8 @@ TEST(DetailedMeshPhysicsTest, NodeDopingFollowsTheProfile) {
     SCOPED_TRACE(c.name);
     Device device(StandardLayer(1, 1, 1.0, nb, 0) + c.profile + NonContacted(1));
     DetailedMeshClass mesh;
-    ASSERT_FALSE(mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
+    ASSERT_FALSE(
+        mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
     const ErrorClass status = mesh.AssignPhysics();
     ASSERT_FALSE(status.hasErrors) << FirstError(status);
     ASSERT_EQ(mesh.nodes.size(), static_cast<std::size_t>(mesh.nodeCount));
@@ -496,9 +516,11 @@ TEST(DetailedMeshPhysicsTest, DitSigmaGeneralSurfaceAddsADefectAtTheLastNodeOnly
   const std::string s = "SkinFeature(1).Detailed.Electrical.NonContactedSurface.";
   Device device(StandardLayer(1, 1, 1.0, 1e16, 0) +
                 Lines{s + "RecombinationModel = 'Dit-sigma-general';", s + "Dit = 1e10;", s + "Et_Ei = 0.1;",
-                      s + "sigman = 1e-15;", s + "sigmap = 1e-16;", "SkinFeature(1).Detailed.Mesh.Quality = 'standard';"});
+                      s + "sigman = 1e-15;", s + "sigmap = 1e-16;",
+                      "SkinFeature(1).Detailed.Mesh.Quality = 'standard';"});
   DetailedMeshClass mesh;
-  ASSERT_FALSE(mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
+  ASSERT_FALSE(
+      mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
   EXPECT_TRUE(mesh.trapDynamics);
   const ErrorClass status = mesh.AssignPhysics();
   ASSERT_FALSE(status.hasErrors) << FirstError(status);
@@ -519,8 +541,10 @@ TEST(DetailedMeshPhysicsTest, IonModelWithoutIonLayerIsRefused) {
   Device device(StandardLayer(1, 1, 1.0, 1e16, 0) + NonContacted(1));
   device.s.ionModelType = SolverSettings::kIonsFull;
   DetailedMeshClass mesh;
-  ASSERT_FALSE(mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
-  EXPECT_EQ(FirstError(mesh.AssignPhysics()), "ion transport enabled in solver settings, but not in any material layer");
+  ASSERT_FALSE(
+      mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
+  EXPECT_EQ(FirstError(mesh.AssignPhysics()),
+            "ion transport enabled in solver settings, but not in any material layer");
 }
 
 namespace {
@@ -531,10 +555,14 @@ Lines CellLines(const std::string& bulkQuality = "coarse") {
   return StandardLayer(1, 1, 0.5, 0, 1e19) + StandardLayer(2, 1, 0.3, 1e19, 0) +
          Lines{"SkinFeature(1).Detailed.Electrical.ContactedSurface.RecombinationModel = 'off';",
                "SkinFeature(1).Detailed.Mesh.Quality = 'coarse';",
-               rear + "Electrical.ContactedSurface.RecombinationModel = 'off';", rear + "Mesh.Quality = 'coarse';",
-               "ContactFeature(1).CurrentTransportModel = 'ohmic';", "ContactFeature(2).CurrentTransportModel = 'ohmic';",
-               "Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';", "Bulk.Electrical.BackgroundDoping.NA = 1e15;",
-               "Bulk.Electrical.BackgroundDoping.ND = 0;", "Bulk.Electrical.Recombination.Type = 'intrinsic';",
+               rear + "Electrical.ContactedSurface.RecombinationModel = 'off';",
+               rear + "Mesh.Quality = 'coarse';",
+               "ContactFeature(1).CurrentTransportModel = 'ohmic';",
+               "ContactFeature(2).CurrentTransportModel = 'ohmic';",
+               "Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';",
+               "Bulk.Electrical.BackgroundDoping.NA = 1e15;",
+               "Bulk.Electrical.BackgroundDoping.ND = 0;",
+               "Bulk.Electrical.Recombination.Type = 'intrinsic';",
                "Bulk.Mesh.Quality = '" + bulkQuality + "';"};
 }
 
@@ -573,14 +601,16 @@ TEST(DetailedMeshCellTest, AssemblesRearBulkAndFront) {
   EXPECT_NEAR(cell.layerThickness[1], 0.018 - 0.5e-4 - 0.3e-4, 1e-15);
   // The rear skin is mirrored: its outer surface is the cell's node 0.
   for (int k = 0; k < nRear; ++k) {
-    EXPECT_NEAR(cell.x[static_cast<std::size_t>(k)], 0.3e-4 - rear.x[static_cast<std::size_t>(nRear - 1 - k)], 1e-15);
+    EXPECT_NEAR(cell.x[static_cast<std::size_t>(k)], 0.3e-4 - rear.x[static_cast<std::size_t>(nRear - 1 - k)],
+                1e-15);
   }
   EXPECT_EQ(cell.bottomBoundary.type, DetailedBoundary::kHoleContact);
   EXPECT_EQ(cell.topBoundary.type, DetailedBoundary::kElectronContact);
   EXPECT_TRUE(cell.contacted);
   // "coarse": minimum and maximum bulk node distance are both 5e-5 cm.
   for (int k = nRear; k + 1 < nRear + nBulk; ++k) {
-    EXPECT_LE(cell.x[static_cast<std::size_t>(k + 1)] - cell.x[static_cast<std::size_t>(k)], 5e-5 + 1e-12) << k;
+    EXPECT_LE(cell.x[static_cast<std::size_t>(k + 1)] - cell.x[static_cast<std::size_t>(k)], 5e-5 + 1e-12)
+        << k;
   }
   EXPECT_EQ(cell.frontSkins, std::vector<int>{0});
   EXPECT_EQ(cell.rearSkins, std::vector<int>{1});
@@ -660,7 +690,8 @@ TEST(DetailedMeshCellTest, MissingSkinAndNonContactedEnds) {
   EXPECT_FALSE(openCell.contacted);
   EXPECT_EQ(openCell.bottomBoundary.type, DetailedBoundary::kNonContacted);
   EXPECT_EQ(AllWarnings(status),
-            "directly simulating a non-contacted device with the detailed 1D solver is numerically challanging; it is "
+            "directly simulating a non-contacted device with the detailed 1D solver is numerically "
+            "challanging; it is "
             "recommended to define (virtual) contacts of both polarities and simulate open-circuit instead");
   EXPECT_EQ(openCell.contactedSkinArea, (std::vector<double>{1.0, 0.0}));
 }
@@ -716,7 +747,8 @@ TEST(DetailedMeshServicesTest, ExportOfACell) {
 TEST(DetailedMeshServicesTest, TopBoundaryOfASkinExportsAnOhmicHoleContact) {
   Device device(StandardLayer(1, 1, 1.0, 1e16, 0) + NonContacted(1));
   DetailedMeshClass mesh;
-  ASSERT_FALSE(mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
+  ASSERT_FALSE(
+      mesh.CreateDetailedSkin(device.s, device.AddSkin(1, FeatureGeometry::kFront), -1, -1).hasErrors);
   ASSERT_FALSE(mesh.SetTopBoundary(DetailedBoundary::kHoleContact, SurfaceSettings::kIdeal).hasErrors);
   ASSERT_FALSE(mesh.AssignPhysics().hasErrors);
   ResultsClass results;

@@ -46,9 +46,9 @@ TEST(DopingFromResistivity, ConstantMobilitiesGiveTheClosedForm) {
   // With constant mobilities rho = 1 / (q N mu_majority): the minority carriers (ni^2/N) and the
   // minority dopant (1 cm-3) change it by far less than the search tolerance.
   SettingsClass settings;
-  ASSERT_NO_FATAL_FAILURE(PrepareSilicon(settings, {"Material.Si.MobilityModel = 'user-const';",
-                                                    "Material.Si.ElectronMobility = 1200;",
-                                                    "Material.Si.HoleMobility = 450;"}));
+  ASSERT_NO_FATAL_FAILURE(
+      PrepareSilicon(settings, {"Material.Si.MobilityModel = 'user-const';",
+                                "Material.Si.ElectronMobility = 1200;", "Material.Si.HoleMobility = 450;"}));
   DopingMesh mesh;
   mesh.settings = &settings;
   struct Case {
@@ -154,8 +154,10 @@ TEST(DopingFromResistivity, BadInputsAreReported) {
     const char* error;
   };
   const Case cases[] = {
-      {true, "Si", 0.0, "a background doping given as a resistivity needs a positive resistivity, not 0 ohm cm"},
-      {true, "Si", -2.0, "a background doping given as a resistivity needs a positive resistivity, not -2 ohm cm"},
+      {true, "Si", 0.0,
+       "a background doping given as a resistivity needs a positive resistivity, not 0 ohm cm"},
+      {true, "Si", -2.0,
+       "a background doping given as a resistivity needs a positive resistivity, not -2 ohm cm"},
       {true, "GaAs", 1.0, "unsupported material 'GaAs' (electrical solver)"},
       {false, "Si", 1.0, "internal: DopingFromResistivity needs the settings of the run"},
   };

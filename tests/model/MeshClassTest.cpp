@@ -22,7 +22,8 @@ class PlainMesh : public MeshClass {
   ErrorClass AssignPhysics() override { return ErrorClass(); }
   ErrorClass ExportGeometry(ResultsClass&) override { return ErrorClass(); }
   ErrorClass DestroyMesh() override { return Destroy(); }
-  void GetCombinationFeatures(int, int& frontSkin, int& rearSkin, int& frontSlot, int& rearSlot) const override {
+  void GetCombinationFeatures(int, int& frontSkin, int& rearSkin, int& frontSlot,
+                              int& rearSlot) const override {
     frontSkin = rearSkin = frontSlot = rearSlot = -1;
   }
 
@@ -53,9 +54,10 @@ TEST(MeshClass, FreshMeshHasTheDocumentedDefaults) {
   EXPECT_EQ(mesh.totalGeneration, 0.0);
   EXPECT_EQ(mesh.settings, nullptr);
   EXPECT_EQ(mesh.snes, nullptr);
-  const bool switches[] = {mesh.created,      mesh.continuation, mesh.rampIonCharge,  mesh.ionTransport,
-                           mesh.frozenIons,   mesh.trapping,     mesh.transient,      mesh.poissonOnly,
-                           mesh.steadyStateTraps, mesh.reducedDamping, mesh.nodeDependentPhysics};
+  const bool switches[] = {mesh.created,        mesh.continuation,        mesh.rampIonCharge,
+                           mesh.ionTransport,   mesh.frozenIons,          mesh.trapping,
+                           mesh.transient,      mesh.poissonOnly,         mesh.steadyStateTraps,
+                           mesh.reducedDamping, mesh.nodeDependentPhysics};
   for (const bool on : switches) EXPECT_FALSE(on);
 }
 
@@ -71,7 +73,8 @@ TEST(MeshClass, BaseOperationsAnswerHarmlesslyOrWithTheirInternalFault) {
   const Case cases[] = {
       {"CreateDetailedSkin", mesh.CreateDetailedSkin(settings, 0, -1, -1), ""},
       {"CreateCell", mesh.CreateCell(settings), ""},
-      {"CreateDetailedCell", mesh.CreateDetailedCell(settings), "internal: creating detailed cell on BulkMesh"},
+      {"CreateDetailedCell", mesh.CreateDetailedCell(settings),
+       "internal: creating detailed cell on BulkMesh"},
       {"SetTopBoundary", mesh.SetTopBoundary(1, 0), "internal: using SetTopBoundary on BulkMesh"},
       {"RemeshDepth", mesh.RemeshDepth(), ""},
       {"ExportLateralGrid", mesh.ExportLateralGrid(results), ""},
@@ -164,7 +167,7 @@ TEST(MeshClass, DestroyReleasesAndClearsTheSwitchesOnlyOnce) {
   EXPECT_FALSE(mesh.created);
   EXPECT_TRUE(mesh.generation.Empty());
   EXPECT_TRUE(mesh.splittingMap.Empty());
-  const bool cleared[] = {mesh.ionTransport, mesh.frozenIons,   mesh.transient,    mesh.poissonOnly,
+  const bool cleared[] = {mesh.ionTransport, mesh.frozenIons,           mesh.transient,    mesh.poissonOnly,
                           mesh.continuation, mesh.nodeDependentPhysics, mesh.sideFlags[0], mesh.sideFlags[1],
                           mesh.sideFlags[2], mesh.sideFlags[3]};
   for (const bool on : cleared) EXPECT_FALSE(on);
@@ -209,7 +212,8 @@ TEST(MeshClass, ScaleGenerationScalesEveryNodeAndTheTotal) {
     PlainMesh mesh;
     Size(mesh, settings);
     ASSERT_FALSE(mesh.Create().hasErrors);
-    for (std::size_t i = 0; i < mesh.generation.Size(); ++i) mesh.generation.Data()[i] = 1.0 + static_cast<double>(i);
+    for (std::size_t i = 0; i < mesh.generation.Size(); ++i)
+      mesh.generation.Data()[i] = 1.0 + static_cast<double>(i);
     mesh.totalGeneration = 0.04;
     const ErrorClass status = mesh.ScaleGeneration(c.factor);
     EXPECT_FALSE(status.hasErrors);

@@ -391,6 +391,45 @@ TEST(NodeState, GapSolveIsSelfConsistent) {
   }
 }
 
+// A Newton step of a failed linear solve can ask for a splitting far above the gap, where the
+// narrowing runs away and the gap solve fails. The node state is shared by all nodes of a mesh:
+// the failure must leave no trace in the next evaluation at a physical splitting, with the gap
+// solve and with the splitting tables alike.
+TEST(NodeState, FailedGapSolveLeavesNoTraceInTheNextEvaluation) {
+  for (const bool tables : {false, true}) {
+    SCOPED_TRACE(tables ? "splitting tables" : "gap solve");
+    NodeSetup setup;  // Schenk narrowing
+    NodeState fresh;
+    NodeState node;
+    ASSERT_FALSE(setup.Make(fresh, kQN, 0.0, 1.5e16).hasErrors);
+    ASSERT_FALSE(setup.Make(node, kQN, 0.0, 1.5e16).hasErrors);
+    for (NodeState* state : {&fresh, &node}) {
+      state->useBGNTables = tables;
+      state->useMobilityTables = tables;
+    }
+    fresh.quantities.qfpElectron = 0.68;
+    ASSERT_FALSE(fresh.UpdateCarrierStatistics().hasErrors);
+    // Up through the runaway, where the narrowing raises the densities without end (from about
+    // 1.1 V), as the trial points of a broken Newton step go.
+    int failures = 0;
+    for (double splitting = 0.6; splitting < 1.5; splitting += 0.05) {
+      node.quantities.qfpElectron = splitting;
+      const ErrorClass failed = node.UpdateCarrierStatistics();
+      if (!failed.hasErrors) continue;
+      ++failures;
+      EXPECT_EQ(failed.errors[0], "error solving carrier statistics (try switching off BGN)");
+    }
+    EXPECT_GT(failures, 0);
+    node.quantities.qfpElectron = 0.68;
+    const ErrorClass status = node.UpdateCarrierStatistics();
+    ASSERT_FALSE(status.hasErrors) << status.errors[0];
+    EXPECT_LT(
+        RelativeDifference(node.quantities.electronConcentration, fresh.quantities.electronConcentration),
+        1e-4);
+    EXPECT_LT(RelativeDifference(node.quantities.effectiveBandGap, fresh.quantities.effectiveBandGap), 1e-6);
+  }
+}
+
 TEST(NodeState, NarrowingThatIsNotANumberIsReported) {
   NodeSetup setup;
   NodeState node;

@@ -13,16 +13,16 @@
 namespace {
 
 const std::vector<std::string> kSeeds = {
-    "Domain.Wz = 180;",          "x = [0:0.1:1];",        "x = lin[0 1 5]*2;",     "x = log[1 1e3 4];",
-    "x = 'a text';",             "x = [1 2 3]*1e-3;",     "x = [1:-0.5:0];",       "x = 5 [1 2];",
-    "A B . C = 'q''q'; % c",     "x = [0:1:inf];",        "x = [1:1e-20:2];",      "x = lin[0 1 1e12];",
-    "\"x = 1\"",                 "x = 0x1p-3;",           "x = [nan:1:2];",        "x = log[-1 10 3];",
+    "Domain.Wz = 180;",  "x = [0:0.1:1];",     "x = lin[0 1 5]*2;", "x = log[1 1e3 4];",     "x = 'a text';",
+    "x = [1 2 3]*1e-3;", "x = [1:-0.5:0];",    "x = 5 [1 2];",      "A B . C = 'q''q'; % c", "x = [0:1:inf];",
+    "x = [1:1e-20:2];",  "x = lin[0 1 1e12];", "\"x = 1\"",         "x = 0x1p-3;",           "x = [nan:1:2];",
+    "x = log[-1 10 3];",
 };
 
 // Pieces that steer the parser into its branches.
-const std::vector<std::string> kPieces = {"[", "]", ":", "*", "lin", "log", "'", "\"", ";", "%", "=", " ", ",",
-                                          "inf", "nan", "1e308", "1e-308", "-", "0", "1", "0.1", "1e9", "\t",
-                                          "\r", "x", "e", "0x", "information"};
+const std::vector<std::string> kPieces = {
+    "[",   "]",     ":",      "*", "lin", "log", "'",   "\"",  ";",  "%",  "=", " ", ",",  "inf",
+    "nan", "1e308", "1e-308", "-", "0",   "1",   "0.1", "1e9", "\t", "\r", "x", "e", "0x", "information"};
 
 std::string Mutate(std::string line, std::mt19937& rng) {
   std::uniform_int_distribution<int> op(0, 3);

@@ -37,7 +37,10 @@ TEST(InitializeSimulation, RunWideFieldsAndTheMonitorSwitch) {
        {"Solver.Sweep.Enable = 1;", "Sweep.NGroups = 2;", "Sweep.GroupA(1).Parameter = 'Domain.Wz';",
         "Sweep.GroupA(1).Values = [100 150];", "Sweep.GroupB(1).Parameter = 'Thermal.T';",
         "Sweep.GroupB(1).Values = [290 300 310];"},
-       2, 3, false, false},
+       2,
+       3,
+       false,
+       false},
       {"monitor lines", {"DisplayPETSCResiduals = 1;"}, 1, 1, true, true},
   };
   for (const Case& c : cases) {

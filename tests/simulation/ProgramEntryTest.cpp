@@ -51,8 +51,12 @@ TEST(ProgramEntry, VersionTextOfTheBanner) {
        {"VersionFromWebServer='build " + kVersion + "-7'"},
        Banner("build " + kVersion + "-7 (local version)")},
       // Refused before the banner and before the settings file is read.
-      {"another version", {"VersionFromWebServer='2.0'"}, "Error: cloud-service: version mismatch, please report bug\n"},
-      {"a number", {"VersionFromWebServer=2"}, "Error: parameter VersionFromWebServer requires a string assignment\n"},
+      {"another version",
+       {"VersionFromWebServer='2.0'"},
+       "Error: cloud-service: version mismatch, please report bug\n"},
+      {"a number",
+       {"VersionFromWebServer=2"},
+       "Error: parameter VersionFromWebServer requires a string assignment\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -83,19 +87,32 @@ TEST(ProgramEntry, WhereTheMessagesOfAFailedRunGo) {
   const std::string banner = Banner(kVersion + " (local version)");
   const Case cases[] = {
       {"missing settings file", {kMissingFile}, banner + "Error: " + kUnreadable + "\n", ""},
-      {"streaming mode, missing file", {"Marvesta=1", kMissingFile}, banner, "KELVOR_ERROR: " + kUnreadable + "\n"},
-      {"bad line with a warning", {"settingsfile='" + broken + "'"}, banner + warning + "Error: " + error + "\n", ""},
+      {"streaming mode, missing file",
+       {"Marvesta=1", kMissingFile},
+       banner,
+       "KELVOR_ERROR: " + kUnreadable + "\n"},
+      {"bad line with a warning",
+       {"settingsfile='" + broken + "'"},
+       banner + warning + "Error: " + error + "\n",
+       ""},
       // Warnings stay on standard output; the error stands on the marker's line.
-      {"streaming mode, bad line", {"Marvesta=1", "settingsfile='" + broken + "'"}, banner + warning,
+      {"streaming mode, bad line",
+       {"Marvesta=1", "settingsfile='" + broken + "'"},
+       banner + warning,
        "KELVOR_ERROR: " + error + "\n"},
       // The settings file is read after the mode has been chosen.
-      {"Marvesta only in the file", {"settingsfile='" + marvestaInFile + "'"}, banner + "Error: " + error + "\n", ""},
+      {"Marvesta only in the file",
+       {"settingsfile='" + marvestaInFile + "'"},
+       banner + "Error: " + error + "\n",
+       ""},
       // An error before the mode is known is printed in the ordinary form.
       {"bad Marvesta value", {"Marvesta=2", kMissingFile}, "Error: parameter Marvesta must be 1 or 0\n", ""},
       {"unreadable command line", {"Marvesta=1", "Domain.Wx=[1:0:2]"}, "Error: " + error + "\n", ""},
       // No fall back to a simulation.
-      {"preparation switch as text", {"PrepareCloudInput='yes'", kMissingFile},
-       "Error: parameter PrepareCloudInput requires a scalar (single numerical value) assignment\n", ""},
+      {"preparation switch as text",
+       {"PrepareCloudInput='yes'", kMissingFile},
+       "Error: parameter PrepareCloudInput requires a scalar (single numerical value) assignment\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -179,20 +196,22 @@ namespace {
 TEST(ProgramEntry, StartUpWarningsArePrintedOnce) {
   const std::string file = WriteSettingsFile("entry_warnings.m", {});
   const std::string banner = Banner(kVersion + " (local version)");
-  const std::string warning = "Warning: Domain.Wz outside recommended value range (1.000000e-02 to 1.000000e+03)\n";
+  const std::string warning =
+      "Warning: Domain.Wz outside recommended value range (1.000000e-02 to 1.000000e+03)\n";
   const std::string finished = "all finished! Total elapsed time: ";
   struct Case {
     const char* why;
     std::vector<std::string> arguments;
-    std::string start;  // the output begins with it (the meshing lines carry a time)
+    std::string start;         // the output begins with it (the meshing lines carry a time)
     std::size_t descriptions;  // how often the device description is built
   };
   const Case cases[] = {
       {"without a sweep", {"Domain.Wz=0.001"}, banner + warning + "meshing domain ... \n", 1},
       {"with a sweep",
-       {"Domain.Wz=0.001", "Solver.Sweep.Enable=1", "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Thermal.T'",
-        "Sweep.GroupA(1).Values=[300 310]"},
-       banner + "started sweeping of 2 variations ...\n" + warning, 2},
+       {"Domain.Wz=0.001", "Solver.Sweep.Enable=1", "Sweep.NGroups=1",
+        "Sweep.GroupA(1).Parameter='Thermal.T'", "Sweep.GroupA(1).Values=[300 310]"},
+       banner + "started sweeping of 2 variations ...\n" + warning,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -203,7 +222,8 @@ TEST(ProgramEntry, StartUpWarningsArePrintedOnce) {
     EXPECT_EQ(run.out.rfind(c.start, 0), 0u) << run.out;
     EXPECT_NE(run.out.find(finished), std::string::npos) << run.out;
     std::size_t printed = 0;
-    for (std::size_t at = run.out.find(warning); at != std::string::npos; at = run.out.find(warning, at + 1)) ++printed;
+    for (std::size_t at = run.out.find(warning); at != std::string::npos; at = run.out.find(warning, at + 1))
+      ++printed;
     EXPECT_EQ(printed, c.descriptions) << run.out;
     EXPECT_EQ(run.err, "");
   }

@@ -47,7 +47,8 @@ class ScriptedStages : public SweepStages {
   ErrorClass SolveSolutionType() override { return Run("solve", "solve " + std::to_string(point_)); }
   ErrorClass CollectPointResults() override { return Run("collect", "collect " + std::to_string(point_)); }
   ErrorClass SaveSweepPoint(int iA, int iB, int pointIndex) override {
-    return Run("save", "save " + std::to_string(iA) + "," + std::to_string(iB) + "," + std::to_string(pointIndex));
+    return Run("save",
+               "save " + std::to_string(iA) + "," + std::to_string(iB) + "," + std::to_string(pointIndex));
   }
   void FreeResultData() override { std::cout << "[free " << point_ << "]\n"; }
   void DestroyDomain() override { std::cout << "[destroy " << point_ << "]\n"; }
@@ -75,7 +76,8 @@ struct Outcome {
 
 // True when `text` begins with `prefix`, ends with `suffix` and the part between is a number that
 // `digitsOnly` restricts to decimal digits.
-bool IsReading(const std::string& text, const std::string& prefix, const std::string& suffix, bool digitsOnly) {
+bool IsReading(const std::string& text, const std::string& prefix, const std::string& suffix,
+               bool digitsOnly) {
   if (text.size() <= prefix.size() + suffix.size() || text.rfind(prefix, 0) != 0 ||
       text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
     return false;
@@ -144,7 +146,7 @@ const std::vector<std::string> kSweepLines = {
 
 // The meshing line of each point in visiting order: B outer, A inner.
 const char* const kMeshLines[] = {"mesh 0 wz=0.01 T=290",  "mesh 1 wz=0.015 T=290", "mesh 2 wz=0.01 T=300",
-                                  "mesh 3 wz=0.015 T=300", "mesh 4 wz=0.01 T=310", "mesh 5 wz=0.015 T=310"};
+                                  "mesh 3 wz=0.015 T=300", "mesh 4 wz=0.01 T=310",  "mesh 5 wz=0.015 T=310"};
 
 class SweepDriverTest : public ::testing::Test {
  protected:
@@ -166,7 +168,8 @@ TEST_F(SweepDriverTest, VisitsGroupBOuterAndGroupAInnerWithEachPointsSettings) {
     const std::vector<std::string> lines = PointLines(p, order[p][0], order[p][1], kMeshLines[p], 6);
     expected.insert(expected.end(), lines.begin(), lines.end());
   }
-  expected.insert(expected.end(), {"writing results file ...", "[xls]", "all finished! Total elapsed time: # s"});
+  expected.insert(expected.end(),
+                  {"writing results file ...", "[xls]", "all finished! Total elapsed time: # s"});
   EXPECT_EQ(Joined(outcome.lines), Joined(expected));
   // The percentage after the first of six points, in the default stream format.
   EXPECT_EQ(expected[9], "sweeping finished: 16.6667 %");
@@ -184,10 +187,10 @@ TEST_F(SweepDriverTest, ASolutionErrorWithinASweepEndsOnlyItsPoint) {
   const std::vector<std::string> first = PointLines(0, 0, 0, kMeshLines[0], 6);
   std::vector<std::string> expected = {"started sweeping of 6 variations ..."};
   expected.insert(expected.end(), first.begin(), first.end());
-  expected.insert(expected.end(), {"[mesh 1 wz=0.015 T=290]", "[solve 1]", "Warning: a warning of the failed point",
-                                   "Error: no convergence", "at sweep point iA = 2, iB = 1", "[destroy 1]",
-                                   "sweep point iA = 2, iB = 1 finished ", "TIMESTAMP:#",
-                                   "sweeping finished: 33.3333 %"});
+  expected.insert(expected.end(),
+                  {"[mesh 1 wz=0.015 T=290]", "[solve 1]", "Warning: a warning of the failed point",
+                   "Error: no convergence", "at sweep point iA = 2, iB = 1", "[destroy 1]",
+                   "sweep point iA = 2, iB = 1 finished ", "TIMESTAMP:#", "sweeping finished: 33.3333 %"});
   const std::vector<std::string> third = PointLines(2, 0, 1, kMeshLines[2], 6);
   expected.insert(expected.end(), third.begin(), third.end());
   const std::string transcript = Joined(outcome.lines);
@@ -247,7 +250,8 @@ TEST(SweepDriver, AnErrorApplyingTheSweepPointEndsTheRunBeforeMeshing) {
 
 TEST_F(SweepDriverTest, ASweepWhosePointsAllFailEndsWithAnError) {
   ASSERT_NO_FATAL_FAILURE(ReadSweep());
-  for (int p = 0; p < 6; ++p) stages_.injections[{"solve", p}] = {"failed at " + std::to_string(p), "", false};
+  for (int p = 0; p < 6; ++p)
+    stages_.injections[{"solve", p}] = {"failed at " + std::to_string(p), "", false};
   const Outcome outcome = Drive(context_, settings_, stages_);
   ASSERT_EQ(outcome.status.nErrors, 1);
   EXPECT_EQ(outcome.status.errors[0], "the solution failed at every sweep point, no results were saved");
@@ -269,10 +273,12 @@ TEST_F(SweepDriverTest, WarningsArePrintedAfterTheNextMeshing) {
   ASSERT_EQ(outcome.status.nWarnings, 1);
   EXPECT_EQ(outcome.status.warnings[0], "last point warns");
   const std::string transcript = Joined(outcome.lines);
-  EXPECT_NE(transcript.find("[mesh 1 wz=0.015 T=290]\nWarning: first point warns\nWarning: second meshing warns\n"
-                            "[solve 1]\n"),
+  EXPECT_NE(
+      transcript.find("[mesh 1 wz=0.015 T=290]\nWarning: first point warns\nWarning: second meshing warns\n"
+                      "[solve 1]\n"),
+      std::string::npos);
+  EXPECT_NE(transcript.find("writing results file ...\nWarning: last point warns\n[xls]\n"),
             std::string::npos);
-  EXPECT_NE(transcript.find("writing results file ...\nWarning: last point warns\n[xls]\n"), std::string::npos);
   EXPECT_EQ(transcript.find("first point warns"), transcript.rfind("first point warns"));
 }
 
@@ -314,8 +320,16 @@ TEST(SweepDriver, StreamingModeAndErrorsOfTheFinalOutput) {
     std::string error;
   };
   const Case cases[] = {
-      {"streaming", true, "", {"writing results file ...", "all finished! Total elapsed time: # s", "[stream]"}, ""},
-      {"streaming fails", true, "stream", {"all finished! Total elapsed time: # s", "[stream]"}, "stream failed"},
+      {"streaming",
+       true,
+       "",
+       {"writing results file ...", "all finished! Total elapsed time: # s", "[stream]"},
+       ""},
+      {"streaming fails",
+       true,
+       "stream",
+       {"all finished! Total elapsed time: # s", "[stream]"},
+       "stream failed"},
       {"spreadsheet fails", false, "xls", {"writing results file ...", "[xls]"}, "xls failed"},
   };
   for (const Case& c : cases) {

@@ -90,8 +90,9 @@ const std::string kDarkSweepUnbounded =
 // Expected-line lists are the first lines of the branch; a built operation prints more.
 void ExpectLinesStartWith(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
   ASSERT_GE(lines.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(expected.size())),
-            expected);
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+      expected);
 }
 
 struct DispatchCase {
@@ -143,12 +144,7 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        {"simulating at a fixed Vintern ..."},
        "",
        true},
-      {"Vterm",
-       Codes::kSingleJVPoint,
-       Codes::kFixedVterm,
-       {"simulating at a fixed Vterm ..."},
-       "",
-       true},
+      {"Vterm", Codes::kSingleJVPoint, Codes::kFixedVterm, {"simulating at a fixed Vterm ..."}, "", true},
       {"Jterm",
        Codes::kSingleJVPoint,
        Codes::kFixedJterm,
@@ -454,9 +450,15 @@ TEST(SolveSolutionType, IlluminationIsHandledBeforeTheBranch) {
        false,
        {},
        "Optical modeling not sensible for a 'resistance' solution type"},
-      {"skin type", Codes::kSkinSinglePoint, false, {},
+      {"skin type",
+       Codes::kSkinSinglePoint,
+       false,
+       {},
        "internal: solving the generation of an optical solver that is not a created generation solver"},
-      {"light JV", Codes::kLightJV, false, {"simulating a light JV-curve ..."},
+      {"light JV",
+       Codes::kLightJV,
+       false,
+       {"simulating a light JV-curve ..."},
        NoGeneration("light JV-curve")},
   };
   for (const Case& c : cases) {
