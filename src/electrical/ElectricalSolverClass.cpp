@@ -3,6 +3,7 @@
 #include <petscdmcomposite.h>
 #include <petscdmda.h>
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,17 @@ namespace {
 
 constexpr const char* kAlreadyCreated = "internal: trying to create an electrical solver already created";
 constexpr const char* kNotCreated = "internal: trying to destroy a non-created electrical solver";
+
+// The local vectors of the composite's members, in composite order, the unused places null.
+std::array<Vec*, 4> CompositeLocals(DetailedContext& context) {
+  std::array<Vec*, 4> locals = {nullptr, nullptr, nullptr, nullptr};
+  std::size_t count = 0;
+  if (context.qfpGrid != nullptr) locals[count++] = &context.qfpLocal;
+  locals[count++] = &context.psiLocal;
+  if (context.ionGrid != nullptr) locals[count++] = &context.ionLocal;
+  if (context.trapGrid != nullptr) locals[count++] = &context.trapLocal;
+  return locals;
+}
 
 // Destroys what `owner` holds under PETSc's error capture; a failure is reported as a failing
 // `function` and the release goes on.
@@ -276,13 +288,7 @@ ErrorClass ElectricalSolverClass::CreateDetailed() {
 
 ErrorClass ElectricalSolverClass::TakeCompositeLocals() {
   ErrorClass status;
-  // The members' local vectors in composite order.
-  Vec* locals[4] = {nullptr, nullptr, nullptr, nullptr};
-  int count = 0;
-  if (context_.qfpGrid != nullptr) locals[count++] = &context_.qfpLocal;
-  locals[count++] = &context_.psiLocal;
-  if (context_.ionGrid != nullptr) locals[count++] = &context_.ionLocal;
-  if (context_.trapGrid != nullptr) locals[count++] = &context_.trapLocal;
+  std::array<Vec*, 4> locals = CompositeLocals(context_);
   if (KELVOR_PETSC_FAILED(DMCompositeGetLocalVectors(composite_, locals[0], locals[1], locals[2], locals[3]),
                           status)) {
     return status;
@@ -296,12 +302,7 @@ ErrorClass ElectricalSolverClass::RestoreCompositeLocals() {
   if (!localsTaken_) return status;
   localsTaken_ = false;
   // The members present when the vectors were taken: a changed equation switch does not matter.
-  Vec* locals[4] = {nullptr, nullptr, nullptr, nullptr};
-  int count = 0;
-  if (context_.qfpGrid != nullptr) locals[count++] = &context_.qfpLocal;
-  locals[count++] = &context_.psiLocal;
-  if (context_.ionGrid != nullptr) locals[count++] = &context_.ionLocal;
-  if (context_.trapGrid != nullptr) locals[count++] = &context_.trapLocal;
+  std::array<Vec*, 4> locals = CompositeLocals(context_);
   static_cast<void>(KELVOR_PETSC_FAILED(
       DMCompositeRestoreLocalVectors(composite_, locals[0], locals[1], locals[2], locals[3]), status));
   return status;

@@ -73,8 +73,7 @@ ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
 }
 
 ErrorClass PostProcessingClass::MarkPointFailed(const std::vector<std::string>& errors) {
-  ErrorClass status;
-  status = CheckSweepPoint(initialized_, iA, iB, nA_, nB_, "marks");
+  ErrorClass status = CheckSweepPoint(initialized_, iA, iB, nA_, nB_, "marks");
   if (status.hasErrors) return status;
   std::string text;
   for (const std::string& error : errors) text += (text.empty() ? "" : "\n") + error;
