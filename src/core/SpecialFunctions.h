@@ -28,3 +28,8 @@ double InverseErfSeries(double z);
 // exp(x) far below 0: F(x) = 2/sqrt(pi) * integral from 0 to inf of sqrt(e) / (1 + exp(e - x)) de.
 // NaN gives NaN; +inf gives +inf.
 double FermiDiracHalf(double x);
+
+// The slope dF/dx of FermiDiracHalf, which is the Fermi-Dirac integral of order -1/2 (tending to
+// exp(x) far below 0 and to 2 sqrt(x / pi) far above): the derivative of the carrier densities
+// in degenerate material, where the Boltzmann slope F(x) is wrong by up to a factor of two.
+double FermiDiracHalfDerivative(double x);

@@ -242,6 +242,8 @@ struct NodeState {
  private:
   // Settings and histories of the gap solve, kept so that repeated solves reuse the storage.
   SolveSettings gapSolver;
+  // The node's narrowing pair was settled by its last evaluation, so the next one may start there.
+  bool narrowingSettled = false;
 
   // Charge of the fixed ions and dopants.
   double NetDopingNow() const;
@@ -256,6 +258,13 @@ struct NodeState {
   bool UsesSplittingTables() const;
   // Finds the self-consistent effective band gap from the present one.
   ErrorClass SolveGap();
+  // Drift-diffusion: Newton steps on the conduction and valence narrowing from their present
+  // values until they reproduce themselves to rounding; false when they do not settle.
+  bool SettleNarrowingPair();
+  // Slopes of the narrowing parts by n and p (conduction: a, b; valence: c, d).
+  void NarrowingSlopes(double n, double p, double& a, double& b, double& c, double& d) const;
+  // Drift-diffusion: carries the narrowing's dependence on n and p into the density slopes.
+  void AddNarrowingToDensityDerivatives();
   // Quasi-neutral model: potential and band edges from the densities.
   void DerivePotentialFromDensities();
   // Adds splitting samples where u leaves the tables, then evaluates from the tables.

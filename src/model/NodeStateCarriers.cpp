@@ -88,28 +88,37 @@ void NodeState::UpdateDensities() {
     const double Eg = bandGap;
     q.conductionBandEdge = Eg / 2.0 - psi - q.conductionBandNarrowing;
     q.valenceBandEdge = q.valenceBandNarrowing - (psi + Eg / 2.0);
-    const double n = Nc * FermiDiracHalf((q.qfpElectron - q.conductionBandEdge) / Vt);
-    const double p = Nv * FermiDiracHalf((q.valenceBandEdge - q.qfpHole) / Vt);
+    const double etaElectron = (q.qfpElectron - q.conductionBandEdge) / Vt;
+    const double etaHole = (q.valenceBandEdge - q.qfpHole) / Vt;
+    const double n = Nc * FermiDiracHalf(etaElectron);
+    const double p = Nv * FermiDiracHalf(etaHole);
     q.electronConcentration = n;
     q.holeConcentration = p;
     q.npProduct = n * p;
     // The excess of the minority carrier.
     const bool electronsMinority = p > n;
-    q.deltan = electronsMinority ? std::max(n - n0, 0.0) : std::max(p - p0, 0.0);
+    const double excess = electronsMinority ? n - n0 : p - p0;
+    q.deltan = std::max(excess, 0.0);
     if (derivatives) {
-      // Non-degenerate forms: n ~ exp((qfpElectron + psi)/Vt), p ~ exp(-(qfpHole + psi)/Vt).
-      byElectron.electronConcentration = n / Vt;
+      // The slopes of the Fermi-Dirac densities themselves: the Boltzmann slopes n/Vt and p/Vt
+      // are up to twice too large in degenerate layers, which makes Newton's method converge
+      // linearly there. The band edges move with -psi, so psi shifts both reduced energies.
+      const double dn = Nc * FermiDiracHalfDerivative(etaElectron) / Vt;
+      const double dp = -Nv * FermiDiracHalfDerivative(etaHole) / Vt;
+      byElectron.electronConcentration = dn;
       byElectron.holeConcentration = 0.0;
-      byElectron.npProduct = n * p / Vt;
-      byElectron.deltan = electronsMinority ? n / Vt : 0.0;
+      byElectron.npProduct = dn * p;
       byHole.electronConcentration = 0.0;
-      byHole.holeConcentration = -p / Vt;
-      byHole.npProduct = -n * p / Vt;
-      byHole.deltan = electronsMinority ? 0.0 : -p / Vt;
-      byPotential.electronConcentration = n / Vt;
-      byPotential.holeConcentration = -p / Vt;
-      byPotential.npProduct = 0.0;
-      byPotential.deltan = electronsMinority ? n / Vt : -p / Vt;
+      byHole.holeConcentration = dp;
+      byHole.npProduct = n * dp;
+      byPotential.electronConcentration = dn;
+      byPotential.holeConcentration = dp;
+      byPotential.npProduct = dn * p + n * dp;
+      // The excess is held at zero below equilibrium, where it does not move.
+      const bool clamped = excess < 0.0;
+      byElectron.deltan = electronsMinority && !clamped ? dn : 0.0;
+      byHole.deltan = !electronsMinority && !clamped ? dp : 0.0;
+      byPotential.deltan = clamped ? 0.0 : (electronsMinority ? dn : dp);
     }
   }
 
@@ -178,15 +187,102 @@ double NodeState::GapResidual(double x, void* data, ErrorClass& status) {
   return std::log(std::max(q.effectiveBandGap / x, kMinimumGapRatio));
 }
 
+// Central differences of the narrowing model, which has no slopes of its own: a and b are the
+// slopes of the conduction part by n and p, c and d those of the valence part.
+void NodeState::NarrowingSlopes(double n, double p, double& a, double& b, double& c, double& d) const {
+  constexpr double kRelativeStep = 1e-4;
+  const double hn = kRelativeStep * n;
+  const double hp = kRelativeStep * p;
+  double cPlus = 0.0, vPlus = 0.0, cMinus = 0.0, vMinus = 0.0;
+  material->GetBandGapNarrowing(n + hn, p, cPlus, vPlus);
+  material->GetBandGapNarrowing(n - hn, p, cMinus, vMinus);
+  a = (cPlus - cMinus) / (2.0 * hn);
+  c = (vPlus - vMinus) / (2.0 * hn);
+  material->GetBandGapNarrowing(n, p + hp, cPlus, vPlus);
+  material->GetBandGapNarrowing(n, p - hp, cMinus, vMinus);
+  b = (cPlus - cMinus) / (2.0 * hp);
+  d = (vPlus - vMinus) / (2.0 * hp);
+}
+
+// The drift-diffusion densities depend on the narrowing pair (dEc, dEv) through the band edges,
+// and the narrowing on the densities: r = (dEc - fc(n, p), dEv - fv(n, p)) = 0, with
+// dn/d(dEc) = Nc F'(eta_n)/Vt and dp/d(dEv) = Nv F'(eta_p)/Vt. The search over the gap stops at
+// its tolerances, which leaves the densities a noisy function of the unknowns (and of the node's
+// history), so Newton steps settle the pair to rounding; the residuals are then smooth functions
+// for the electrical solver. The slopes of the narrowing model are central differences, taken
+// once (chord steps), which converge fast because the narrowing hardly moves with the densities.
+bool NodeState::SettleNarrowingPair() {
+  CarrierQuantities& q = quantities;
+  const double Vt = thermalVoltage;
+  const bool derivatives = computeDerivatives;
+  computeDerivatives = false;  // the slopes are wanted at the settled pair only
+  double jacobian[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
+  bool haveJacobian = false;
+  bool settled = false;
+  constexpr int kMaxSteps = 12;
+  for (int k = 0; k < kMaxSteps; ++k) {
+    UpdateDensities();
+    const double n = q.electronConcentration;
+    const double p = q.holeConcentration;
+    double fc = 0.0, fv = 0.0;
+    material->GetBandGapNarrowing(n, p, fc, fv);
+    const double rc = q.conductionBandNarrowing - fc;
+    const double rv = q.valenceBandNarrowing - fv;
+    if (!std::isfinite(rc) || !std::isfinite(rv)) break;
+    // Rounding of the narrowing model itself is about 1e-16 of the gap.
+    const double floor = 4.0 * std::numeric_limits<double>::epsilon() * bandGap;
+    if (std::fabs(rc) <= floor && std::fabs(rv) <= floor) {
+      settled = true;
+      break;
+    }
+    if (!haveJacobian) {
+      double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+      NarrowingSlopes(n, p, a, b, c, d);
+      const double etaN = (q.qfpElectron - q.conductionBandEdge) / Vt;
+      const double etaP = (q.valenceBandEdge - q.qfpHole) / Vt;
+      const double gn = Nc * FermiDiracHalfDerivative(etaN) / Vt;
+      const double gp = Nv * FermiDiracHalfDerivative(etaP) / Vt;
+      jacobian[0][0] = 1.0 - a * gn;
+      jacobian[0][1] = -b * gp;
+      jacobian[1][0] = -c * gn;
+      jacobian[1][1] = 1.0 - d * gp;
+      haveJacobian = true;
+    }
+    const double det = jacobian[0][0] * jacobian[1][1] - jacobian[0][1] * jacobian[1][0];
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) break;
+    q.conductionBandNarrowing -= (jacobian[1][1] * rc - jacobian[0][1] * rv) / det;
+    q.valenceBandNarrowing -= (jacobian[0][0] * rv - jacobian[1][0] * rc) / det;
+    q.effectiveBandGap = bandGap - q.conductionBandNarrowing - q.valenceBandNarrowing;
+  }
+  computeDerivatives = derivatives;
+  if (!settled) return false;
+  // The densities (and their slopes when wanted) at the settled pair.
+  UpdateDensities();
+  return true;
+}
+
 ErrorClass NodeState::SolveGap() {
+  const double lower = 0.2 * bandGap;
+  const double upper = 1.5 * bandGap;
+  const bool driftDiffusion = carrierModel == kDriftDiffusion;
+  const auto inBounds = [&]() {
+    return quantities.effectiveBandGap >= lower && quantities.effectiveBandGap <= upper;
+  };
+  // From the pair that settled this node last time the Newton steps alone suffice (the unknowns
+  // of the next evaluation are close); the search is the fall-back.
+  if (driftDiffusion && narrowingSettled) {
+    const CarrierQuantities kept = quantities;
+    if (SettleNarrowingPair() && inBounds()) return ErrorClass();
+    quantities = kept;
+  }
+  narrowingSettled = false;
+
   // Step -0.01 relative to the start, at most 20 evaluations, inverse cubic-spline steps.
   gapSolver.step = -0.01;
   gapSolver.absoluteStep = false;
   gapSolver.maxIterations = 20;
   gapSolver.inverseSpline = true;
   gapSolver.verbose = false;
-  const double lower = 0.2 * bandGap;
-  const double upper = 1.5 * bandGap;
   const auto solveFrom = [&](double gap) {
     ErrorClass status = gapSolver.SingleSolve(&GapResidual, gap, 0.0, lower, upper, this);
     gapSolver.xHistory.clear();
@@ -194,17 +290,24 @@ ErrorClass NodeState::SolveGap() {
     gapSolver.dfHistory.clear();
     // Far above the gap the narrowing runs away (it raises the densities, which raise it): the
     // solve can stop on a step with a "gap" of minus several eV, which is no solution.
-    const double solved = quantities.effectiveBandGap;
-    if (!status.hasErrors && !(solved >= lower && solved <= upper)) status.AddError(kGapSolveError);
+    if (!status.hasErrors && !inBounds()) status.AddError(kGapSolveError);
     return status;
   };
-  // The node state is shared by all nodes: the start is the gap of whatever was solved last. A
-  // start that is not sound (left by an earlier failure) is replaced by the unnarrowed gap, from
-  // which the narrowing only lowers it; so is a start from which the solve fails.
+  // The start is the gap this node was last solved at. A start that is not sound (left by an
+  // earlier failure) is replaced by the unnarrowed gap, from which the narrowing only lowers it;
+  // so is a start from which the solve fails.
   double start = quantities.effectiveBandGap;
   if (!(start >= lower && start <= upper)) start = bandGap;
   ErrorClass status = solveFrom(start);
   if (status.hasErrors && start != bandGap) status = solveFrom(bandGap);
+  if (!status.hasErrors && driftDiffusion) {
+    const CarrierQuantities kept = quantities;
+    if (SettleNarrowingPair() && inBounds()) {
+      narrowingSettled = true;
+    } else {
+      quantities = kept;  // the search's own answer stands
+    }
+  }
   // A failed solve leaves the gap of its last trial; the next one starts from a sound gap.
   if (status.hasErrors) quantities.effectiveBandGap = start;
   return status;
@@ -234,7 +337,45 @@ ErrorClass NodeState::UpdateCarrierStatistics() {
   status = SolveGap();
   if (status.hasErrors) return status;
   if (carrierModel == kQuasiNeutral) DerivePotentialFromDensities();
+  if (carrierModel == kDriftDiffusion && computeDerivatives) AddNarrowingToDensityDerivatives();
   return status;
+}
+
+// The band edges hold the narrowing, which depends on n and p themselves:
+//   dn = gn (du_n + dpsi + dEc'),  dEc' = a dn + b dp   (gn = Nc F'(eta_n) / Vt)
+//   dp = gp (dEv' - dpsi - du_p),  dEv' = c dn + d dp   (gp = Nv F'(eta_p) / Vt)
+// with Ec', Ev' the conduction and valence narrowing. The slopes written by UpdateDensities are
+// the right-hand sides gn (du_n + dpsi) and gp (-dpsi - du_p); solving the 2x2 system per unknown
+// gives the slopes of the self-consistent densities. Without them Newton's method converges only
+// linearly in heavily doped layers.
+void NodeState::AddNarrowingToDensityDerivatives() {
+  CarrierQuantities& q = quantities;
+  const double n = q.electronConcentration;
+  const double p = q.holeConcentration;
+  double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+  NarrowingSlopes(n, p, a, b, c, d);
+  if (a == 0.0 && b == 0.0 && c == 0.0 && d == 0.0) return;  // narrowing by the doping alone
+  if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d))) return;
+
+  const double gn = quantityDerivatives[kByQfpElectron].electronConcentration;
+  const double gp = -quantityDerivatives[kByQfpHole].holeConcentration;
+  const double det = (1.0 - gn * a) * (1.0 - gp * d) - gn * b * gp * c;
+  if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return;
+  const double excessN = n - q.electronConcentration0;
+  const double excessP = p - q.holeConcentration0;
+  const bool electronsMinority = p > n;
+  const bool clamped = (electronsMinority ? excessN : excessP) < 0.0;
+  for (const std::size_t k : {kByQfpElectron, kByQfpHole, kByPotential}) {
+    CarrierQuantities& slope = quantityDerivatives[k];
+    const double rn = slope.electronConcentration;
+    const double rp = slope.holeConcentration;
+    const double dn = (rn * (1.0 - gp * d) + gn * b * rp) / det;
+    const double dp = ((1.0 - gn * a) * rp + gp * c * rn) / det;
+    slope.electronConcentration = dn;
+    slope.holeConcentration = dp;
+    slope.npProduct = dn * p + n * dp;
+    slope.deltan = clamped ? 0.0 : (electronsMinority ? dn : dp);
+  }
 }
 
 ErrorClass NodeState::AddSplittingSample(double splitting, double holeLevel, bool atFront) {

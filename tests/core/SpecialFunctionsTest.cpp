@@ -64,15 +64,21 @@ double Simpson(const F& f, double a, double b, double fa, double fm, double fb, 
          Simpson(f, m, b, fm, frm, fb, right, tol / 2, depth - 1);
 }
 
-// 2/sqrt(pi) * integral over e of sqrt(e) / (1 + exp(e - x)), with e = t^2 so that the integrand
-// 2 t^2 / (1 + exp(t^2 - x)) is smooth at 0; cut where it is below exp(-60) of its peak.
-double FermiDiracQuadrature(double x) {
-  const auto g = [x](double t) { return 2 * t * t / (1 + std::exp(t * t - x)); };
+// 2/sqrt(pi) times the integral of g over t from 0 to where g is below exp(-60) of its peak, to a
+// tolerance of 1e-13 of the size of the result.
+template <typename Integrand>
+double FermiDiracIntegral(double x, Integrand g, double size) {
   const double top = std::sqrt(std::max(x, 0.0) + 60);
-  const double scale = std::exp(std::min(x, 0.0)) * (1 + std::pow(std::max(x, 0.0), 1.5));
   const double fa = g(0), fm = g(top / 2), fb = g(top);
   return 2 / std::sqrt(kPi) *
-         Simpson(g, 0.0, top, fa, fm, fb, top / 6 * (fa + 4 * fm + fb), 1e-13 * scale, 40);
+         Simpson(g, 0.0, top, fa, fm, fb, top / 6 * (fa + 4 * fm + fb), 1e-13 * size, 40);
+}
+
+// 2/sqrt(pi) * integral over e of sqrt(e) / (1 + exp(e - x)), with e = t^2 so that the integrand
+// 2 t^2 / (1 + exp(t^2 - x)) is smooth at 0.
+double FermiDiracQuadrature(double x) {
+  const auto g = [x](double t) { return 2 * t * t / (1 + std::exp(t * t - x)); };
+  return FermiDiracIntegral(x, g, std::exp(std::min(x, 0.0)) * (1 + std::pow(std::max(x, 0.0), 1.5)));
 }
 
 TEST(SpecialFunctions, FermiDiracHalfAgreesWithQuadrature) {
@@ -112,6 +118,58 @@ TEST(SpecialFunctions, FermiDiracHalfLimits) {
   const double below = FermiDiracHalf(1e4 * (1 - 1e-12));
   const double above = FermiDiracHalf(1e4 * (1 + 1e-12));
   EXPECT_NEAR(above / below, 1 + 3e-12, 2e-11);
+}
+
+// Non-degenerate energies take the occupation series, the rest the sum with its pole terms: the
+// two forms meet at x = -1 without a step in the value or the slope, which the electrical solver's
+// Jacobian would otherwise see as a kink in every density.
+TEST(SpecialFunctions, FermiDiracFormsMeetWithoutAStep) {
+  for (const double x : {-1.0, -2.0, -0.5}) {
+    SCOPED_TRACE(x);
+    const double below = x * (1 + 1e-13), above = x * (1 - 1e-13);
+    EXPECT_NEAR(FermiDiracHalf(above) / FermiDiracHalf(below), 1.0, 1e-12);
+    EXPECT_NEAR(FermiDiracHalfDerivative(above) / FermiDiracHalfDerivative(below), 1.0, 1e-12);
+  }
+  // Far below the band edge the density underflows to zero, never to a NaN.
+  EXPECT_EQ(FermiDiracHalf(-800.0), 0.0);
+  EXPECT_EQ(FermiDiracHalfDerivative(-800.0), 0.0);
+  EXPECT_NEAR(FermiDiracHalf(-1.5), FermiDiracQuadrature(-1.5), 1e-13 * FermiDiracQuadrature(-1.5));
+}
+
+// F_-1/2(x) = 2/sqrt(pi) * integral over t of 1 / (1 + exp(t^2 - x)): the slope of F_1/2 by an
+// independent quadrature.
+double FermiDiracMinusHalfQuadrature(double x) {
+  const auto g = [x](double t) { return 1 / (1 + std::exp(t * t - x)); };
+  return FermiDiracIntegral(x, g, std::exp(std::min(x, 0.0)) * (1 + std::sqrt(std::max(x, 0.0))));
+}
+
+TEST(SpecialFunctions, FermiDiracHalfDerivativeIsTheIntegralOfOrderMinusHalf) {
+  struct Case {
+    double x, relative;
+  };
+  // Across the non-degenerate tail, both branches of the pole phase, the degenerate range of
+  // heavily doped emitters (x of 1 to 30) and both sides of the switch to the expansion at 1e4;
+  // just below 1e4 the sum of the slopes loses digits as the function's own sum does.
+  const Case cases[] = {{-50, 1e-11},  {-10, 1e-11}, {-1, 1e-11},      {-1e-9, 1e-11}, {0, 1e-11},
+                        {1e-9, 1e-11}, {0.5, 1e-11}, {2, 1e-11},       {5, 1e-11},     {30, 1e-11},
+                        {300, 1e-10},  {9999, 1e-7}, {1e4 + 1, 1e-11}, {1e6, 1e-11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    const double reference = FermiDiracMinusHalfQuadrature(c.x);
+    EXPECT_NEAR(FermiDiracHalfDerivative(c.x), reference, c.relative * reference);
+    // And it is the slope of the function itself, which is what makes a Newton step exact.
+    const double step = 1e-4 * std::max(1.0, std::sqrt(std::fabs(c.x)));
+    const double central = (FermiDiracHalf(c.x + step) - FermiDiracHalf(c.x - step)) / (2 * step);
+    // Where the sum of F itself carries noise of 1e-11 of F (near 1e4), the difference quotient
+    // carries that noise over the step.
+    const double noise = c.x > 1000 && c.x < 1e4 ? 1e-5 : 1e-7;
+    EXPECT_NEAR(FermiDiracHalfDerivative(c.x), central, noise * reference);
+  }
+  // At 0: (1 - 2^1/2) zeta(1/2), zeta(1/2) = -1.4603545088095868.
+  EXPECT_NEAR(FermiDiracHalfDerivative(0), (1 - std::sqrt(2.0)) * -1.4603545088095868, 1e-12);
+  // Far below 0 it is the Boltzmann slope exp(x); at x = 5 it is well below F itself.
+  EXPECT_NEAR(FermiDiracHalfDerivative(-30) / std::exp(-30.0), 1.0, 1e-12);
+  EXPECT_LT(FermiDiracHalfDerivative(5), 0.5 * FermiDiracHalf(5));
 }
 
 TEST(SpecialFunctions, FermiDiracHalfOfNonFiniteArguments) {

@@ -1,8 +1,8 @@
 // Jacobian rows of the detailed discretisation against central differences of its own residuals,
 // at random states, for every boundary kind and field layout. Silicon without band-gap narrowing,
 // with a constant mobility and radiative and Auger recombination, so that the node derivatives are
-// exact; the densities stay low because the node differentiates its Fermi-Dirac densities in
-// their non-degenerate form.
+// exact. One junction is doped far into degeneracy, where the Fermi-Dirac slopes differ from the
+// Boltzmann ones by up to a factor of two.
 
 #include <gtest/gtest.h>
 
@@ -154,6 +154,39 @@ TEST(DetailedFDJacobianTest, BoundaryConditionsAgreeWithDifferences) {
     column.mesh.vintern = 0.04;
     column.Randomise(11, 0.03);
     column.CheckJacobian();
+  }
+}
+
+// A six-node n/p junction of 0.2 um at the given doping, contacted at both ends, checked near
+// 20 mV.
+void CheckContactedJunction(DetailedColumn& column, double doping) {
+  column.setup.recombination.type = RecombinationSettings::kIntrinsic;
+  BuildJunction(column, 6, 2e-5, doping, doping);
+  Contact(column.mesh.bottomBoundary, DetailedBoundary::kHoleContact, SurfaceSettings::kIdeal);
+  Contact(column.mesh.topBoundary, DetailedBoundary::kElectronContact, SurfaceSettings::kIdeal);
+  column.mesh.contacted = true;
+  column.mesh.vintern = 0.02;
+  column.Randomise(7, 0.02);
+  column.CheckJacobian();
+}
+
+// An n++/p++ junction whose majority carriers are degenerate (reduced energies of about 2 to 6 at
+// 1e20 to 5e20 cm-3): a Boltzmann slope of the densities would be wrong by 30 % to 60 % here.
+TEST(DetailedFDJacobianTest, DegenerateJunctionAgreesWithDifferences) {
+  for (const double doping : {1e20, 5e20}) {
+    SCOPED_TRACE(doping);
+    DetailedColumn column;
+    CheckContactedJunction(column, doping);
+  }
+}
+
+// The same junction with the default narrowing model, which moves the band edges with n and p.
+TEST(DetailedFDJacobianTest, NarrowedDegenerateJunctionAgreesWithDifferences) {
+  for (const double doping : {1e17, 1e20, 5e20}) {
+    SCOPED_TRACE(doping);
+    DetailedColumn column({"Material.Si.MobilityModel = 'user-const';",
+                           "Material.Si.ElectronMobility = 1200;", "Material.Si.HoleMobility = 450;"});
+    CheckContactedJunction(column, doping);
   }
 }
 

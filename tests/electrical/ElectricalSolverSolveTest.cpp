@@ -120,12 +120,19 @@ TEST(ElectricalSolverSolveTest, UnsolvablePointEndsWithTheSolversMessageAndTheNe
   ElectricalSolverClass solver(column.mesh);
   ASSERT_FALSE(solver.CreateDetailed().hasErrors);
   ASSERT_FALSE(SolvePoint(solver, column, 0.3, true).hasErrors);
-  // Forty volts forward from the 0.3 V solution scaled by more than a hundred.
+  // Forty volts forward from the 0.3 V solution scaled by more than a hundred: the Newton steps
+  // either stall or run the densities out of range, and either ends as the solver's failure.
   const ErrorClass absurd = SolvePoint(solver, column, 40.0, false);
   ASSERT_TRUE(absurd.hasErrors);
-  EXPECT_EQ(FirstMessage(absurd),
-            "electrical solver didn't converge (with pre-initialization); sanity check your settings or "
-            "report bug");
+  const std::string message = FirstMessage(absurd);
+  EXPECT_TRUE(
+      message ==
+          "electrical solver didn't converge (with pre-initialization); sanity check your settings or "
+          "report bug" ||
+      message ==
+          "Electrical solver didn't converge, sanity check settings or report bug (internal: NaN or Inf "
+          "residual detected)")
+      << message;
   // A fresh start at a sound voltage solves again.
   const ErrorClass again = SolvePoint(solver, column, 0.3, true);
   ASSERT_FALSE(again.hasErrors) << FirstMessage(again);

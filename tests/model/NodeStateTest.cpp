@@ -430,6 +430,53 @@ TEST(NodeState, FailedGapSolveLeavesNoTraceInTheNextEvaluation) {
   }
 }
 
+// The densities of a node are a function of its unknowns alone: evaluated at the same unknowns
+// after a far-away evaluation, after a near one or from a fresh node, a degenerate emitter node
+// with Schenk's narrowing (which depends on n and p) gives the same densities and narrowing to
+// rounding. A gap search that stops at its tolerances leaves them depending on where it started,
+// and the electrical solver's line search then stalls on that noise.
+TEST(NodeState, NarrowedDensitiesDoNotDependOnTheNodesHistory) {
+  struct Case {
+    const char* why;
+    double donors, acceptors, qfpElectron, qfpHole, psi;
+  };
+  const Case cases[] = {
+      {"degenerate n+ emitter", 1e20, 0.0, 0.35, 0.3, 0.62},
+      {"degenerate p+ layer", 0.0, 3e19, 0.2, 0.25, -0.55},
+      {"moderately doped base under injection", 0.0, 1e16, 0.33, -0.31, -0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    NodeSetup setup;  // Schenk narrowing
+    NodeState fresh, far, near;
+    for (NodeState* node : {&fresh, &far, &near})
+      ASSERT_FALSE(setup.Make(*node, kDD, c.donors, c.acceptors).hasErrors);
+    const auto evaluate = [&c](NodeState& node, double shift) {
+      node.quantities.qfpElectron = c.qfpElectron + shift;
+      node.quantities.qfpHole = c.qfpHole - shift;
+      node.quantities.electrostaticPotential = c.psi + 0.5 * shift;
+      return node.UpdateCarrierStatistics();
+    };
+    ASSERT_FALSE(evaluate(far, 0.15).hasErrors);
+    ASSERT_FALSE(evaluate(near, 1e-6).hasErrors);
+    for (NodeState* node : {&fresh, &far, &near}) ASSERT_FALSE(evaluate(*node, 0.0).hasErrors);
+    for (const NodeState* node : {&far, &near}) {
+      const CarrierQuantities& q = node->quantities;
+      const CarrierQuantities& r = fresh.quantities;
+      EXPECT_LT(RelativeDifference(q.electronConcentration, r.electronConcentration), 1e-13);
+      EXPECT_LT(RelativeDifference(q.holeConcentration, r.holeConcentration), 1e-13);
+      EXPECT_NEAR(q.conductionBandNarrowing, r.conductionBandNarrowing, 5e-15);
+      EXPECT_NEAR(q.valenceBandNarrowing, r.valenceBandNarrowing, 5e-15);
+    }
+    // And the narrowing reproduces itself at those densities.
+    double conduction = 0.0, valence = 0.0;
+    fresh.material->GetBandGapNarrowing(fresh.quantities.electronConcentration,
+                                        fresh.quantities.holeConcentration, conduction, valence);
+    EXPECT_NEAR(fresh.quantities.conductionBandNarrowing, conduction, 5e-15);
+    EXPECT_NEAR(fresh.quantities.valenceBandNarrowing, valence, 5e-15);
+  }
+}
+
 TEST(NodeState, NarrowingThatIsNotANumberIsReported) {
   NodeSetup setup;
   NodeState node;
