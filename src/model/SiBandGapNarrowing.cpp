@@ -41,27 +41,33 @@ constexpr double kPairExponent = 0.23333333;
 
 // Exchange-correlation part of species a (density na) in Rydberg units, t = kT/Ry:
 // -[(4 pi)^3 ns^2 ((48 na/(pi g))^(1/3) + c ln(1 + d np^(7/30))) + (8 pi alpha/g) na t^2 + sqrt(8 pi ns)
-//   t^(5/2)] / [t^3 + (4 pi)^3 ns^2 + b sqrt(ns) t^2 + 40 ns^(3/2) t].
-double ExchangeCorrelation(const SchenkSpecies& s, double na, double ns, double np, double t) {
+//   t^(5/2)] / [t^3 + (4 pi)^3 ns^2 + b sqrt(ns) t^2 + 40 ns^(3/2) t]; np^(7/30) and t^(5/2) are
+// passed in, as both species share them.
+double ExchangeCorrelation(const SchenkSpecies& s, double na, double ns, double npPower, double t,
+                           double tPower) {
+  const double rootNs = std::sqrt(ns);
   const double numerator =
-      kFourPiCubed * ns * ns *
-          (std::cbrt(48.0 * na / (kPi * s.g)) + s.c * std::log(1.0 + s.d * std::pow(np, kPairExponent))) +
-      s.eightPiAlphaOverG * na * t * t + std::sqrt(8.0 * kPi * ns) * std::pow(t, 2.5);
+      kFourPiCubed * ns * ns * (std::cbrt(48.0 * na / (kPi * s.g)) + s.c * std::log(1.0 + s.d * npPower)) +
+      s.eightPiAlphaOverG * na * t * t + std::sqrt(8.0 * kPi * ns) * tPower;
   const double denominator =
-      t * t * t + kFourPiCubed * ns * ns + s.b * std::sqrt(ns) * t * t + 40.0 * ns * std::sqrt(ns) * t;
+      t * t * t + kFourPiCubed * ns * ns + s.b * rootNs * t * t + 40.0 * ns * rootNs * t;
   return -numerator / denominator;
 }
+
+// The dopant parts of the ionic term of one species: sqrt(t ni/(2 pi)) (1 + h ln(1 + sqrt(ni)/t))
+// and 1 + k mp^q.
+double IonicRoot(const SchenkSpecies& s, double ni, double t) {
+  return std::sqrt(t * ni / (2.0 * kPi)) * (1.0 + s.h * std::log(1.0 + std::sqrt(ni) / t));
+}
+double IonicPairTerm(const SchenkSpecies& s, double mp) { return 1.0 + s.k * std::pow(mp, s.q); }
 
 // Ionic part in Rydberg units, with the dopant densities ni and mp in place of the carrier
 // densities (U keeps the carrier value): -ni (1 + U) / [sqrt(t ni/(2 pi)) (1 + h ln(1 + sqrt(ni)/t))
 // + j U mp^(3/4) (1 + k mp^q)]. Without dopants the part is 0, its limit for ni -> 0 (the
 // quotient itself would be 0/0).
-double Ionic(const SchenkSpecies& s, double ni, double mp, double U, double t) {
+double Ionic(const SchenkSpecies& s, double ni, double U, double root, double mpPower, double pairTerm) {
   if (ni <= 0.0) return 0.0;
-  const double denominator =
-      std::sqrt(t * ni / (2.0 * kPi)) * (1.0 + s.h * std::log(1.0 + std::sqrt(ni) / t)) +
-      s.j * U * std::pow(mp, 0.75) * (1.0 + s.k * std::pow(mp, s.q));
-  return -ni * (1.0 + U) / denominator;
+  return -ni * (1.0 + U) / (root + s.j * U * mpPower * pairTerm);
 }
 
 // dEc = dEv = dEg/2.
@@ -80,10 +86,23 @@ BandGapNarrowingParts SchenkNarrowing(double thermalVoltage, double n, double p,
   const double ni = (ionizedDonors + ionizedAcceptors) * kExcitonBohrVolume;
   const double mp = (kAlphaElectron * ionizedDonors + kAlphaHole * ionizedAcceptors) * kExcitonBohrVolume;
 
-  terms.exchangeElectron = ExchangeCorrelation(kElectrons, ne, ns, np, t);
-  terms.exchangeHole = ExchangeCorrelation(kHoles, nh, ns, np, t);
-  terms.ionicElectron = Ionic(kElectrons, ni, mp, U, t);
-  terms.ionicHole = Ionic(kHoles, ni, mp, U, t);
+  SchenkNarrowingTerms::FixedParts& f = terms.fixed;
+  if (f.t != t || f.ionizedDonors != ionizedDonors || f.ionizedAcceptors != ionizedAcceptors) {
+    f.t = t;
+    f.ionizedDonors = ionizedDonors;
+    f.ionizedAcceptors = ionizedAcceptors;
+    f.tToTheFiveHalves = std::pow(t, 2.5);
+    f.ionicRoot = IonicRoot(kElectrons, ni, t);
+    f.ionicRootHole = IonicRoot(kHoles, ni, t);
+    f.mpToTheThreeQuarters = std::pow(mp, 0.75);
+    f.mpElectronTerm = IonicPairTerm(kElectrons, mp);
+    f.mpHoleTerm = IonicPairTerm(kHoles, mp);
+  }
+  const double npPower = std::pow(np, kPairExponent);
+  terms.exchangeElectron = ExchangeCorrelation(kElectrons, ne, ns, npPower, t, f.tToTheFiveHalves);
+  terms.exchangeHole = ExchangeCorrelation(kHoles, nh, ns, npPower, t, f.tToTheFiveHalves);
+  terms.ionicElectron = Ionic(kElectrons, ni, U, f.ionicRoot, f.mpToTheThreeQuarters, f.mpElectronTerm);
+  terms.ionicHole = Ionic(kHoles, ni, U, f.ionicRootHole, f.mpToTheThreeQuarters, f.mpHoleTerm);
   return {-kExcitonRydberg * (terms.ionicElectron + terms.exchangeElectron),
           -kExcitonRydberg * (terms.ionicHole + terms.exchangeHole)};
 }

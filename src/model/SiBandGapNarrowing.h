@@ -16,6 +16,19 @@ struct SchenkNarrowingTerms {
   double exchangeHole = 0.0;
   double ionicElectron = 0.0;  // carrier-dopant interaction of the electrons
   double ionicHole = 0.0;
+  // The parts that depend only on the temperature and the dopants, kept for the next call: a
+  // node's densities change at every evaluation, its dopants and temperature do not.
+  struct FixedParts {
+    double t = -1.0;  // kT/Ry they were computed for
+    double ionizedDonors = -1.0;
+    double ionizedAcceptors = -1.0;
+    double tToTheFiveHalves = 0.0;  // t^(5/2)
+    double ionicRoot = 0.0;         // sqrt(t ni/(2 pi)) (1 + h ln(1 + sqrt(ni)/t)), per species
+    double ionicRootHole = 0.0;
+    double mpToTheThreeQuarters = 0.0;  // mp^(3/4)
+    double mpElectronTerm = 0.0;        // 1 + k mp^q, per species
+    double mpHoleTerm = 0.0;
+  } fixed;
 };
 
 // Schenk's finite-temperature random-phase model (1998), for the carrier densities n, p and the

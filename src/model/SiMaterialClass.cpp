@@ -300,6 +300,7 @@ int SiMaterialClass::GetMobilities(double n, double p, double& electronMobilityO
   input.holeDensity = p;
   input.eqElectronDensity = eqElectronConcentration;
   input.eqHoleDensity = eqHoleConcentration;
+  input.powers = &mobilityPowers;
   mobilityTerms = mobilityModel == kMobilityKlaassen1992 ? KlaassenMobility(input) : SchindlerMobility(input);
   electronMobilityOut = mobilityTerms.electronMobility;
   holeMobilityOut = mobilityTerms.holeMobility;

@@ -72,7 +72,8 @@ class SiMaterialClass : public MaterialClass {
   // Intermediate values of the last evaluation of each model (no other operation reads them).
   SiMobilityTerms mobilityTerms;
   SchenkNarrowingTerms narrowingTerms;
-  double electronDosMass = 0.0;  // mc and mv of the temperature-dependent density of states
+  SiMobilityTemperaturePowers mobilityPowers;  // kept between the evaluations of a node
+  double electronDosMass = 0.0;                // mc and mv of the temperature-dependent density of states
   double holeDosMass = 0.0;
   double augerEnhancementEeh = 0.0;  // g_eeh and g_ehh of the Richter model
   double augerEnhancementEhh = 0.0;

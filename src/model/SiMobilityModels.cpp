@@ -25,27 +25,44 @@ double Clustering(double density, double offset, double reference) {
   return 1.0 + 1.0 / (offset + ratio * ratio);
 }
 
+void ComputeTemperaturePowers(double T, SiMobilityTemperaturePowers& w) {
+  const double t = T / 300.0;
+  const double r = 300.0 / T;
+  w.temperature = T;
+  w.latticeElectron = 1414.0 * std::pow(r, 2.285);
+  w.latticeHole = 470.5 * std::pow(r, 2.247);
+  w.compensatedLatticeHole = w.latticeHole + 4800.0 * std::exp(-std::pow(T / 120.0, 1.9));
+  w.tElectron = std::pow(t, 0.633);
+  w.tHole = std::pow(t, 0.657);
+  w.rootR = std::sqrt(r);
+  w.tMinorityElectron = std::pow(t, 0.28227);
+  w.rMinorityElectron = std::pow(r, 0.72169);
+  w.tMinorityHole = std::pow(0.794912559618442 * t, 0.28227);
+  w.rMinorityHole = std::pow(377.4 / T, 0.72169);
+}
+
 SiMobilityTerms EvaluateUnifiedModel(const SiMobilityInput& in, bool compensation) {
   SiMobilityTerms m;
   const double T = in.temperature;
   const double t = T / 300.0;
-  const double r = 300.0 / T;
+  SiMobilityTemperaturePowers local;
+  SiMobilityTemperaturePowers& w = in.powers != nullptr ? *in.powers : local;
+  if (w.temperature != T) ComputeTemperaturePowers(T, w);
   const double nd = in.ionizedDonors;
   const double na = in.ionizedAcceptors;
   const double n = in.electronDensity;
   const double p = in.holeDensity;
 
   // 1. Lattice scattering, mu_L = mu_max (300/T)^theta.
-  m.latticeElectron = 1414.0 * std::pow(r, 2.285);
-  m.latticeHole = 470.5 * std::pow(r, 2.247);
-  if (compensation) m.latticeHole += 4800.0 * std::exp(-std::pow(T / 120.0, 1.9));
+  m.latticeElectron = w.latticeElectron;
+  m.latticeHole = compensation ? w.compensatedLatticeHole : w.latticeHole;
 
   // 2. mu_N = mu_max^2/(mu_max - mu_min) t^(3 alpha - 1.5) and mu_c = mu_min mu_max/(mu_max - mu_min)
   // (300/T)^0.5, with mu_max 1414 and 470.5, mu_min 68.5 and 44.9, alpha 0.711 and 0.719.
-  const double muNe = 1485.987365291713 * std::pow(t, 0.633);
-  const double muNh = 520.1368656015037 * std::pow(t, 0.657);
-  const double muCe = 71.98736529171312 * std::sqrt(r);
-  const double muCh = 49.63686560150376 * std::sqrt(r);
+  const double muNe = 1485.987365291713 * w.tElectron;
+  const double muNh = 520.1368656015037 * w.tHole;
+  const double muCe = 71.98736529171312 * w.rootR;
+  const double muCh = 49.63686560150376 * w.rootR;
 
   // 3. Clustering.
   m.clusteringDonors = Clustering(nd, 0.21, 4e20);
@@ -76,16 +93,15 @@ SiMobilityTerms EvaluateUnifiedModel(const SiMobilityInput& in, bool compensatio
     m.minorityFactorElectron = ClampValue(t);
   } else {
     const double P = m.screeningElectron;
-    m.minorityFactorElectron = 1.0 - 0.89233 / std::pow(0.41372 + P * std::pow(t, 0.28227), 0.19778) +
-                               0.005978 / std::pow(P * std::pow(r, 0.72169), 1.80618);
+    m.minorityFactorElectron = 1.0 - 0.89233 / std::pow(0.41372 + P * w.tMinorityElectron, 0.19778) +
+                               0.005978 / std::pow(P * w.rMinorityElectron, 1.80618);
   }
   if (ClampPoint(th) > m.screeningHole) {
     m.minorityFactorHole = ClampValue(th);
   } else {
     const double P = m.screeningHole;
-    m.minorityFactorHole =
-        1.0 - 0.89233 / std::pow(0.41372 + P * std::pow(0.794912559618442 * t, 0.28227), 0.19778) +
-        0.005978 / std::pow(P * std::pow(377.4 / T, 0.72169), 1.80618);
+    m.minorityFactorHole = 1.0 - 0.89233 / std::pow(0.41372 + P * w.tMinorityHole, 0.19778) +
+                           0.005978 / std::pow(P * w.rMinorityHole, 1.80618);
   }
 
   // 7. Scattering centres: the minority impurities weighted by G, the carriers by 1/F.
@@ -117,9 +133,9 @@ SiMobilityTerms EvaluateUnifiedModel(const SiMobilityInput& in, bool compensatio
     const double xE = pType ? m.minorityCorrection : m.majorityCorrection;
     const double xH = pType ? m.majorityCorrection : m.minorityCorrection;
     m.impurityElectron =
-        muNe * nIe / nScE / (std::pow(nIe / 9.2e16, 0.711) + std::pow(t, 0.633) * xE) + (n + p) * muCe / nScE;
-    m.impurityHole = muNh * nIh / nScH / (std::pow(nIh / 2.23e17, 0.719) + std::pow(t, 0.657) * xH) +
-                     (n + p) * muCh / nScH;
+        muNe * nIe / nScE / (std::pow(nIe / 9.2e16, 0.711) + w.tElectron * xE) + (n + p) * muCe / nScE;
+    m.impurityHole =
+        muNh * nIh / nScH / (std::pow(nIh / 2.23e17, 0.719) + w.tHole * xH) + (n + p) * muCh / nScH;
   }
 
   // 10. Matthiessen's rule.

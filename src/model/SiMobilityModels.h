@@ -5,6 +5,22 @@
 // by Matthiessen's rule; optionally with the correction for compensated silicon. Temperatures in
 // K, densities in cm-3, mobilities in cm2/(V s).
 
+// The powers of the temperature that the models use, which a caller may keep between calls at
+// the same temperature (`temperature` < 0: not computed yet).
+struct SiMobilityTemperaturePowers {
+  double temperature = -1.0;
+  double latticeElectron = 0.0;         // 1414 (300/T)^2.285
+  double latticeHole = 0.0;             // 470.5 (300/T)^2.247
+  double compensatedLatticeHole = 0.0;  // the same plus 4800 exp(-(T/120)^1.9)
+  double tElectron = 0.0;               // (T/300)^0.633
+  double tHole = 0.0;                   // (T/300)^0.657
+  double rootR = 0.0;                   // (300/T)^0.5
+  double tMinorityElectron = 0.0;       // (T/300)^0.28227
+  double rMinorityElectron = 0.0;       // (300/T)^0.72169
+  double tMinorityHole = 0.0;           // (0.794912559618442 T/300)^0.28227
+  double rMinorityHole = 0.0;           // (377.4/T)^0.72169
+};
+
 // What the models read of a node.
 struct SiMobilityInput {
   double temperature = 300.0;      // K
@@ -14,6 +30,8 @@ struct SiMobilityInput {
   double holeDensity = 0.0;        // p
   double eqElectronDensity = 0.0;  // n0, read by the compensation correction only
   double eqHoleDensity = 0.0;      // p0
+  // Kept powers of the temperature, updated when the temperature differs; none: computed here.
+  SiMobilityTemperaturePowers* powers = nullptr;
 };
 
 // The intermediate values of one evaluation and its two results.
