@@ -155,6 +155,9 @@ class ElectricalSolverClass {
   // Set once a Krylov solve of this solver's Jacobian broke down: its later solves factorise the
   // Jacobian directly (kept through Recreate, the mesh stays the same).
   bool directLinearSolve = false;
+  // The bulk solve from a neighbouring point converges on its absolute residual only once its
+  // last Newton step has settled (see ConvergedWithSettledStep).
+  bool requireSettledStep = false;
   std::map<std::string, double> powerTerms;    // mW/cm2, "FELA"
   std::map<std::string, double> currentTerms;  // mA/cm2, "CLA"
   // The owners, in creation order for a bulk solver; a detailed solver makes its grids (private,

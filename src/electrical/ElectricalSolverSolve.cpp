@@ -45,6 +45,51 @@ ErrorClass UseDirectFactorisation(SNES snes) {
   return status;
 }
 
+// The bulk rows are balances scaled by their conductances, and the conductances of a cell span
+// many orders of magnitude (a metal finger beside micrometre bulk cells): a residual below the
+// absolute tolerance still leaves the solution uncertain in the fourth digit of the figures, by
+// an amount that depends on the path the Newton steps took, and so on the preconditioner. PETSc's
+// test is therefore kept, with one more condition on its absolute verdict: the step that reached
+// it must be small (1e-7 of the solution), after which Newton's method has converged to rounding.
+// At the iteration limit PETSc's verdict stands.
+constexpr PetscReal kSettledStep = 1e-7;
+
+PetscErrorCode ConvergedWithSettledStep(SNES snes, PetscInt iteration, PetscReal xnorm, PetscReal ynorm,
+                                        PetscReal fnorm, SNESConvergedReason* reason, void* context) {
+  PetscCall(SNESConvergedDefault(snes, iteration, xnorm, ynorm, fnorm, reason, nullptr));
+  const bool* required = static_cast<const bool*>(context);
+  if (*reason != SNES_CONVERGED_FNORM_ABS || iteration == 0 || required == nullptr || !*required) return 0;
+  PetscInt maxIterations = 0;
+  PetscCall(SNESGetTolerances(snes, nullptr, nullptr, nullptr, &maxIterations, nullptr));
+  if (iteration < maxIterations && ynorm > kSettledStep * xnorm) *reason = SNES_CONVERGED_ITERATING;
+  return 0;
+}
+
+// The linear solver of each Newton step, by model and dimension. A detailed mesh is a 1-D
+// composite of fields, and a 1-D or 2-D bulk mesh is small: a direct factorisation (the reverse
+// Cuthill-McKee order gives the composite its band) costs about as much as a few Krylov
+// iterations and makes every Newton step exact. In 3-D the factorisation grows too fast with the
+// mesh, so the Krylov solve keeps an incomplete factorisation (one level of fill: a quarter fewer
+// iterations than none, for little more storage; two levels can break down); it is
+// preconditioned from the right and stops on the true residual, 1e-8 of the Newton residual, so that the
+// Newton iterates, and the figures, do not depend on how good the preconditioner is. Command-line options
+// still override all of this.
+ErrorClass ConfigureLinearSolver(KSP ksp, bool direct) {
+  ErrorClass status;
+  PC pc = nullptr;
+  if (KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status)) return status;
+  if (direct) {
+    static_cast<void>(KELVOR_PETSC_FAILED(PCSetType(pc, PCLU), status) ||
+                      KELVOR_PETSC_FAILED(PCFactorSetMatOrderingType(pc, MATORDERINGRCM), status));
+    return status;
+  }
+  static_cast<void>(
+      KELVOR_PETSC_FAILED(KSPSetPCSide(ksp, PC_RIGHT), status) ||
+      KELVOR_PETSC_FAILED(KSPSetNormType(ksp, KSP_NORM_UNPRECONDITIONED), status) ||
+      KELVOR_PETSC_FAILED(KSPSetTolerances(ksp, 1e-8, PETSC_DEFAULT, PETSC_DEFAULT, PETSC_DEFAULT), status));
+  return status;
+}
+
 // One SNESSolve from the present solution. PETSc's own error report is kept off the console
 // while it runs (the capture of KELVOR_PETSC_FAILED): a callback's failure is described by the
 // mesh's status, which is returned; any other failure by PETSc's message.
@@ -253,8 +298,14 @@ ErrorClass ElectricalSolverClass::Solve() {
       }
     }
 
-    if (directLinearSolve) {
-      status.Merge(UseDirectFactorisation(snes));
+    requireSettledStep = !detailed && !mesh->transient && !initPhase;
+    if (KELVOR_PETSC_FAILED(
+            SNESSetConvergenceTest(snes, ConvergedWithSettledStep, &requireSettledStep, nullptr), status)) {
+      return status;
+    }
+    if (!mesh->transient) {
+      const bool small = detailed || mesh->dimension < 3;
+      status.Merge(ConfigureLinearSolver(ksp, small || directLinearSolve));
       if (status.hasErrors) return status;
     }
 

@@ -120,9 +120,10 @@ TEST(ElectricalSolverSolveTest, UnsolvablePointEndsWithTheSolversMessageAndTheNe
   ElectricalSolverClass solver(column.mesh);
   ASSERT_FALSE(solver.CreateDetailed().hasErrors);
   ASSERT_FALSE(SolvePoint(solver, column, 0.3, true).hasErrors);
-  // Forty volts forward from the 0.3 V solution scaled by more than a hundred: the Newton steps
-  // either stall or run the densities out of range, and either ends as the solver's failure.
-  const ErrorClass absurd = SolvePoint(solver, column, 40.0, false);
+  // Four kilovolts forward from the 0.3 V solution, scaled by more than ten thousand (the direct
+  // linear solve takes the diode to a few hundred volts): the Newton steps either stall or run the
+  // densities out of range, and either ends as the solver's failure.
+  const ErrorClass absurd = SolvePoint(solver, column, 4000.0, false);
   ASSERT_TRUE(absurd.hasErrors);
   const std::string message = FirstMessage(absurd);
   EXPECT_TRUE(
