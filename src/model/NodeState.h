@@ -244,6 +244,8 @@ struct NodeState {
   SolveSettings gapSolver;
   // The node's narrowing pair was settled by its last evaluation, so the next one may start there.
   bool narrowingSettled = false;
+  double narrowingChord[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
+  bool haveNarrowingChord = false;
 
   // Charge of the fixed ions and dopants.
   double NetDopingNow() const;
@@ -261,6 +263,8 @@ struct NodeState {
   // Drift-diffusion: Newton steps on the conduction and valence narrowing from their present
   // values until they reproduce themselves to rounding; false when they do not settle.
   bool SettleNarrowingPair();
+  // The chord matrix of the settle from the narrowing slopes at the present densities.
+  void KeepNarrowingChord(double a, double b, double c, double d);
   // Slopes of the narrowing parts by n and p (conduction: a, b; valence: c, d).
   void NarrowingSlopes(double n, double p, double& a, double& b, double& c, double& d) const;
   // Drift-diffusion: carries the narrowing's dependence on n and p into the density slopes.

@@ -209,17 +209,30 @@ void NodeState::NarrowingSlopes(double n, double p, double& a, double& b, double
 // dn/d(dEc) = Nc F'(eta_n)/Vt and dp/d(dEv) = Nv F'(eta_p)/Vt. The search over the gap stops at
 // its tolerances, which leaves the densities a noisy function of the unknowns (and of the node's
 // history), so Newton steps settle the pair to rounding; the residuals are then smooth functions
-// for the electrical solver. The slopes of the narrowing model are central differences, taken
-// once (chord steps), which converge fast because the narrowing hardly moves with the densities.
+// for the electrical solver. The steps are chord steps: their matrix is kept from the node's last
+// evaluation (the narrowing hardly moves with the densities between two Newton iterates) and
+// taken afresh only when it has none or when it does not settle the pair within a few steps.
+void NodeState::KeepNarrowingChord(double a, double b, double c, double d) {
+  const CarrierQuantities& q = quantities;
+  const double Vt = thermalVoltage;
+  const double gn = Nc * FermiDiracHalfDerivative((q.qfpElectron - q.conductionBandEdge) / Vt) / Vt;
+  const double gp = Nv * FermiDiracHalfDerivative((q.valenceBandEdge - q.qfpHole) / Vt) / Vt;
+  narrowingChord[0][0] = 1.0 - a * gn;
+  narrowingChord[0][1] = -b * gp;
+  narrowingChord[1][0] = -c * gn;
+  narrowingChord[1][1] = 1.0 - d * gp;
+  haveNarrowingChord = std::isfinite(narrowingChord[0][0]) && std::isfinite(narrowingChord[0][1]) &&
+                       std::isfinite(narrowingChord[1][0]) && std::isfinite(narrowingChord[1][1]);
+}
+
 bool NodeState::SettleNarrowingPair() {
   CarrierQuantities& q = quantities;
-  const double Vt = thermalVoltage;
   const bool derivatives = computeDerivatives;
   computeDerivatives = false;  // the slopes are wanted at the settled pair only
-  double jacobian[2][2] = {{1.0, 0.0}, {0.0, 1.0}};
-  bool haveJacobian = false;
+  bool freshChord = false;
   bool settled = false;
   constexpr int kMaxSteps = 12;
+  constexpr int kStepsBeforeFreshChord = 4;
   for (int k = 0; k < kMaxSteps; ++k) {
     UpdateDensities();
     const double n = q.electronConcentration;
@@ -235,29 +248,27 @@ bool NodeState::SettleNarrowingPair() {
       settled = true;
       break;
     }
-    if (!haveJacobian) {
+    if (!haveNarrowingChord || (!freshChord && k == kStepsBeforeFreshChord)) {
       double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
       NarrowingSlopes(n, p, a, b, c, d);
-      const double etaN = (q.qfpElectron - q.conductionBandEdge) / Vt;
-      const double etaP = (q.valenceBandEdge - q.qfpHole) / Vt;
-      const double gn = Nc * FermiDiracHalfDerivative(etaN) / Vt;
-      const double gp = Nv * FermiDiracHalfDerivative(etaP) / Vt;
-      jacobian[0][0] = 1.0 - a * gn;
-      jacobian[0][1] = -b * gp;
-      jacobian[1][0] = -c * gn;
-      jacobian[1][1] = 1.0 - d * gp;
-      haveJacobian = true;
+      KeepNarrowingChord(a, b, c, d);
+      freshChord = true;
+      if (!haveNarrowingChord) break;
     }
-    const double det = jacobian[0][0] * jacobian[1][1] - jacobian[0][1] * jacobian[1][0];
+    const double(&J)[2][2] = narrowingChord;
+    const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
     if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) break;
-    q.conductionBandNarrowing -= (jacobian[1][1] * rc - jacobian[0][1] * rv) / det;
-    q.valenceBandNarrowing -= (jacobian[0][0] * rv - jacobian[1][0] * rc) / det;
+    q.conductionBandNarrowing -= (J[1][1] * rc - J[0][1] * rv) / det;
+    q.valenceBandNarrowing -= (J[0][0] * rv - J[1][0] * rc) / det;
     q.effectiveBandGap = bandGap - q.conductionBandNarrowing - q.valenceBandNarrowing;
   }
   computeDerivatives = derivatives;
-  if (!settled) return false;
+  if (!settled) {
+    haveNarrowingChord = false;
+    return false;
+  }
   // The densities (and their slopes when wanted) at the settled pair.
-  UpdateDensities();
+  if (derivatives) UpdateDensities();
   return true;
 }
 
@@ -271,9 +282,14 @@ ErrorClass NodeState::SolveGap() {
   // From the pair that settled this node last time the Newton steps alone suffice (the unknowns
   // of the next evaluation are close); the search is the fall-back.
   if (driftDiffusion && narrowingSettled) {
-    const CarrierQuantities kept = quantities;
+    // What the search below starts from; it recomputes everything else.
+    const double gap = quantities.effectiveBandGap;
+    const double conduction = quantities.conductionBandNarrowing;
+    const double valence = quantities.valenceBandNarrowing;
     if (SettleNarrowingPair() && inBounds()) return ErrorClass();
-    quantities = kept;
+    quantities.effectiveBandGap = gap;
+    quantities.conductionBandNarrowing = conduction;
+    quantities.valenceBandNarrowing = valence;
   }
   narrowingSettled = false;
 
@@ -354,6 +370,7 @@ void NodeState::AddNarrowingToDensityDerivatives() {
   const double p = q.holeConcentration;
   double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
   NarrowingSlopes(n, p, a, b, c, d);
+  KeepNarrowingChord(a, b, c, d);  // the next settle of this node starts from these slopes
   if (a == 0.0 && b == 0.0 && c == 0.0 && d == 0.0) return;  // narrowing by the doping alone
   if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d))) return;
 
