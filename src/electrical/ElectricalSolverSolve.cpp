@@ -66,21 +66,23 @@ PetscErrorCode ConvergedWithSettledStep(SNES snes, PetscInt iteration, PetscReal
 }
 
 // The linear solver of each Newton step, by model and dimension. A detailed mesh is a 1-D
-// composite of fields, and a 1-D or 2-D bulk mesh is small: a direct factorisation (the reverse
-// Cuthill-McKee order gives the composite its band) costs about as much as a few Krylov
-// iterations and makes every Newton step exact. In 3-D the factorisation grows too fast with the
-// mesh, so the Krylov solve keeps an incomplete factorisation (one level of fill: a quarter fewer
-// iterations than none, for little more storage; two levels can break down); it is
+// composite of fields, and a 1-D or 2-D bulk mesh is small: a direct factorisation (in reverse
+// Cuthill-McKee order, which gives the 1-D composite its band, or in nested dissection in 2-D)
+// costs about as much as a few Krylov iterations and makes every Newton step exact. In 3-D the factorisation
+// grows too fast with the mesh, so the Krylov solve keeps an incomplete factorisation (one level of fill: a
+// quarter fewer iterations than none, for little more storage; two levels can break down); it is
 // preconditioned from the right and stops on the true residual, 1e-8 of the Newton residual, so that the
 // Newton iterates, and the figures, do not depend on how good the preconditioner is. Command-line options
 // still override all of this.
-ErrorClass ConfigureLinearSolver(KSP ksp, bool direct) {
+ErrorClass ConfigureLinearSolver(KSP ksp, bool direct, bool banded) {
   ErrorClass status;
   PC pc = nullptr;
   if (KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status)) return status;
   if (direct) {
-    static_cast<void>(KELVOR_PETSC_FAILED(PCSetType(pc, PCLU), status) ||
-                      KELVOR_PETSC_FAILED(PCFactorSetMatOrderingType(pc, MATORDERINGRCM), status));
+    // A 2-D grid (or a 3-D one after a breakdown) factorises with less fill in nested dissection.
+    static_cast<void>(
+        KELVOR_PETSC_FAILED(PCSetType(pc, PCLU), status) ||
+        KELVOR_PETSC_FAILED(PCFactorSetMatOrderingType(pc, banded ? MATORDERINGRCM : MATORDERINGND), status));
     return status;
   }
   static_cast<void>(
@@ -304,8 +306,9 @@ ErrorClass ElectricalSolverClass::Solve() {
       return status;
     }
     if (!mesh->transient) {
-      const bool small = detailed || mesh->dimension < 3;
-      status.Merge(ConfigureLinearSolver(ksp, small || directLinearSolve));
+      const bool banded = detailed || mesh->dimension == 1;
+      const bool small = banded || mesh->dimension == 2;
+      status.Merge(ConfigureLinearSolver(ksp, small || directLinearSolve, banded));
       if (status.hasErrors) return status;
     }
 
