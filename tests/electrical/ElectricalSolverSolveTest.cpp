@@ -205,6 +205,49 @@ TEST(ElectricalSolverSolveTest, DarkBulkCellSolvesFromEquilibriumToForwardBias) 
   EXPECT_FALSE(solver.Destroy().hasErrors);
 }
 
+// The three-dimensional cell's Krylov solve stops on its true residual and its Newton solve only
+// once its step has settled, so its current does not depend on how good the preconditioner is:
+// the incomplete factorisation, Jacobi (far weaker) and a direct factorisation agree to 1e-6.
+TEST(ElectricalSolverSolveTest, ThreeDimensionalCurrentDoesNotDependOnThePreconditioner) {
+  struct Case {
+    const char* why;
+    const char* pcType;  // nullptr: the solver's own choice
+  };
+  const Case cases[] = {{"the solver's own", nullptr}, {"Jacobi", "jacobi"}, {"direct", "lu"}};
+  double reference = 0.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(DarkBulkCell(s));
+    SetDomain(s, 3, 0.018, 0.05, 0.03);
+    BulkMeshClass mesh;
+    const ErrorClass meshed = CreateAndAssign(mesh, s);
+    ASSERT_FALSE(meshed.hasErrors) << FirstMessage(meshed);
+    ASSERT_EQ(mesh.dimension, 3);
+    if (c.pcType != nullptr) {
+      ASSERT_EQ(PetscOptionsSetValue(nullptr, "-pc_type", c.pcType), 0);
+    }
+    ElectricalSolverClass solver(mesh);
+    ASSERT_FALSE(solver.Create().hasErrors);
+    mesh.vintern = 0.5;
+    solver.initPhase = true;
+    ErrorClass point = solver.SolveCarrierTransport();
+    if (!point.hasErrors) {
+      mesh.vintern = 0.55;
+      solver.initPhase = false;
+      point = solver.SolveCarrierTransport();
+    }
+    if (c.pcType != nullptr) {
+      ASSERT_EQ(PetscOptionsClearValue(nullptr, "-pc_type"), 0);
+    }
+    ASSERT_FALSE(point.hasErrors) << FirstMessage(point);
+    EXPECT_GT(solver.terminalCurrent, 0.0);
+    if (c.pcType == nullptr) reference = solver.terminalCurrent;
+    EXPECT_NEAR(solver.terminalCurrent, reference, 1e-6 * reference);
+    EXPECT_FALSE(solver.Destroy().hasErrors);
+  }
+}
+
 // A damped start far from the solution stops on the relative tolerance with a residual well above
 // the absolute one; the solve must not hand such a point on as converged. Started from the
 // physical guess at a forward voltage, the point ends at the absolute tolerance and with the
