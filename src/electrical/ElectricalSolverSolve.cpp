@@ -86,6 +86,8 @@ ErrorClass ConfigureLinearSolver(KSP ksp, bool direct, bool banded) {
     return status;
   }
   static_cast<void>(
+      KELVOR_PETSC_FAILED(PCSetType(pc, PCILU), status) ||
+      KELVOR_PETSC_FAILED(PCFactorSetLevels(pc, 1), status) ||
       KELVOR_PETSC_FAILED(KSPSetPCSide(ksp, PC_RIGHT), status) ||
       KELVOR_PETSC_FAILED(KSPSetNormType(ksp, KSP_NORM_UNPRECONDITIONED), status) ||
       KELVOR_PETSC_FAILED(KSPSetTolerances(ksp, 1e-8, PETSC_DEFAULT, PETSC_DEFAULT, PETSC_DEFAULT), status));
