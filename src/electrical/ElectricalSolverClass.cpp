@@ -254,7 +254,14 @@ ErrorClass ElectricalSolverClass::CreateDetailed() {
     return fail();
   }
 
+  // The composite preallocates the blocks of its grids but not their couplings (psi in the
+  // carrier rows, the densities in the psi row), so the first Jacobian would grow every row of
+  // the matrix by a copy of the whole matrix, which costs the square of the node count. A row
+  // couples to at most its own and its two neighbours' nodes in every field.
+  PetscInt unknownsPerNode = 0;
+  for (const GridSpec& entry : grids) unknownsPerNode += entry.present ? entry.dof : 0;
   if (KELVOR_PETSC_FAILED(DMCreateMatrix(composite_, jacobian.Out()), status) ||
+      KELVOR_PETSC_FAILED(MatSeqAIJSetPreallocation(jacobian, 3 * unknownsPerNode, nullptr), status) ||
       KELVOR_PETSC_FAILED(MatSetOption(jacobian, MAT_NEW_NONZERO_LOCATION_ERR, PETSC_FALSE), status) ||
       KELVOR_PETSC_FAILED(MatSetOption(jacobian, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_FALSE), status)) {
     return fail();
