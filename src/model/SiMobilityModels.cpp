@@ -121,14 +121,21 @@ SiMobilityTerms EvaluateUnifiedModel(const SiMobilityInput& in, bool compensatio
   } else {
     // 9. Compensation: the majority carriers take B, the minority carriers A; both vanish for
     // Cr = 1, which leaves the uncompensated form.
-    const double dopants = na + nd;
-    m.compensationRatio = std::max(dopants / (in.eqElectronDensity + in.eqHoleDensity), 1.0);
-    const double cr = m.compensationRatio;
-    m.minorityCorrection = std::pow((cr - 1.0) / 23.2 * dopants / 1.2e17, 1.01);
-    const double L = std::log(dopants * cr * cr / 1e19 + 3.6);
-    const double shape = T / (37.9 * L) + 1.18;
-    const double s = std::exp(-shape * shape);
-    m.majorityCorrection = std::pow((std::pow(cr, 60.0 * s / std::sqrt(cr) + 1.0) - 1.0) / 23.2, 1.01);
+    const double key[5] = {T, na, nd, in.eqElectronDensity, in.eqHoleDensity};
+    if (!std::equal(key, key + 5, w.compensationKey)) {
+      std::copy(key, key + 5, w.compensationKey);
+      const double dopants = na + nd;
+      const double cr = std::max(dopants / (in.eqElectronDensity + in.eqHoleDensity), 1.0);
+      w.compensationRatio = cr;
+      w.minorityCorrection = std::pow((cr - 1.0) / 23.2 * dopants / 1.2e17, 1.01);
+      const double L = std::log(dopants * cr * cr / 1e19 + 3.6);
+      const double shape = T / (37.9 * L) + 1.18;
+      const double s = std::exp(-shape * shape);
+      w.majorityCorrection = std::pow((std::pow(cr, 60.0 * s / std::sqrt(cr) + 1.0) - 1.0) / 23.2, 1.01);
+    }
+    m.compensationRatio = w.compensationRatio;
+    m.minorityCorrection = w.minorityCorrection;
+    m.majorityCorrection = w.majorityCorrection;
     const bool pType = na > nd;
     const double xE = pType ? m.minorityCorrection : m.majorityCorrection;
     const double xH = pType ? m.majorityCorrection : m.minorityCorrection;

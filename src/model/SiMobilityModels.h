@@ -19,6 +19,12 @@ struct SiMobilityTemperaturePowers {
   double rMinorityElectron = 0.0;       // (300/T)^0.72169
   double tMinorityHole = 0.0;           // (0.794912559618442 T/300)^0.28227
   double rMinorityHole = 0.0;           // (377.4/T)^0.72169
+  // The compensation correction depends only on the dopants and the equilibrium densities (and
+  // T): kept with the inputs it was computed for.
+  double compensationKey[5] = {-1.0, -1.0, -1.0, -1.0, -1.0};  // T, NA-, ND+, n0, p0
+  double compensationRatio = 1.0;
+  double minorityCorrection = 0.0;
+  double majorityCorrection = 0.0;
 };
 
 // What the models read of a node.
