@@ -263,8 +263,9 @@ struct NodeState {
   // Drift-diffusion: Newton steps on the conduction and valence narrowing from their present
   // values until they reproduce themselves to rounding; false when they do not settle.
   bool SettleNarrowingPair();
-  // The chord matrix of the settle from the narrowing slopes at the present densities.
-  void KeepNarrowingChord(double a, double b, double c, double d);
+  // The chord matrix of the settle from the narrowing slopes a, b, c, d and the density slopes
+  // gn = dn/d(dEc), gp = dp/d(dEv) at the present densities.
+  void KeepNarrowingChord(double a, double b, double c, double d, double gn, double gp);
   // Slopes of the narrowing parts by n and p (conduction: a, b; valence: c, d).
   void NarrowingSlopes(double n, double p, double& a, double& b, double& c, double& d) const;
   // Drift-diffusion: carries the narrowing's dependence on n and p into the density slopes.

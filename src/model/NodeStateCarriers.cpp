@@ -212,11 +212,7 @@ void NodeState::NarrowingSlopes(double n, double p, double& a, double& b, double
 // for the electrical solver. The steps are chord steps: their matrix is kept from the node's last
 // evaluation (the narrowing hardly moves with the densities between two Newton iterates) and
 // taken afresh only when it has none or when it does not settle the pair within a few steps.
-void NodeState::KeepNarrowingChord(double a, double b, double c, double d) {
-  const CarrierQuantities& q = quantities;
-  const double Vt = thermalVoltage;
-  const double gn = Nc * FermiDiracHalfDerivative((q.qfpElectron - q.conductionBandEdge) / Vt) / Vt;
-  const double gp = Nv * FermiDiracHalfDerivative((q.valenceBandEdge - q.qfpHole) / Vt) / Vt;
+void NodeState::KeepNarrowingChord(double a, double b, double c, double d, double gn, double gp) {
   narrowingChord[0][0] = 1.0 - a * gn;
   narrowingChord[0][1] = -b * gp;
   narrowingChord[1][0] = -c * gn;
@@ -251,7 +247,10 @@ bool NodeState::SettleNarrowingPair() {
     if (!haveNarrowingChord || (!freshChord && k == kStepsBeforeFreshChord)) {
       double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
       NarrowingSlopes(n, p, a, b, c, d);
-      KeepNarrowingChord(a, b, c, d);
+      const double Vt = thermalVoltage;
+      const double gn = Nc * FermiDiracHalfDerivative((q.qfpElectron - q.conductionBandEdge) / Vt) / Vt;
+      const double gp = Nv * FermiDiracHalfDerivative((q.valenceBandEdge - q.qfpHole) / Vt) / Vt;
+      KeepNarrowingChord(a, b, c, d, gn, gp);
       freshChord = true;
       if (!haveNarrowingChord) break;
     }
@@ -370,12 +369,13 @@ void NodeState::AddNarrowingToDensityDerivatives() {
   const double p = q.holeConcentration;
   double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
   NarrowingSlopes(n, p, a, b, c, d);
-  KeepNarrowingChord(a, b, c, d);  // the next settle of this node starts from these slopes
+  const double gn = quantityDerivatives[kByQfpElectron].electronConcentration;
+  const double gp = -quantityDerivatives[kByQfpHole].holeConcentration;
+  // The matrix of this 2x2 system is the settle's chord; the next settle of this node starts there.
+  KeepNarrowingChord(a, b, c, d, gn, gp);
   if (a == 0.0 && b == 0.0 && c == 0.0 && d == 0.0) return;  // narrowing by the doping alone
   if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d))) return;
 
-  const double gn = quantityDerivatives[kByQfpElectron].electronConcentration;
-  const double gp = -quantityDerivatives[kByQfpHole].holeConcentration;
   const double det = (1.0 - gn * a) * (1.0 - gp * d) - gn * b * gp * c;
   if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return;
   const double excessN = n - q.electronConcentration0;
