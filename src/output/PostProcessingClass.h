@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,9 @@ class PostProcessingClass {
   std::string WriteError(const std::string& what, const std::string& path) const;
   ErrorClass OpenFile();
   ErrorClass CloseFile();
+  // Opens the file, runs `write` and closes the file, quietly when something failed; an
+  // exception is the error "internal: writing results, please report bug".
+  ErrorClass WriteInOpenFile(const std::function<ErrorClass()>& write);
   // Staging: the lock for the run, the file created under its working name, and the renaming of
   // the complete files into place (`withSpreadsheet` false: the spreadsheet of an earlier run
   // is removed, since it would not tell this run's results).

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -49,19 +50,13 @@ ErrorClass PostProcessingClass::WriteDatasetWithUnit(const double* data, const s
   return status;
 }
 
-ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
+ErrorClass PostProcessingClass::WriteInOpenFile(const std::function<ErrorClass()>& write) {
   ErrorClass status;
-  if (!record.isCollected) return status;
-  status = CheckSweepPoint(initialized_, iA, iB, nA_, nB_, "saves");
-  if (status.hasErrors) return status;
   try {
     status.Merge(OpenFile());
-    if (!status.hasErrors) status.Merge(SavePoint(record));
-    if (!status.hasErrors) status.Merge(WritePointStatus(1));
+    if (!status.hasErrors) status.Merge(write());
     if (!status.hasErrors) {
       status.Merge(CloseFile());
-      // The record is emptied after the save; the spreadsheet needs its names and units.
-      if (!status.hasErrors) xlsLayout_ = SpreadsheetLayout::Of(record);
     } else {
       static_cast<void>(file_.Close());
     }
@@ -69,6 +64,23 @@ ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
     static_cast<void>(file_.Close());
     status.AddError("internal: writing results, please report bug");
   }
+  return status;
+}
+
+ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
+  ErrorClass status;
+  if (!record.isCollected) return status;
+  status = CheckSweepPoint(initialized_, iA, iB, nA_, nB_, "saves");
+  if (status.hasErrors) return status;
+  SpreadsheetLayout layout;
+  status.Merge(WriteInOpenFile([&]() {
+    ErrorClass written = SavePoint(record);
+    if (!written.hasErrors) written.Merge(WritePointStatus(1));
+    // The record is emptied after the save; the spreadsheet needs its names and units.
+    if (!written.hasErrors) layout = SpreadsheetLayout::Of(record);
+    return written;
+  }));
+  if (!status.hasErrors) xlsLayout_ = layout;
   return status;
 }
 
@@ -81,22 +93,14 @@ ErrorClass PostProcessingClass::MarkPointFailed(const std::vector<std::string>& 
   const std::string group =
       nPoints_ < 2 ? std::string("/Curves")
                    : "/Curves/Sweep(" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) + ")";
-  try {
-    status.Merge(OpenFile());
-    if (!status.hasErrors) status.Merge(WritePointStatus(-1));
-    if (!status.hasErrors) status.Merge(EnsureGroup(group));
-    if (!status.hasErrors && !WriteTextAttribute(file_.Get(), group, "Error", text)) {
-      status.AddError(WriteError("attribute", group + "/Error"));
+  status.Merge(WriteInOpenFile([&]() {
+    ErrorClass written = WritePointStatus(-1);
+    if (!written.hasErrors) written.Merge(EnsureGroup(group));
+    if (!written.hasErrors && !WriteTextAttribute(file_.Get(), group, "Error", text)) {
+      written.AddError(WriteError("attribute", group + "/Error"));
     }
-    if (!status.hasErrors) {
-      status.Merge(CloseFile());
-    } else {
-      static_cast<void>(file_.Close());
-    }
-  } catch (const std::exception&) {
-    static_cast<void>(file_.Close());
-    status.AddError("internal: writing results, please report bug");
-  }
+    return written;
+  }));
   return status;
 }
 
