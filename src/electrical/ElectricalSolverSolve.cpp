@@ -41,6 +41,8 @@ ErrorClass UseDirectFactorisation(SNES snes) {
       KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status)) {
     return status;
   }
+  // Only the type: a factorisation already in use (the direct solve of a detailed mesh) can not
+  // change its ordering, and PETSc refuses to.
   static_cast<void>(KELVOR_PETSC_FAILED(PCSetType(pc, PCLU), status));
   return status;
 }

@@ -90,7 +90,7 @@ TEST(ParseSettingsLine, OneLine) {
       {"x = log[1 100 3];", "x", V, 0, " log[1 100 3]", {1, 10, 100}, ""},
       {"x = linlog[1 100 3];", "x", V, 0, " linlog[1 100 3]", {1, 50.5, 100}, ""},
       {"x = lin[0 1 3]*2;", "x", V, 0, " lin[0 1 3]*2", {0, 1, 2}, ""},
-      // vector errors, with the Part's own texts
+      // vector errors, with the messages the parser gives users
       {"x = [1:1:1];",
        "x",
        3,
