@@ -362,6 +362,7 @@ ErrorClass ElectricalSolverClass::ReleaseObjects() {
   // does not keep the rest.
   Released("MatDestroy", jacobian, status);
   status.Merge(RestoreCompositeLocals());
+  Released("VecDestroy", neighbour, status);
   Released("VecDestroy", residual, status);
   Released("VecDestroy", localSolution, status);
   Released("VecDestroy", solution, status);

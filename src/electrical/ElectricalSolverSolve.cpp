@@ -31,6 +31,24 @@ constexpr const char* kDirectSolveNote =
     "widths, as in a unit cell of centimetres laterally over micrometre depth cells); the electrical "
     "solver continues with a direct factorisation, which is slower";
 
+// The quasi-neutral statistics hold only over the splittings a cell can reach: a Newton step
+// that moves a quasi-Fermi level by volts (an exact linear solve on a cell whose current crowds
+// through a small contact) lands where the carrier densities and their narrowing have no
+// solution, and the evaluation fails instead of the line search shortening the step. The step is
+// therefore scaled so that no quasi-Fermi level moves by more than `limit` volts; its direction
+// is kept, and steps near a solution are far below the limit.
+PetscErrorCode LimitQuasiFermiStep(SNESLineSearch /*lineSearch*/, Vec /*x*/, Vec step, PetscBool* changed,
+                                   void* context) {
+  const double limit = *static_cast<const double*>(context);
+  *changed = PETSC_FALSE;
+  PetscReal largest = 0.0;
+  PetscCall(VecNorm(step, NORM_INFINITY, &largest));
+  if (!(largest > limit) || !std::isfinite(largest)) return 0;
+  PetscCall(VecScale(step, limit / largest));
+  *changed = PETSC_TRUE;
+  return 0;
+}
+
 // Switches the linear solver of `snes` to a direct factorisation: the Krylov method stays and
 // converges in one step.
 ErrorClass UseDirectFactorisation(SNES snes) {
@@ -230,6 +248,11 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
     solvedVintern = mesh->vintern;
     status.Merge(SetInitialGuess());
   } else {
+    // The neighbour as it was solved, for a second start when its scaled form does not converge.
+    if (KELVOR_PETSC_FAILED(VecDuplicate(solution, neighbour.Out()), status) ||
+        KELVOR_PETSC_FAILED(VecCopy(solution, neighbour), status)) {
+      return status;
+    }
     status.Merge(ScaleGuessToVoltage());
     solvedVintern = mesh->vintern;
   }
@@ -238,6 +261,19 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
   if (solveHere) {
     const bool fromNeighbour = !mesh->transient && !mesh->ionTransport && !initPhase;
     ErrorClass solved = Solve();
+    if (solved.hasErrors && fromNeighbour && neighbour != nullptr) {
+      // Scaling the quasi-Fermi levels with the voltage suits a cell that follows its terminals;
+      // where a series resistance holds most of the cell near its own splitting (current crowding
+      // at a small contact, far forward bias) the scaled start is off by much more than the step,
+      // and the neighbour itself is the better start.
+      ErrorClass unscaled;
+      if (!KELVOR_PETSC_FAILED(VecCopy(neighbour, solution), unscaled)) unscaled.Merge(Solve());
+      if (!unscaled.hasErrors) solved = unscaled;
+    }
+    if (neighbour != nullptr) {
+      static_cast<void>(PetscCallFailed(
+          "VecDestroy", [this]() { return neighbour.Reset(); }, status));
+    }
     if (solved.hasErrors && fromNeighbour) {
       // A start from the neighbouring point that does not converge is no verdict on the point
       // (a large voltage step under light): it is solved again from the guess built from the
@@ -302,6 +338,14 @@ ErrorClass ElectricalSolverClass::Solve() {
           KELVOR_PETSC_FAILED(KSPSetType(ksp, KSPBCGS), status)) {
         return status;
       }
+    }
+
+    const bool quasiNeutralBulk = !detailed && mesh->electricalModel == MeshClass::kQuasiNeutralModel;
+    if (KELVOR_PETSC_FAILED(
+            SNESLineSearchSetPreCheck(lineSearch, quasiNeutralBulk ? LimitQuasiFermiStep : nullptr,
+                                      &quasiFermiStepLimit),
+            status)) {
+      return status;
     }
 
     requireSettledStep = !detailed && !mesh->transient && !initPhase;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "core/SpecialFunctions.h"
@@ -23,6 +25,8 @@ constexpr double kSamplesPerVolt = 100.0;
 // Rounding may leave a grid point on the wrong side of the splitting; a few further grid points
 // always pass it (and far out, where grid points no longer differ, nothing loops for ever).
 constexpr int kMaxCorrectionSamples = 3;
+// The longest stretch of the grid that one evaluation fills in: 5 V.
+constexpr double kMaxFillSamples = 500.0;
 
 const char* const kGapSolveError = "error solving carrier statistics (try switching off BGN)";
 
@@ -432,8 +436,8 @@ ErrorClass NodeState::UpdateFromSplittingTables() {
     added = true;
     return !status.hasErrors;
   };
-  bool ok = true;
-  if (tablesStale || splittingSamples.empty()) {
+  // A table of three samples around u, in place of whatever the vectors held.
+  const auto startAround = [&]() {
     splittingSamples.clear();
     conductionNarrowingSamples.clear();
     valenceNarrowingSamples.clear();
@@ -441,23 +445,47 @@ ErrorClass NodeState::UpdateFromSplittingTables() {
     holeMobilitySamples.clear();
     tablesStale = false;
     const double base = std::floor(kSamplesPerVolt * u);
-    ok = add(base - 1.0, false) && add(base, false) && add(base + 1.0, false);
+    bool good = add(base - 1.0, false) && add(base, false) && add(base + 1.0, false);
     double top = base + 1.0;
-    for (int k = 0; ok && k < kMaxCorrectionSamples && splittingSamples.back() < u; ++k)
-      ok = add(++top, false);
+    for (int k = 0; good && k < kMaxCorrectionSamples && splittingSamples.back() < u; ++k)
+      good = add(++top, false);
     double bottom = base - 1.0;
-    for (int k = 0; ok && k < kMaxCorrectionSamples && splittingSamples.front() > u; ++k)
-      ok = add(--bottom, true);
-  } else if (u > splittingSamples.back()) {
-    double index = std::ceil(kSamplesPerVolt * u);
-    ok = add(index, false);
-    for (int k = 0; ok && k < kMaxCorrectionSamples && splittingSamples.back() < u; ++k)
-      ok = add(++index, false);
-  } else if (u < splittingSamples.front()) {
-    double index = std::floor(kSamplesPerVolt * u);
-    ok = add(index, true);
-    for (int k = 0; ok && k < kMaxCorrectionSamples && splittingSamples.front() > u; ++k)
-      ok = add(--index, true);
+    for (int k = 0; good && k < kMaxCorrectionSamples && splittingSamples.front() > u; ++k)
+      good = add(--bottom, true);
+    return good;
+  };
+  bool ok = true;
+  if (tablesStale || splittingSamples.empty()) {
+    ok = startAround();
+  } else if (u > splittingSamples.back() || u < splittingSamples.front()) {
+    // Every grid point between the table's end and u: a table with a gap would interpolate the
+    // narrowing across it, so that the residual at a splitting depended on which splittings the
+    // solver had visited before (a Newton step that went far out and came back), and one
+    // operating point reached along two paths gave two currents.
+    const bool above = u > splittingSamples.back();
+    const double end =
+        std::round(kSamplesPerVolt * (above ? splittingSamples.back() : splittingSamples.front()));
+    const double reach = above ? std::ceil(kSamplesPerVolt * u) : std::floor(kSamplesPerVolt * u);
+    // Beyond a few volts the statistics have no solution anyway; the search around u says so.
+    ok = std::fabs(reach - end) <= kMaxFillSamples;
+    const double direction = above ? 1.0 : -1.0;
+    double index = end;
+    while (ok && (above ? index < reach : index > reach)) {
+      index += direction;
+      ok = add(index, !above);
+    }
+    for (int k = 0; ok && k < kMaxCorrectionSamples &&
+                    (above ? splittingSamples.back() < u : splittingSamples.front() > u);
+         ++k) {
+      index += direction;
+      ok = add(index, !above);
+    }
+    if (!ok) {
+      // A stretch without solution between the table and u (the runaway far above the gap, where
+      // a broken Newton step went first) is no verdict on u itself: the table starts again there.
+      status = ErrorClass();
+      ok = startAround();
+    }
   }
 
   // The unknowns as they came; tables of the grown sample vectors.

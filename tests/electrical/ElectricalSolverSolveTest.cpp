@@ -171,7 +171,9 @@ void DarkBulkCell(SettingsClass& s) {
                                               MetalFeatureSettings::kPType)};
 }
 
-TEST(ElectricalSolverSolveTest, DarkBulkCellSolvesFromEquilibriumToForwardBias) {
+// Solves the dark bulk cell at equilibrium from its initial guess, then at each voltage in turn
+// from the point before; `currents` receives the terminal current of each voltage.
+void SolveDarkBulkCellAlong(const std::vector<double>& voltages, std::vector<double>& currents) {
   SettingsClass s;
   ASSERT_NO_FATAL_FAILURE(DarkBulkCell(s));
   BulkMeshClass mesh;
@@ -184,25 +186,50 @@ TEST(ElectricalSolverSolveTest, DarkBulkCellSolvesFromEquilibriumToForwardBias) 
   const ErrorClass equilibrium = solver.SolveCarrierTransport();
   ASSERT_FALSE(equilibrium.hasErrors) << FirstMessage(equilibrium);
   EXPECT_EQ(solver.terminalCurrent, 0.0);
-  const double voltages[] = {0.5, 0.55};
-  double current[2] = {0.0, 0.0};
-  for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(voltages[k]);
-    mesh.vintern = voltages[k];
+  currents.clear();
+  for (const double v : voltages) {
+    SCOPED_TRACE(v);
+    mesh.vintern = v;
     solver.initPhase = false;
-    // The first point starts from the 0 V solution, which cannot be scaled to a new voltage.
     const ErrorClass point = solver.SolveCarrierTransport();
     ASSERT_FALSE(point.hasErrors) << FirstMessage(point);
     EXPECT_TRUE(point.warnings.empty());
     EXPECT_LT(solver.balanceError, 1e-5);
-    current[k] = solver.terminalCurrent;
-    EXPECT_GT(current[k], 0.0);
+    EXPECT_GT(solver.terminalCurrent, 0.0);
+    currents.push_back(solver.terminalCurrent);
   }
+  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+TEST(ElectricalSolverSolveTest, DarkBulkCellSolvesFromEquilibriumToForwardBias) {
+  // The first point starts from the 0 V solution, which cannot be scaled to a new voltage.
+  const std::vector<double> voltages = {0.5, 0.55};
+  std::vector<double> current;
+  ASSERT_NO_FATAL_FAILURE(SolveDarkBulkCellAlong(voltages, current));
   // Low injection in the bulk and J0 skins: the dark current grows by exp(dV / Vt).
   const double vt = 300.0 * 1.380649e-23 / 1.602176634e-19;
   const double ideality = (voltages[1] - voltages[0]) / (vt * std::log(current[1] / current[0]));
   EXPECT_NEAR(ideality, 1.0, 0.05);
-  EXPECT_FALSE(solver.Destroy().hasErrors);
+}
+
+// Far in forward bias the exact Newton step from a distant neighbour moves the quasi-Fermi levels
+// by volts, to splittings where the quasi-neutral statistics have no solution, and the splitting
+// tables are extended far beyond the splittings of the solution. The point must still solve, and
+// to one current whatever path reached it.
+TEST(ElectricalSolverSolveTest, LargeForwardStepSolvesToTheCurrentOfSmallSteps) {
+  // One point, 3 V forward, reached along three paths: one jump from equilibrium, one from a
+  // solution near the knee, and small steps (each started from the scaled neighbour).
+  const std::vector<std::vector<double>> paths = {
+      {3.0}, {0.5, 3.0}, {0.5, 0.6, 0.7, 0.8, 1.0, 1.25, 1.5, 2.0, 2.5, 3.0}};
+  std::vector<double> atThreeVolts;
+  for (const std::vector<double>& path : paths) {
+    SCOPED_TRACE(path.size());
+    std::vector<double> currents;
+    ASSERT_NO_FATAL_FAILURE(SolveDarkBulkCellAlong(path, currents));
+    atThreeVolts.push_back(currents.back());
+  }
+  for (const double current : atThreeVolts)
+    EXPECT_NEAR(current, atThreeVolts.back(), 1e-6 * atThreeVolts.back());
 }
 
 // The three-dimensional cell's Krylov solve stops on its true residual and its Newton solve only

@@ -627,8 +627,16 @@ std::vector<double> Rounded(const std::vector<double>& values) {
   return rounded;
 }
 
+// Every point of the 0.01 V grid from `first` to `last`.
+std::vector<double> Grid(double first, double last) {
+  std::vector<double> points;
+  for (long k = std::lround(first * 100.0); k <= std::lround(last * 100.0); ++k) points.push_back(k / 100.0);
+  return points;
+}
+
 // The bulk tabulates narrowing and mobilities over the splitting on a 0.01 V grid and solves the
-// gap only for new samples.
+// gap only for new samples; a splitting beyond the table fills the grid up to it, so the table
+// never interpolates across a gap (whose interpolation would depend on where the solver went).
 TEST(NodeState, SplittingTablesGrowOnlyWhereTheSplittingLeavesThem) {
   NodeSetup setup;
   NodeState node;
@@ -643,10 +651,10 @@ TEST(NodeState, SplittingTablesGrowOnlyWhereTheSplittingLeavesThem) {
   const Step steps[] = {
       {"first evaluation: three samples around the splitting", 0.305, {0.29, 0.30, 0.31}},
       {"inside the range: none", 0.298, {0.29, 0.30, 0.31}},
-      {"0.045 V above the last: one, at the first grid point not below", 0.355, {0.29, 0.30, 0.31, 0.36}},
-      {"below the first: one in front", 0.254, {0.25, 0.29, 0.30, 0.31, 0.36}},
-      {"on a grid point", 0.36, {0.25, 0.29, 0.30, 0.31, 0.36}},
-      {"negative splitting", -0.012, {-0.02, 0.25, 0.29, 0.30, 0.31, 0.36}},
+      {"0.045 V above the last: the grid up to the first point not below", 0.355, Grid(0.29, 0.36)},
+      {"below the first: the grid down to it", 0.254, Grid(0.25, 0.36)},
+      {"on a grid point", 0.36, Grid(0.25, 0.36)},
+      {"negative splitting", -0.012, Grid(-0.02, 0.36)},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.why);
@@ -669,7 +677,7 @@ TEST(NodeState, SplittingTablesGrowOnlyWhereTheSplittingLeavesThem) {
 }
 
 // Between the samples the tables interpolate what the gap solve gives, when the splitting moves
-// on the way a sweep moves it (a jump leaves a wide gap between two samples).
+// on the way a sweep moves it (a jump fills the grid up to the new splitting).
 TEST(NodeState, SplittingTablesAgreeWithTheGapSolve) {
   NodeSetup setup;  // Schenk narrowing, Schindler mobility
   NodeState tabulated;
