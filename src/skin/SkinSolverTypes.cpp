@@ -277,15 +277,15 @@ ErrorClass SkinSolverClass::SweepCollectionEfficiency(double jgenTotal) {
 ErrorClass SkinSolverClass::SimulateQECurve() {
   ErrorClass result;
   const SettingsClass& s = *settings;
-  if (qeOptics == nullptr) {
-    result.AddError("internal: the skin QE-curve has no QE optics");
-    return result;
-  }
   if (!(s.vocGuess > 0.0)) {
     result.AddError(
         "invalid setting '" + Text(s.vocGuess) +
         "' for Solver.Electrical.VocGuess: the skin QE-curve runs at half of it and needs a value above "
         "0 V");
+    return result;
+  }
+  if (qeOptics == nullptr) {
+    result.AddError("internal: the skin QE-curve has no QE optics");
     return result;
   }
   solver->initPhase = true;
