@@ -25,6 +25,7 @@ class ScriptedSkin : public SkinSolverClass {
     bool fails = false;
     double eps = 0.0;    // relative balance error
     double jterm = 0.0;  // A/cm2
+    double jrec = 0.0;   // A/cm2, the recombination current of the lumped record
   };
 
   explicit ScriptedSkin(SettingsClass& s) {
@@ -59,6 +60,7 @@ class ScriptedSkin : public SkinSolverClass {
     }
     solver->balanceError = o.eps;
     solver->terminalCurrent = o.jterm;
+    solver->skinRecombinationCurrent = o.jrec;
     return result;
   }
 };
@@ -185,6 +187,35 @@ TEST(SkinSolverSolve, TerminalCurrentSearchNeedsAPositiveSplitting) {
   EXPECT_EQ(FirstError(skin.SolveAtTerminalCurrent(0.0)),
             "internal: a skin's terminal-current search needs a positive QFPsplit, not 0.000000");
   EXPECT_TRUE(skin.drops.empty());
+}
+
+// The collection efficiency of a coupling point, (Jgen - (Jrec,light - Jrec,dark)) / Jgen, is
+// clamped into [0, 1] within 0.01 of it and an internal error beyond.
+TEST(SkinSolverSolve, CouplingPointCollectionEfficiencyIsCheckedAndClamped) {
+  struct Case {
+    double darkRecombination;  // A/cm2, under 1 A/cm2 of generation and 0.5 A/cm2 of light recombination
+    double ce;
+    const char* error;
+  };
+  const Case cases[] = {
+      {0.2, 0.7, ""},
+      {0.505, 1.0, ""},   // 1.005, clamped
+      {-0.505, 0.0, ""},  // -0.005, clamped
+      {0.52, 1.02, "internal: non-sensible collection efficiency during full coupling, please report bug"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.darkRecombination);
+    SettingsClass s;
+    ScriptedSkin skin(s);
+    skin.totalGeneration = 1.0;
+    skin.script = {{false, 0.0, 0.1, 0.5}, {false, 0.0, 0.1, c.darkRecombination}};
+    const ErrorClass status = skin.SolveCouplingPoint();
+    EXPECT_EQ(FirstError(status), c.error);
+    EXPECT_NEAR(skin.collectionEfficiency, c.ce, 1e-12);
+    // The dark solve starts afresh, and the generation is back.
+    EXPECT_EQ(skin.freshStarts.back(), true);
+    EXPECT_EQ(skin.totalGeneration, 1.0);
+  }
 }
 
 // A created skin of the given uniform layer.
