@@ -113,6 +113,13 @@ TEST(SkinSolutionTypes, SweepGridAndRecords) {
       EXPECT_NEAR(record.qfpSplit, c.grid[c.grid.size() - 1 - r / 6], 1e-12);
       EXPECT_EQ(record.collectionEfficiency, 1.0);  // no generation
     }
+    // The series follow the grid into ascending order; the records keep theirs, so the series of
+    // the smallest splitting holds the points solved last.
+    const std::size_t last = skin.lumpedRecords.size() - 6;
+    for (std::size_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(skin.sweepSeries.front()[k].deltaVSkin, skin.lumpedRecords[last + k].deltaVSkin);
+      EXPECT_EQ(skin.sweepSeries.back()[k].deltaVSkin, skin.lumpedRecords[k].deltaVSkin);
+    }
     // The first point of each splitting carries the target, its last the 100 mA/cm2 (both
     // within the sweep's search tolerance of 1 mA/cm2).
     EXPECT_NEAR(skin.lumpedRecords[0].jTerm, 0.001, 1e-3);
