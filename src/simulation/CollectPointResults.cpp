@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/NotAvailableYet.h"
 #include "device/ElectricalModelSettings.h"
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
@@ -15,12 +14,6 @@
 #include "simulation/PointResultsByType.h"
 
 namespace {
-
-// The skin solver collects the results of the skin solution types itself; until it can, the
-// collection of such a point stops here.
-ErrorClass CollectSkinResults(SkinSolverClass& /*skin*/, ResultsClass& /*record*/) {
-  return NotAvailableYet("SkinSolverClass::CollectResults");
-}
 
 void SetEntry(ScalarMap& map, const std::string& name, const double value, const std::string& unit) {
   ScalarEntry& entry = map[name];
@@ -198,7 +191,7 @@ ErrorClass CollectPointResults(DomainClass& domain, ResultsClass& record, std::o
   SetEntry(record.scalars, "MeshSize", static_cast<double>(domain.meshSize), " ");
 
   if (s.solutionType >= SolverSettings::kSkinSinglePoint && s.solutionType <= SolverSettings::kSkinQECurve) {
-    status.Merge(CollectSkinResults(domain.skinDomain, record));
+    status.Merge(domain.skinDomain.CollectResults(record));
   } else {
     status.Merge(AddSolutionTypeResults(domain, record, console));
   }

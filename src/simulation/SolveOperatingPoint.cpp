@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
-#include "core/NotAvailableYet.h"
 #include "core/PhysicalConstants.h"
 #include "core/WallClockTime.h"
 #include "device/OpticalSettings.h"
@@ -304,9 +304,10 @@ ErrorClass DomainClass::SolveOperatingPoint() {
 
   if (qeMode) {
     SetQEGenerationOnMesh(*this);
-    if (settings->multiscaleSkin && !skinSolverList.empty()) {
-      status.Merge(NotAvailableYet("SkinSolverClass::UpdateCollectionEfficiency"));
-      return status;
+    if (settings->multiscaleSkin) {
+      for (const std::unique_ptr<SkinSolverClass>& skinSolver : skinSolverList) {
+        if (Failed(status, skinSolver->UpdateCollectionEfficiency())) return status;
+      }
     }
   }
 

@@ -254,7 +254,9 @@ TEST(DomainClassMeshing, SkinDeviceFeatureIndicesAreChecked) {
     int metal;
     const char* error;
   };
-  const char* const pending = "internal: SkinSolverClass::Create is not available yet";
+  // The settings name two skin features but hold no feature records: the skin solver refuses
+  // to mesh what the settings do not describe.
+  const char* const pending = "internal: a SkinSolver needs the index of a skin feature of the settings";
   const Case cases[] = {
       {2, 1, 1, pending},  // the largest indices are accepted
       {2, 0, 0, pending},  // no contact, no metal

@@ -563,11 +563,29 @@ TEST(CollectPointResults, SummaryLinePrintsInASweepAndAFailedCallStopsTheCollect
   EXPECT_EQ(light.results.scalars.at("MeshSize").value, 42.0);
   EXPECT_TRUE(light.results.isCollected);
 
-  SolvedPoint skin(Codes::kSkinSinglePoint);
-  skin.s.bulkCarrierTransport = Models::kFullSemicon;
-  const ErrorClass failed = CollectPointResults(skin.domain, skin.results, skin.console);
+  // A quasi-neutral point whose mesh is not a bulk mesh has no bulk scalars: the collection
+  // stops there and the record is not marked collected.
+  SolvedPoint broken(Codes::kLightJV);
+  broken.domain.multiDomain = true;  // and no sub-domain meshes
+  const ErrorClass failed = CollectPointResults(broken.domain, broken.results, broken.console);
   ASSERT_TRUE(failed.hasErrors);
-  EXPECT_FALSE(skin.results.isCollected);
+  EXPECT_EQ(failed.errors.front(), "internal: the bulk scalars need the bulk mesh of a quasi-neutral bulk");
+  EXPECT_FALSE(broken.results.isCollected);
+}
+
+// The skin solution types are collected by the skin solver, not by the per-type entries of a
+// device: a skin solver that solved nothing adds no entry, and no JV figure appears.
+TEST(CollectPointResults, SkinTypesAreCollectedByTheSkinSolver) {
+  for (const int code : {Codes::kSkinSinglePoint, Codes::kSkinQFPsplitJtermVariation, Codes::kSkinQECurve}) {
+    SCOPED_TRACE(code);
+    SolvedPoint skin(code);
+    skin.s.bulkCarrierTransport = Models::kFullSemicon;
+    const ErrorClass status = CollectPointResults(skin.domain, skin.results, skin.console);
+    ASSERT_FALSE(status.hasErrors) << status.errors.front();
+    EXPECT_TRUE(skin.results.isCollected);
+    EXPECT_FALSE(skin.HasScalar("Voc"));
+    EXPECT_TRUE(skin.results.curves.empty());
+  }
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ std::string Pending(const std::string& operation) {
   return "internal: " + operation + " is not available yet";
 }
 
+// The bare point's embedded skin solver was never created: the skin types reach it and stop.
+const char* const kSkinNotCreated = "internal: simulating a SkinSolver not created";
+
 // The checks where the built operations stop on the bare point: it has no generation and a
 // temperature of zero.
 std::string NoGeneration(const std::string& what) {
@@ -206,20 +209,10 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        {"Simulating the resistance of an ohmic test structure ..."},
        "",
        true},
-      {"skin single point", Codes::kSkinSinglePoint, 0, {}, Pending("SkinSolverClass::Simulate"), false},
-      {"skin Jterm variation",
-       Codes::kSkinQFPsplitJtermVariation,
-       0,
-       {},
-       Pending("SkinSolverClass::Simulate"),
-       false},
-      {"skin QFPsplit variation",
-       Codes::kSkinQFPsplitVariation,
-       0,
-       {},
-       Pending("SkinSolverClass::Simulate"),
-       false},
-      {"skin QE", Codes::kSkinQECurve, 0, {}, Pending("SkinSolverClass::Simulate"), false},
+      {"skin single point", Codes::kSkinSinglePoint, 0, {}, kSkinNotCreated, false},
+      {"skin Jterm variation", Codes::kSkinQFPsplitJtermVariation, 0, {}, kSkinNotCreated, false},
+      {"skin QFPsplit variation", Codes::kSkinQFPsplitVariation, 0, {}, kSkinNotCreated, false},
+      {"skin QE", Codes::kSkinQECurve, 0, {}, kSkinNotCreated, false},
       {"skin optical", Codes::kSkinOptical, 0, {}, "", true},
       {"code 8", 8, 0, {}, "", true},
       {"code 10", 10, 0, {}, "", true},

@@ -32,11 +32,8 @@ inline std::string WriteSettingsFile(const std::string& name, const std::vector<
   return path;
 }
 
-// Reads the example with `extra` into `settings` and sets the context's sweep sizes from it.
-inline void ReadExample(SettingsClass& settings, RunContext& context, const std::vector<std::string>& extra) {
-  // CTest runs tests side by side: each reads a file of its own.
-  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string path = WriteSettingsFile("sweep_" + test + ".m", extra);
+// Reads the settings file at `path` into `settings` as a run on one process does.
+inline void ReadSettingsFile(SettingsClass& settings, const std::string& path) {
   const std::string assignment = "settingsfile='" + path + "'";
   const char* argv[] = {"kelvor3", assignment.c_str()};
   settings.processIndex = 0;
@@ -45,6 +42,14 @@ inline void ReadExample(SettingsClass& settings, RunContext& context, const std:
   ASSERT_FALSE(status.hasErrors) << status.errors.front();
   status = settings.ReadSettings(2, argv);
   ASSERT_FALSE(status.hasErrors) << status.errors.front();
+}
+
+// Reads the example with `extra` into `settings` and sets the context's sweep sizes from it.
+inline void ReadExample(SettingsClass& settings, RunContext& context, const std::vector<std::string>& extra) {
+  // CTest runs tests side by side: each reads a file of its own.
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string path = WriteSettingsFile("sweep_" + test + ".m", extra);
+  ASSERT_NO_FATAL_FAILURE(ReadSettingsFile(settings, path));
   context.groupASize = settings.sweepValueCount[0];
   context.groupBSize = settings.sweepValueCount[1];
   context.sweepPointCount = context.groupASize * context.groupBSize;
