@@ -422,6 +422,14 @@ class SettingsClass {
   // per sub-domain (index = the mesh's domain index); a non-zero offset makes that side of the
   // sub-domain an inner side. Filled by the multi-domain syntaxes, empty otherwise.
   std::array<std::vector<double>, 6> domainSideOffsets;
+  // The sub-domains themselves, index = the mesh's domain index: how many, their names in the
+  // results, and each one's share of the cell area (the shares sum to 1), by which the result
+  // collection weighs its currents and losses. The edge loss compares every sub-domain with the
+  // reference sub-domain; -1 means none.
+  std::int32_t subDomainCount = 0;
+  std::vector<std::string> subDomainNames;
+  std::vector<double> subDomainWeights;
+  std::int32_t edgeLossReferenceDomain = -1;
 
   // Life-cycle flags.
   bool featuresAllocated = false;  // the feature arrays of the current translation exist

@@ -32,10 +32,11 @@ TEST(TranslateSyntax, EveryListedSyntaxReachesItsHandlerAndNoOtherIsAccepted) {
        "the 'conventional / PERC unit cell' syntax is deprecated and will be removed soon; use the 'front "
        "and rear "
        "contact unit cell' syntax instead"},
-      {"front and rear contact unit cell",
-       "internal: the front and rear contact cell syntax is not available yet", ""},
-      {"front and rear contact full cell",
-       "internal: the front and rear contact cell syntax is not available yet", ""},
+      // The front and rear contact cells start with the front polarity.
+      {"front and rear contact unit cell", "setting for required parameter 'FrontMetalPolarity' not found",
+       ""},
+      {"front and rear contact full cell", "setting for required parameter 'FrontMetalPolarity' not found",
+       ""},
       {"L-shaped FRC", "internal: the L-shaped FRC syntax is not available yet", ""},
       {"1D detailed homojunction cell",
        "internal: the 1D detailed homojunction cell syntax is not available yet", ""},
