@@ -217,7 +217,9 @@ ErrorClass ReadShinglesAndBusbarNumber(SettingsClass& s, FrcCellValues& cell) {
     cell.busbarPitch = 1.0;
     if (Failed(status, s.GetDoubleRecommended("EdgeDistanceBusbar", cell.edgeDistanceBusbar, 0.0, 5000.0)))
       return status;
-    status.Merge(s.GetDoubleRecommended("CellOverlap", cell.cellOverlap, 0.0, 5000.0));
+    if (Failed(status, s.GetDoubleRecommended("CellOverlap", cell.cellOverlap, 0.0, 5000.0))) return status;
+    // The neighbour must leave some of the cell lit.
+    if (!(cell.cellOverlap < cell.cellSizeY)) status.AddError("CellOverlap must be less than CellSizeY");
     return status;
   }
   if (!cell.fullCell) return status;
@@ -299,6 +301,12 @@ ErrorClass ReadFullCellRows(const SettingsClass& s, const FrcCellValues& cell, F
   if (side.contactShape == "dot") {
     side.contactLength = side.contactWidth;
   } else if (Failed(status, ReadPositive(s, side.name + "ContactLength", 10.0, 1000.0, side.contactLength))) {
+    return status;
+  }
+  if (side.contactLength > available) {
+    const std::string key = side.name + (side.contactShape == "dot" ? "ContactWidth" : "ContactLength");
+    status.AddError(key +
+                    " is longer than the part of CellSizeY left for the contacts by the edge distances");
     return status;
   }
   if (Failed(status, ReadCount(s, side.name + "ContactNumberY", 3.0, 1000.0, side.rowCount))) return status;

@@ -46,6 +46,7 @@ TEST(TranslateSyntax, EveryListedSyntaxReachesItsHandlerAndNoOtherIsAccepted) {
       {"GENERIC", "Syntax 'GENERIC' not supported", ""},
       {"l-shaped FRC", "Syntax 'l-shaped FRC' not supported", ""},
       {"Near-surface skin", "Syntax 'Near-surface skin' not supported", ""},
+      {"Front and rear contact unit cell", "Syntax 'Front and rear contact unit cell' not supported", ""},
       {"Conventional / PERC unit cell", "Syntax 'Conventional / PERC unit cell' not supported", ""},
       {"generic ", "Syntax 'generic ' not supported", ""},
       {"", "Syntax '' not supported", ""},
