@@ -216,6 +216,17 @@ TEST(FrcCellKeys, GeneratedKeysReplaceTheUsersWithoutAWarning) {
   EXPECT_TRUE(s.settings.at("Domain.Wz").given);
 }
 
+TEST(FrcCellKeys, AnErrorLeavesTheLinesWrittenBeforeIt) {
+  SettingsClass s;
+  const ErrorClass status = Translate(
+      s, UnitCell({"CellThickness = 160;", "FrontContactShape = 'dot';", "FrontContactSpacing = 400;",
+                   "RearContactShape = 'dash';", "RearContactLength = 100;", "RearContactSpacing = 500;"}));
+  ASSERT_TRUE(status.hasErrors);
+  EXPECT_EQ(Entry(s, "Domain.Wz"), " 160.000000");
+  EXPECT_EQ(Entry(s, "Domain.Dimensions"), " 3");
+  EXPECT_EQ(Entry(s, "Domain.Wy"), "<none>");
+}
+
 TEST(FrcCellKeys, DeprecatedSharedKeysServeBothSidesAndWarn) {
   SettingsClass s;
   const ErrorClass status = Translate(
