@@ -32,10 +32,11 @@ TEST(TranslateSyntax, EveryListedSyntaxReachesItsHandlerAndNoOtherIsAccepted) {
        "the 'conventional / PERC unit cell' syntax is deprecated and will be removed soon; use the 'front "
        "and rear "
        "contact unit cell' syntax instead"},
-      {"front and rear contact unit cell",
-       "internal: the front and rear contact cell syntax is not available yet", ""},
-      {"front and rear contact full cell",
-       "internal: the front and rear contact cell syntax is not available yet", ""},
+      // The front and rear contact cells start with the front polarity.
+      {"front and rear contact unit cell", "setting for required parameter 'FrontMetalPolarity' not found",
+       ""},
+      {"front and rear contact full cell", "setting for required parameter 'FrontMetalPolarity' not found",
+       ""},
       {"L-shaped FRC", "internal: the L-shaped FRC syntax is not available yet", ""},
       {"1D detailed homojunction cell",
        "internal: the 1D detailed homojunction cell syntax is not available yet", ""},
@@ -45,6 +46,7 @@ TEST(TranslateSyntax, EveryListedSyntaxReachesItsHandlerAndNoOtherIsAccepted) {
       {"GENERIC", "Syntax 'GENERIC' not supported", ""},
       {"l-shaped FRC", "Syntax 'l-shaped FRC' not supported", ""},
       {"Near-surface skin", "Syntax 'Near-surface skin' not supported", ""},
+      {"Front and rear contact unit cell", "Syntax 'Front and rear contact unit cell' not supported", ""},
       {"Conventional / PERC unit cell", "Syntax 'Conventional / PERC unit cell' not supported", ""},
       {"generic ", "Syntax 'generic ' not supported", ""},
       {"", "Syntax '' not supported", ""},
