@@ -422,6 +422,15 @@ class SettingsClass {
   // per sub-domain (index = the mesh's domain index); a non-zero offset makes that side of the
   // sub-domain an inner side. Filled by the multi-domain syntaxes, empty otherwise.
   std::array<std::vector<double>, 6> domainSideOffsets;
+  // The rest of the sub-domain table, filled by the same syntaxes: the number of sub-domains,
+  // one name (its group name in the results file) and one area weight (its share of the cell
+  // area; the weights sum to 1) per sub-domain, and the index of the sub-domain whose power
+  // curve is the reference of the edge loss, -1 when there is none. The meshing and the results
+  // writer check the table before they use it (CheckSubDomainTable).
+  std::int32_t subDomainCount = 0;
+  std::vector<std::string> subDomainNames;
+  std::vector<double> subDomainWeights;
+  std::int32_t edgeLossReferenceDomain = -1;
 
   // Life-cycle flags.
   bool featuresAllocated = false;  // the feature arrays of the current translation exist
