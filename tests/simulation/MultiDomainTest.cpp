@@ -60,7 +60,8 @@ void SetTable(SettingsClass& s, const std::vector<SubDomain>& rows, int referenc
 // A wide sub-domain (the whole cross-section) and a narrow one (its western half).
 const std::vector<SubDomain> kWideAndNarrow = {{"wide", 0.75, 0.0}, {"narrow", 0.25, 250.0}};
 
-// The example on a coarse mesh, as a single operating point, meshed into `domain`.
+// A shipped example (by default the 2-D cross-section) on a coarse mesh, as a single operating
+// point, meshed into `domain`.
 struct Device {
   Device() = default;
   Device(const Device&) = delete;
@@ -68,7 +69,7 @@ struct Device {
   ~Device() { domain.Destroy(); }
 
   // Reads the example with the test's lines; false (the test failed) when it cannot be read.
-  bool Read(const std::vector<std::string>& extra = {}) {
+  bool Read(const std::vector<std::string>& extra = {}, const std::string& example = "LocalRearContact2D") {
     std::vector<std::string> lines = {
         "Bulk.Mesh.Quality = 'coarse';",          "Solver.SolutionType = 'single JV-point';",
         "Solver.SingleJVPoint.Type = 'Vintern';", "Solver.SingleJVPoint.Vintern = 0.6;",
@@ -76,7 +77,7 @@ struct Device {
     };
     lines.insert(lines.end(), extra.begin(), extra.end());
     RunContext context;
-    ReadExample(s, context, lines, "LocalRearContact2D");
+    ReadExample(s, context, lines, example);
     return !::testing::Test::HasFatalFailure();
   }
   // Meshes the device; false (the test failed) when the meshing reports an error.
@@ -144,6 +145,80 @@ TEST(MultiDomainMeshing, EverySubDomainIsMeshedWithItsWeightAndTheMeshSizeIsThei
   ASSERT_TRUE(narrow.Read({"Domain.Wx = 250;"}));
   ASSERT_TRUE(narrow.Mesh());
   EXPECT_EQ(d.domainMeshes[1]->nodeCount, narrow.domain.meshSize);
+}
+
+TEST(MultiDomainMeshing, TheCloudPreparationCountsTheSubDomainNodesAndCreatesNothingElse) {
+  Device full;
+  ASSERT_TRUE(full.Read());
+  SetTable(full.s, kWideAndNarrow);
+  ASSERT_TRUE(full.Mesh());
+  Device counted;
+  ASSERT_TRUE(counted.Read());
+  SetTable(counted.s, kWideAndNarrow);
+  counted.s.cloudPreparation = true;
+  ASSERT_TRUE(counted.Mesh());
+  EXPECT_EQ(counted.domain.meshSize, full.domain.meshSize);
+  EXPECT_EQ(counted.domain.domainMeshes.size(), 2u);
+  EXPECT_TRUE(counted.domain.domainSolvers.empty());
+  EXPECT_TRUE(counted.domain.domainGenerationOptics.empty());
+  counted.domain.Destroy();
+  EXPECT_TRUE(counted.domain.domainMeshes.empty());
+  EXPECT_EQ(counted.domain.mainMesh, nullptr);
+}
+
+TEST(MultiDomainMeshing, ThreeDimensionalSubDomainsSpanTheDomainLessTheirInsetsInXAndY) {
+  // The shipped 3-D unit cell (200 x 200 um, a front finger along Y at the west edge with its
+  // terminal at the north end, a rear point contact in the middle) cut like the full cell's
+  // three sub-domains: the whole cell, one without its eastern and southern strips, one
+  // without its eastern strip only. Insets in um: west, east, south, north.
+  struct Cut {
+    const char* name;
+    double weight;
+    double west, east, south, north;
+  };
+  const Cut cuts[] = {{"inner_domain", 0.5, 0, 0, 0, 0},
+                      {"edge_domain_1", 0.3, 0, 50, 60, 0},
+                      {"edge_domain_2", 0.2, 0, 60, 0, 0}};
+  constexpr double kSide = 200.0;  // um, Domain.Wx and Domain.Wy
+  Device device;
+  ASSERT_TRUE(device.Read({}, "PointContacts3D"));
+  SettingsClass& s = device.s;
+  s.multiDomain = true;
+  s.subDomainCount = 3;
+  s.subDomainNames.clear();
+  s.subDomainWeights.clear();
+  for (std::vector<double>& insets : s.domainSideOffsets) insets.assign(3, 0.0);
+  for (std::size_t i = 0; i < 3; ++i) {
+    s.subDomainNames.push_back(cuts[i].name);
+    s.subDomainWeights.push_back(cuts[i].weight);
+    s.domainSideOffsets[FeatureGeometry::kWest][i] = cuts[i].west * kUm;
+    s.domainSideOffsets[FeatureGeometry::kEast][i] = cuts[i].east * kUm;
+    s.domainSideOffsets[FeatureGeometry::kSouth][i] = cuts[i].south * kUm;
+    s.domainSideOffsets[FeatureGeometry::kNorth][i] = cuts[i].north * kUm;
+  }
+  s.edgeLossReferenceDomain = 0;
+  ASSERT_TRUE(device.Mesh());
+  const DomainClass& d = device.domain;
+  ASSERT_EQ(d.domainMeshes.size(), 3u);
+  std::int32_t nodes = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cuts[i].name);
+    const BulkMeshClass& mesh = *d.domainMeshes[i];
+    // The mesh's second axis runs along Domain.Wx, its third along Domain.Wy, in the device's
+    // coordinates.
+    ASSERT_FALSE(mesh.yFace.empty());
+    ASSERT_FALSE(mesh.zFace.empty());
+    EXPECT_NEAR(mesh.yFace.front(), cuts[i].west * kUm, 1e-12);
+    EXPECT_NEAR(mesh.yFace.back(), (kSide - cuts[i].east) * kUm, 1e-12);
+    EXPECT_NEAR(mesh.zFace.front(), cuts[i].south * kUm, 1e-12);
+    EXPECT_NEAR(mesh.zFace.back(), (kSide - cuts[i].north) * kUm, 1e-12);
+    EXPECT_NEAR(mesh.cellArea,
+                (kSide - cuts[i].west - cuts[i].east) * (kSide - cuts[i].south - cuts[i].north) * kUm * kUm,
+                1e-15);
+    nodes += mesh.nodeCount;
+  }
+  EXPECT_EQ(d.meshSize, nodes);
+  EXPECT_NEAR(d.cellArea, kSide * kSide * kUm * kUm, 1e-15);
 }
 
 TEST(MultiDomainMeshing, BadSubDomainTablesAreRefusedByTheMeshingAndTheResultsWriter) {
@@ -345,23 +420,29 @@ TEST(EdgeLoss, OfTheMaximumPowerPointIsWhatTheEdgesCostAgainstTheReferenceSubDom
 
 namespace {
 
+// The road of one sweep point through the results writer, as the start-up and the sweep driver
+// take it: the writer initialised, the device meshed and solved, its results collected and
+// saved. The status of the first step that failed.
+ErrorClass SolveAndSave(Device& device, PostProcessingClass& writer) {
+  writer.saveAfterEachPoint = true;
+  ErrorClass status = writer.Initialize(device.s);
+  if (status.hasErrors) return status;
+  status = device.domain.MeshDomain(device.s);
+  if (!status.hasErrors) status = InitializeSolver(device.domain);
+  if (!status.hasErrors) status = SolveSolutionType(device.domain);
+  std::ostringstream console;
+  if (!status.hasErrors) status = CollectPointResults(device.domain, writer.Record(), console);
+  if (!status.hasErrors) status = writer.SaveSweepPoint(writer.Record());
+  return status;
+}
+
 TEST(MultiDomainResults, TheSubDomainsTheirWeightsAndTheirOwnTablesAreInTheResultsFile) {
   Device multi;
   ASSERT_TRUE(multi.Read());
   SetTable(multi.s, kWideAndNarrow, 0);
   PostProcessingClass writer;
-  writer.saveAfterEachPoint = true;
   writer.spatialRequested = true;
-  ErrorClass status = writer.Initialize(multi.s);
-  ASSERT_FALSE(status.hasErrors) << FirstError(status);
-  ASSERT_TRUE(multi.Mesh());
-  ASSERT_TRUE(multi.Prepared());
-  status = SolveSolutionType(multi.domain);
-  ASSERT_FALSE(status.hasErrors) << FirstError(status);
-  std::ostringstream console;
-  status = CollectPointResults(multi.domain, writer.Record(), console);
-  ASSERT_FALSE(status.hasErrors) << FirstError(status);
-  status = writer.SaveSweepPoint(writer.Record());
+  ErrorClass status = SolveAndSave(multi, writer);
   ASSERT_FALSE(status.hasErrors) << FirstError(status);
 
   ResultsFileReader file(writer.FileName());
@@ -409,6 +490,47 @@ TEST(MultiDomainResults, TheSubDomainsTheirWeightsAndTheirOwnTablesAreInTheResul
   // The spreadsheet of the run reads the device's entries back.
   status = writer.WriteXlsResults(multi.s);
   EXPECT_FALSE(status.hasErrors) << FirstError(status);
+}
+
+TEST(MultiDomainResults, WithoutSpatialOutputTheSubDomainTablesAreWrittenAlone) {
+  Device multi;
+  ASSERT_TRUE(multi.Read());
+  SetTable(multi.s, kWideAndNarrow);
+  PostProcessingClass writer;
+  writer.spatialRequested = false;
+  const ErrorClass status = SolveAndSave(multi, writer);
+  ASSERT_FALSE(status.hasErrors) << FirstError(status);
+  ResultsFileReader file(writer.FileName());
+  ASSERT_TRUE(file.Valid());
+  EXPECT_FALSE(file.Exists("/Spatial"));
+  EXPECT_EQ(file.IntAttribute("/SubDomains", "EdgeLossReferenceDomain"), -1);
+  for (const SubDomain& row : kWideAndNarrow) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(file.Doubles("/SubDomains/" + row.name + "/CLA/Jgen").size(), 1u);
+    EXPECT_TRUE(file.Exists("/SubDomains/" + row.name + "/FELA"));
+  }
+  const std::vector<double> meshSize = file.Doubles("/Scalars/MeshSize");
+  ASSERT_EQ(meshSize.size(), 1u);
+  EXPECT_EQ(meshSize[0], multi.domain.meshSize);
+  // Without a reference sub-domain there is no edge loss to report.
+  EXPECT_FALSE(file.Exists("/Scalars/EdgeLoss"));
+}
+
+TEST(MultiDomainResults, TheMaximumPowerPointReportsTheEdgeLoss) {
+  Device multi;
+  ASSERT_TRUE(multi.Read({"Solver.SingleJVPoint.Type = 'MPP';"}));
+  SetTable(multi.s, kWideAndNarrow, 0);
+  PostProcessingClass writer;
+  const ErrorClass status = SolveAndSave(multi, writer);
+  ASSERT_FALSE(status.hasErrors) << FirstError(status);
+  ResultsFileReader file(writer.FileName());
+  ASSERT_TRUE(file.Valid());
+  const std::vector<double> edgeLoss = file.Doubles("/Scalars/EdgeLoss");
+  ASSERT_EQ(edgeLoss.size(), 1u);
+  EXPECT_EQ(file.Unit("/Scalars/EdgeLoss"), "mW/cm2");
+  EXPECT_NEAR(edgeLoss[0], 1000.0 * multi.domain.edgeLoss, 1e-12);
+  // The narrow half is the worse cell: the edges cost power.
+  EXPECT_GT(edgeLoss[0], 0.0);
 }
 
 }  // namespace
