@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "model/BulkMeshClass.h"
-#include "model/SubDomainTable.h"
 #include "output/PostProcessingClass.h"
 #include "output/ResultsFileReader.h"
 #include "settings/FeatureGeometry.h"
@@ -103,7 +102,7 @@ struct Device {
   }
   // A whole device: read, meshed and solved at `vintern`.
   bool Solved(const std::vector<std::string>& extra, double vintern) {
-    return Read(extra) && Mesh() && SolveAt(vintern);
+    return Read(extra) && Mesh() && Prepared() && SolveAt(vintern);
   }
 
   SettingsClass s;
@@ -297,6 +296,7 @@ TEST(MultiDomainPhysics, IdenticalSubDomainsGiveTheSingleDomainDevice) {
     ASSERT_TRUE(multi.Read());
     SetTable(multi.s, {{"first", w, 0.0}, {"second", 1.0 - w, 0.0}});
     ASSERT_TRUE(multi.Mesh());
+    ASSERT_TRUE(multi.Prepared());
     ASSERT_TRUE(multi.SolveAt(kVintern));
     const DomainClass& a = single.domain;
     const DomainClass& b = multi.domain;
@@ -323,6 +323,7 @@ TEST(MultiDomainPhysics, TheTerminalCurrentIsTheWeightedSumOfTheSubDomainCurrent
   ASSERT_TRUE(multi.Read());
   SetTable(multi.s, kWideAndNarrow);
   ASSERT_TRUE(multi.Mesh());
+  ASSERT_TRUE(multi.Prepared());
   ASSERT_TRUE(multi.SolveAt(kVintern));
   const double w0 = kWideAndNarrow[0].weight;
   const double w1 = kWideAndNarrow[1].weight;
@@ -390,30 +391,41 @@ TEST(EdgeLoss, IsTheReferenceSubDomainsMaximumPowerLessTheDevicesAndNeedsItsCurv
   }
 }
 
-TEST(EdgeLoss, OfTheMaximumPowerPointIsWhatTheEdgesCostAgainstTheReferenceSubDomain) {
-  // The reference sub-domain alone: the whole cross-section as a single device.
-  Device wide;
-  ASSERT_TRUE(wide.Read());
-  ASSERT_TRUE(wide.Mesh());
-  ASSERT_TRUE(wide.Prepared());
-  const ErrorClass single = FindMPP(wide.domain);
-  ASSERT_FALSE(single.hasErrors) << FirstError(single);
+TEST(EdgeLoss, IsWhatTheEdgesCostAgainstTheReferenceSubDomainAtTheMaximumPowerPoint) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the maximum-power point", {"Solver.SingleJVPoint.Type = 'MPP';"}},
+      {"the light JV-curve", {"Solver.SolutionType = 'light JV-curve';"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // The reference sub-domain alone: the whole cross-section as a single device.
+    Device wide;
+    ASSERT_TRUE(wide.Read(c.lines));
+    ASSERT_TRUE(wide.Mesh());
+    ASSERT_TRUE(wide.Prepared());
+    ErrorClass status = SolveSolutionType(wide.domain);
+    ASSERT_FALSE(status.hasErrors) << FirstError(status);
 
-  Device multi;
-  ASSERT_TRUE(multi.Read());
-  SetTable(multi.s, kWideAndNarrow, 0);
-  ASSERT_TRUE(multi.Mesh());
-  ASSERT_TRUE(multi.Prepared());
-  const ErrorClass status = FindMPP(multi.domain);
-  ASSERT_FALSE(status.hasErrors) << FirstError(status);
-  // One reference power per solved point.
-  EXPECT_EQ(multi.domain.referencePowerCurve.size(), multi.domain.vinternCurve.size());
-  const double expected = wide.domain.pmax - multi.domain.pmax;
-  // The narrow half is the worse cell (about 0.3 mW/cm2 of 23 here), so the edges cost power.
-  EXPECT_GT(expected, 0.005 * wide.domain.pmax);
-  // Both maxima are found to 1e-4 of the power: the device's by its search, the reference's on
-  // the spline through the device's search points.
-  EXPECT_NEAR(multi.domain.edgeLoss, expected, 1e-4 * wide.domain.pmax);
+    Device multi;
+    ASSERT_TRUE(multi.Read(c.lines));
+    SetTable(multi.s, kWideAndNarrow, 0);
+    ASSERT_TRUE(multi.Mesh());
+    ASSERT_TRUE(multi.Prepared());
+    status = SolveSolutionType(multi.domain);
+    ASSERT_FALSE(status.hasErrors) << FirstError(status);
+    // One reference power per solved point.
+    EXPECT_EQ(multi.domain.referencePowerCurve.size(), multi.domain.vinternCurve.size());
+    const double expected = wide.domain.pmax - multi.domain.pmax;
+    // The narrow half is the worse cell (about 0.3 mW/cm2 of 23 here), so the edges cost power.
+    EXPECT_GT(expected, 0.005 * wide.domain.pmax);
+    // Both maxima are found to 1e-4 of the power: the device's by its search, the reference's
+    // on the spline through the device's points.
+    EXPECT_NEAR(multi.domain.edgeLoss, expected, 1e-4 * wide.domain.pmax);
+  }
 }
 
 }  // namespace
@@ -531,6 +543,40 @@ TEST(MultiDomainResults, TheMaximumPowerPointReportsTheEdgeLoss) {
   EXPECT_NEAR(edgeLoss[0], 1000.0 * multi.domain.edgeLoss, 1e-12);
   // The narrow half is the worse cell: the edges cost power.
   EXPECT_GT(edgeLoss[0], 0.0);
+}
+
+TEST(MultiDomainResults, ASweepPointWithOtherSubDomainsThanTheResultsFileIsRefused) {
+  struct Case {
+    const char* why;
+    bool recordMultiDomain;
+    int recordDomains;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a single-domain results file", false, 0,
+       "the sub-domains of a multi-domain device must be the same at every sweep point: this point has 2, "
+       "the "
+       "results file 0 (do not sweep settings that change FullCellDomainType or the shingles)"},
+      {"three sub-domains in the results file", true, 3,
+       "the sub-domains of a multi-domain device must be the same at every sweep point: this point has 2, "
+       "the "
+       "results file 3 (do not sweep settings that change FullCellDomainType or the shingles)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Device multi;
+    ASSERT_TRUE(multi.Read());
+    SetTable(multi.s, kWideAndNarrow);
+    ASSERT_TRUE(multi.Mesh());
+    ResultsClass record;
+    record.isMultiDomain = c.recordMultiDomain;
+    record.domainCount = c.recordDomains;
+    std::ostringstream console;
+    const ErrorClass status = CollectPointResults(multi.domain, record, console);
+    ASSERT_EQ(status.errors.size(), 1u);
+    EXPECT_EQ(status.errors.front(), c.error);
+    EXPECT_FALSE(record.isCollected);
+  }
 }
 
 }  // namespace
