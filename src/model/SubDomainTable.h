@@ -10,12 +10,12 @@ class SettingsClass;
 // `subDomainNames`, `subDomainWeights`, `domainSideOffsets`, `edgeLossReferenceDomain`), as the
 // meshing and the results writer read it.
 //
-// Checks the table before it is used: a table whose lists do not match its count, whose weights
-// do not sum to 1, whose names can not name results groups (empty, repeated, holding "/") or
-// whose reference index names no sub-domain is an internal error of the syntax that wrote it; a negative
-// weight or a sub-domain without extent along some axis (insets that meet or cross, as a too wide edge
-// distance gives) is refused with an error that names the sub-domain. Nothing is checked unless the settings'
-// multi-domain flag is set.
+// Checks the table before it is used. A table whose lists do not match its count, whose
+// weights do not sum to 1, whose names can not name results groups (empty, repeated, holding
+// "/") or whose reference index names no sub-domain is an internal error of the syntax that
+// wrote it. A negative weight, or a sub-domain without extent along some axis (insets that meet
+// or cross, as a too wide edge distance gives), is refused with an error that names the
+// sub-domain. Nothing is checked unless the settings' multi-domain flag is set.
 ErrorClass CheckSubDomainTable(const SettingsClass& settings);
 
 // The lateral area (cm2) of the whole device: Domain.Wx times Domain.Wy, with 1 cm along a

@@ -12,12 +12,12 @@
 
 class SettingsClass;
 
-// "/PointStatus": one int per sweep point, [nB][nA] like the scalar datasets, with this text as
-// its attribute "Legend". A point that never got so far keeps the fill value 0.
 // The group of a multi-domain run's sub-domains: per sub-domain a group named after it with its
 // weight and, per point, its own "Scalars", "FELA" and "CLA" tables in the form of the device's.
 inline constexpr const char* kSubDomainGroup = "/SubDomains";
 
+// "/PointStatus": one int per sweep point, [nB][nA] like the scalar datasets, with this text as
+// its attribute "Legend". A point that never got so far keeps the fill value 0.
 inline constexpr const char* kPointStatusLegend =
     "1: the point's results are saved; -1: its solution failed (see the attribute Error of its curve "
     "group); 0: not computed";

@@ -187,11 +187,10 @@ ErrorClass CollectPointResults(DomainClass& domain, ResultsClass& record, std::o
   const std::size_t recordDomains = record.isMultiDomain ? static_cast<std::size_t>(record.domainCount) : 0;
   const std::size_t pointDomains = domain.multiDomain ? domain.domainMeshes.size() : 0;
   if (record.isMultiDomain != domain.multiDomain || recordDomains != pointDomains) {
-    status.AddError(
-        "the sub-domains of a multi-domain device must be the same at every sweep point: this point "
-        "has " +
-        std::to_string(pointDomains) + ", the results file " + std::to_string(recordDomains) +
-        " (do not sweep settings that change FullCellDomainType or the shingles)");
+    const std::string counts = "this point has " + std::to_string(pointDomains) + ", the results file " +
+                               std::to_string(recordDomains);
+    status.AddError("the sub-domains of a multi-domain device must be the same at every sweep point: " +
+                    counts + " (do not sweep settings that change FullCellDomainType or the shingles)");
     return status;
   }
   // The summary lines appear at every sweep point, also where the progress lines are off.

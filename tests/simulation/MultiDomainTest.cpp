@@ -146,6 +146,29 @@ TEST(MultiDomainMeshing, EverySubDomainIsMeshedWithItsWeightAndTheMeshSizeIsThei
   EXPECT_EQ(d.domainMeshes[1]->nodeCount, narrow.domain.meshSize);
 }
 
+TEST(MultiDomainMeshing, EverySweepPointMeshesAfreshAfterTheTearDownOfTheLast) {
+  Device device;
+  ASSERT_TRUE(device.Read());
+  SetTable(device.s, kWideAndNarrow, 0);
+  std::vector<double> jterm;
+  for (int point = 0; point < 3; ++point) {
+    SCOPED_TRACE(point);
+    ASSERT_TRUE(device.Mesh());
+    ASSERT_TRUE(device.Prepared());
+    ASSERT_TRUE(device.SolveAt(kVintern));
+    jterm.push_back(device.domain.jterm);
+    device.domain.Destroy();
+    // Nothing of the point is left: no sub-domain mesh, solver or optics.
+    EXPECT_TRUE(device.domain.domainMeshes.empty());
+    EXPECT_TRUE(device.domain.domainSolvers.empty());
+    EXPECT_TRUE(device.domain.domainGenerationOptics.empty());
+    EXPECT_EQ(device.domain.mainMesh, nullptr);
+  }
+  // The same device at every point.
+  EXPECT_DOUBLE_EQ(jterm[1], jterm[0]);
+  EXPECT_DOUBLE_EQ(jterm[2], jterm[0]);
+}
+
 TEST(MultiDomainMeshing, TheCloudPreparationCountsTheSubDomainNodesAndCreatesNothingElse) {
   Device full;
   ASSERT_TRUE(full.Read());
