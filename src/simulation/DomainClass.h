@@ -202,6 +202,7 @@ class DomainClass {
   // table; the main mesh keeps their node-count sum.
   ErrorClass CreateDomainMeshes(SettingsClass& settingsObject);
   ErrorClass CreateElectricalSolvers();
+  ErrorClass CreateLuminescenceOptics();
   ErrorClass CreateGenerationOptics(SettingsClass& settingsObject);
   // Releases the meshes (and their table of skin combinations) last.
   void DestroyMeshes();

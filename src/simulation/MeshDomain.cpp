@@ -43,14 +43,7 @@ ErrorClass DomainClass::MeshDomain(SettingsClass& settingsObject) {
     if (Failed(status, MeshMainDomain(settingsObject))) return status;
     if (settingsObject.cloudPreparation) return status;
     if (Failed(status, CreateElectricalSolvers())) return status;
-    if (luminescence) {
-      if (multiDomain) {
-        status.AddError("internal: the luminescence optics of a multi-domain device are not available yet");
-        return status;
-      }
-      luminescenceOptics.verbose = progress;
-      if (Failed(status, luminescenceOptics.CreateLuminescence(*mainMesh))) return status;
-    }
+    if (luminescence && Failed(status, CreateLuminescenceOptics())) return status;
   }
   if (settingsObject.cloudPreparation || !optics) return status;
   status.Merge(CreateGenerationOptics(settingsObject));
@@ -202,6 +195,22 @@ ErrorClass DomainClass::CreateElectricalSolvers() {
     status.Merge(electricalSolver->CreateDetailed());
   } else {
     status.Merge(electricalSolver->Create());
+  }
+  return status;
+}
+
+ErrorClass DomainClass::CreateLuminescenceOptics() {
+  ErrorClass status;
+  if (!multiDomain) {
+    luminescenceOptics.verbose = progress;
+    status.Merge(luminescenceOptics.CreateLuminescence(*mainMesh));
+    return status;
+  }
+  // One per sub-domain, quiet: each sees only its part of the device.
+  for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+    domainLuminescenceOptics.push_back(std::make_unique<OpticalSolverClass>());
+    domainLuminescenceOptics.back()->verbose = false;
+    if (Failed(status, domainLuminescenceOptics.back()->CreateLuminescence(*domainMesh))) return status;
   }
   return status;
 }

@@ -169,6 +169,29 @@ TEST(MultiDomainMeshing, EverySweepPointMeshesAfreshAfterTheTearDownOfTheLast) {
   EXPECT_DOUBLE_EQ(jterm[2], jterm[0]);
 }
 
+TEST(MultiDomainMeshing, LuminescenceGetsOneOpticsPerSubDomain) {
+  Device device;
+  ASSERT_TRUE(device.Read(
+      {"Solver.Luminescence.Enable = 1;", "Optical.Luminescence.Type = 'local-lumped';",
+       "Optical.Luminescence.Scale = 1;", "Optical.Luminescence.OpticsAcceptanceAngle = 30;",
+       "Optical.Luminescence.OpticsTransmission.Type = 'const';",
+       "Optical.Luminescence.OpticsTransmission.Const = 1;", "Optical.Luminescence.SensorEQE.Type = 'const';",
+       "Optical.Luminescence.SensorEQE.Const = 1;", "Optical.Luminescence.DetectionSide = 'front';",
+       "Optical.Luminescence.WavelengthRange = [900:100:1200];"}));
+  SetTable(device.s, kWideAndNarrow);
+  ASSERT_TRUE(device.Mesh());
+  DomainClass& d = device.domain;
+  ASSERT_EQ(d.domainLuminescenceOptics.size(), 2u);
+  for (const auto& optics : d.domainLuminescenceOptics) {
+    EXPECT_TRUE(optics->created);
+    EXPECT_FALSE(optics->verbose);
+  }
+  // The domain-level optics serve a single domain only.
+  EXPECT_FALSE(d.luminescenceOptics.created);
+  d.Destroy();
+  EXPECT_TRUE(d.domainLuminescenceOptics.empty());
+}
+
 TEST(MultiDomainMeshing, TheCloudPreparationCountsTheSubDomainNodesAndCreatesNothingElse) {
   Device full;
   ASSERT_TRUE(full.Read());
