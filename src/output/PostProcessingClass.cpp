@@ -19,6 +19,7 @@
 
 #include "core/CheckedH5Driver.h"
 #include "core/InterruptCleanup.h"
+#include "model/SubDomainTable.h"
 #include "output/ResultsFileH5.h"
 #include "settings/H5Routines.h"
 #include "settings/SettingsClass.h"
@@ -392,7 +393,11 @@ void PostProcessingClass::PrepareRecord(ResultsClass& record) const {
   if (multiDomain_) {
     record.isMultiDomain = true;
     record.domainCount = domainCount_;
-    if (saveSpatial_) record.domains.resize(static_cast<std::size_t>(domainCount_));
+    if (saveSpatial_) {
+      record.domains.resize(static_cast<std::size_t>(domainCount_));
+      for (std::size_t d = 0; d < record.domains.size() && d < domainNames_.size(); ++d)
+        record.domains[d].name = domainNames_[d];
+    }
     record.domainScalars.resize(static_cast<std::size_t>(domainCount_));
     record.domainFELA.resize(static_cast<std::size_t>(domainCount_));
     record.domainCLA.resize(static_cast<std::size_t>(domainCount_));
@@ -418,12 +423,14 @@ ErrorClass PostProcessingClass::Initialize(const SettingsClass& settings) {
   deviceType_ = settings.deviceType;
   saveSpatial_ = spatialRequested && solutionTypeOutput_;
   saveMaps_ = mapsRequested && solutionTypeOutput_ && settings.dimensions > 1;
+  // The sub-domains name the results' groups: their table is checked before anything is written.
   if (settings.multiDomain) {
-    status.AddError("internal: results output of multi-domain runs is not available yet");
-    return status;
+    status.Merge(CheckSubDomainTable(settings));
+    if (status.hasErrors) return status;
   }
-  multiDomain_ = false;
-  domainCount_ = 0;
+  multiDomain_ = settings.multiDomain;
+  domainCount_ = multiDomain_ ? settings.subDomainCount : 0;
+  domainNames_ = multiDomain_ ? settings.subDomainNames : std::vector<std::string>();
   PrepareRecord(record_);
 
   status.Merge(CreateWorkingFile());
@@ -448,6 +455,7 @@ ErrorClass PostProcessingClass::Initialize(const SettingsClass& settings) {
   if (!skeleton.hasErrors) skeleton.Merge(WritePointStatusSkeleton());
   if (!skeleton.hasErrors && saveSpatial_) skeleton.Merge(WriteSpatialSkeleton(settings));
   if (!skeleton.hasErrors && saveMaps_) skeleton.Merge(EnsureGroup("/Maps"));
+  if (!skeleton.hasErrors && multiDomain_) skeleton.Merge(WriteSubDomainSkeleton(settings));
   if (!skeleton.hasErrors) skeleton.Merge(WritePointGroups(settings));
   if (!skeleton.hasErrors) skeleton.Merge(CloseFile());
   status.Merge(skeleton);
@@ -581,11 +589,50 @@ ErrorClass PostProcessingClass::WritePointGroups(const SettingsClass& settings) 
         status.AddError(WriteError("attribute", spatial + "/isMultiDomain"));
         break;
       }
-      const std::string features = spatial + "/BoundaryFeatures";
-      status.Merge(EnsureGroup(features));
-      for (const char* side : {"Front", "Rear", "East", "West", "South", "North"}) {
-        if (!status.hasErrors) status.Merge(EnsureGroup(features + "/" + side));
+      // One spatial group per sub-domain, named after it, in a multi-domain run.
+      std::vector<std::string> domainPaths = {spatial};
+      if (multiDomain_) {
+        domainPaths.clear();
+        for (const std::string& name : domainNames_) domainPaths.push_back(spatial + "/" + name);
       }
+      for (const std::string& domainPath : domainPaths) {
+        if (!status.hasErrors) status.Merge(EnsureGroup(domainPath));
+        const std::string features = domainPath + "/BoundaryFeatures";
+        if (!status.hasErrors) status.Merge(EnsureGroup(features));
+        for (const char* side : {"Front", "Rear", "East", "West", "South", "North"}) {
+          if (!status.hasErrors) status.Merge(EnsureGroup(features + "/" + side));
+        }
+      }
+    }
+  }
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteSubDomainSkeleton(const SettingsClass& settings) {
+  ErrorClass status = EnsureGroup(kSubDomainGroup);
+  if (status.hasErrors) return status;
+  const hid_t file = file_.Get();
+  const std::string root = kSubDomainGroup;
+  if (!WriteIntAttribute(file, root, "NSubDomain", domainCount_) ||
+      !WriteIntAttribute(file, root, "EdgeLossReferenceDomain", settings.edgeLossReferenceDomain)) {
+    status.AddError(WriteError("attributes", root));
+    return status;
+  }
+  // The names in index order, as the feature names of "/Spatial"; each sub-domain's group holds
+  // its weight and, per point, its own entry tables.
+  for (std::size_t d = 0; d < domainNames_.size(); ++d) {
+    const std::string& name = domainNames_[d];
+    const std::string group = root + "/" + name;
+    if (!WriteTextAttribute(file, root, "SubDomain" + std::to_string(d), name)) {
+      status.AddError(WriteError("attribute", root + "/SubDomain" + std::to_string(d)));
+      return status;
+    }
+    status.Merge(EnsureGroup(group));
+    if (status.hasErrors) return status;
+    if (!WriteDoubleAttribute(file, group, "Weight", settings.subDomainWeights[d]) ||
+        !WriteIntAttribute(file, group, "Index", static_cast<int>(d))) {
+      status.AddError(WriteError("attributes", group));
+      return status;
     }
   }
   return status;

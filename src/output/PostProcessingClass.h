@@ -12,6 +12,10 @@
 
 class SettingsClass;
 
+// The group of a multi-domain run's sub-domains: per sub-domain a group named after it with its
+// weight and, per point, its own "Scalars", "FELA" and "CLA" tables in the form of the device's.
+inline constexpr const char* kSubDomainGroup = "/SubDomains";
+
 // "/PointStatus": one int per sweep point, [nB][nA] like the scalar datasets, with this text as
 // its attribute "Legend". A point that never got so far keeps the fill value 0.
 inline constexpr const char* kPointStatusLegend =
@@ -133,11 +137,18 @@ class PostProcessingClass {
   ErrorClass WriteSweepGroup(const SettingsClass& settings);
   ErrorClass WriteSpatialSkeleton(const SettingsClass& settings);
   ErrorClass WritePointGroups(const SettingsClass& settings);
+  // "/SubDomains" of a multi-domain run: the count, the edge-loss reference index, the names
+  // ("SubDomain0", ...) and one group per sub-domain with its "Weight" and "Index".
+  ErrorClass WriteSubDomainSkeleton(const SettingsClass& settings);
   void PrepareRecord(ResultsClass& record) const;
 
   // Saving, in PostProcessingSave.cpp.
   ErrorClass SavePoint(const ResultsClass& record);
   ErrorClass WriteScalarGroups(const ResultsClass& record);
+  // The Scalars, FELA and CLA tables of one domain under `root` ("" for the whole device, or a
+  // sub-domain's group and "/"), over the selected element of the [nB][nA] space.
+  ErrorClass WriteScalarTables(const std::string& root, const ScalarMap& scalars, const ScalarMap& fela,
+                               const ScalarMap& cla, hid_t fileSpace, hid_t memSpace);
   ErrorClass WriteScalarElement(const std::string& name, const std::string& group, const std::string& unit,
                                 double value, hid_t fileSpace, hid_t memSpace);
   ErrorClass WriteCurves(const ResultsClass& record);
@@ -197,6 +208,7 @@ class PostProcessingClass {
   bool solutionTypeOutput_ = false;  // the solution type allows spatial and map output
   bool multiDomain_ = false;
   int domainCount_ = 0;
+  std::vector<std::string> domainNames_;  // the sub-domains' names, in index order
   std::string coordinateUnit_ = "cm";
   double coordinateFactor_ = 1.0;
   // Group prefixes of the point being saved: empty or the point group's name and "/", empty or

@@ -138,19 +138,38 @@ ErrorClass PostProcessingClass::WriteScalarGroups(const ResultsClass& record) {
     status.AddError("internal: the scalar dataspaces of results file " + fileName_ + " can not be made");
     return status;
   }
-  for (const char* group : {"/Scalars", "/FELA", "/CLA"}) {
-    status.Merge(EnsureGroup(group));
+  status.Merge(
+      WriteScalarTables("", record.scalars, record.fela, record.cla, fileSpace.Get(), memSpace.Get()));
+  if (status.hasErrors || !record.isMultiDomain) return status;
+  // Each sub-domain's own tables, before the collection summed them into the device's.
+  for (std::size_t d = 0; d < domainNames_.size(); ++d) {
+    const ScalarMap none;
+    const auto tableOf = [&](const std::vector<ScalarMap>& tables) -> const ScalarMap& {
+      return d < tables.size() ? tables[d] : none;
+    };
+    status.Merge(WriteScalarTables(std::string(kSubDomainGroup).substr(1) + "/" + domainNames_[d] + "/",
+                                   tableOf(record.domainScalars), tableOf(record.domainFELA),
+                                   tableOf(record.domainCLA), fileSpace.Get(), memSpace.Get()));
     if (status.hasErrors) return status;
   }
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteScalarTables(const std::string& root, const ScalarMap& scalars,
+                                                  const ScalarMap& fela, const ScalarMap& cla,
+                                                  hid_t fileSpace, hid_t memSpace) {
+  ErrorClass status;
   struct Table {
     const ScalarMap& entries;
     const char* group;
   };
-  for (const Table& table :
-       {Table{record.scalars, "Scalars"}, Table{record.fela, "FELA"}, Table{record.cla, "CLA"}}) {
+  for (const Table& table : {Table{scalars, "Scalars"}, Table{fela, "FELA"}, Table{cla, "CLA"}}) {
+    const std::string group = root + table.group;
+    status.Merge(EnsureGroup("/" + group));
+    if (status.hasErrors) return status;
     for (const auto& entry : table.entries) {
-      status.Merge(WriteScalarElement(entry.first, table.group, entry.second.unit, entry.second.value,
-                                      fileSpace.Get(), memSpace.Get()));
+      status.Merge(
+          WriteScalarElement(entry.first, group, entry.second.unit, entry.second.value, fileSpace, memSpace));
       if (status.hasErrors) return status;
     }
   }

@@ -175,6 +175,17 @@ void SumDomainMaps(ResultsClass& record, const std::vector<double>& weights) {
 ErrorClass CollectPointResults(DomainClass& domain, ResultsClass& record, std::ostream& console) {
   ErrorClass status;
   const SettingsClass& s = *domain.settings;
+  // The results file is laid out for the sub-domains of the run's start: a sweep point with
+  // other sub-domains has no place in it.
+  const std::size_t recordDomains = record.isMultiDomain ? static_cast<std::size_t>(record.domainCount) : 0;
+  const std::size_t pointDomains = domain.multiDomain ? domain.domainMeshes.size() : 0;
+  if (record.isMultiDomain != domain.multiDomain || recordDomains != pointDomains) {
+    const std::string counts = "this point has " + std::to_string(pointDomains) + ", the results file " +
+                               std::to_string(recordDomains);
+    status.AddError("the sub-domains of a multi-domain device must be the same at every sweep point: " +
+                    counts + " (do not sweep settings that change FullCellDomainType or the shingles)");
+    return status;
+  }
   // The summary lines appear at every sweep point, also where the progress lines are off.
   const bool savedProgress = domain.progress;
   if (domain.processRank == 0 || (!domain.parallelMesh && !domain.parallelSweep)) domain.progress = true;

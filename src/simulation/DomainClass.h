@@ -198,7 +198,11 @@ class DomainClass {
   // Steps of MeshDomain.
   ErrorClass MeshSkinDomain(SettingsClass& settingsObject);
   ErrorClass MeshMainDomain(SettingsClass& settingsObject);
+  // One bulk mesh per sub-domain of a multi-domain device, after the check of the sub-domain
+  // table; the main mesh keeps their node-count sum.
+  ErrorClass CreateDomainMeshes(SettingsClass& settingsObject);
   ErrorClass CreateElectricalSolvers();
+  ErrorClass CreateLuminescenceOptics();
   ErrorClass CreateGenerationOptics(SettingsClass& settingsObject);
   // Releases the meshes (and their table of skin combinations) last.
   void DestroyMeshes();

@@ -1,5 +1,7 @@
 // The meshing of one sweep point: DomainClass::MeshDomain and its steps.
 
+#include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 
@@ -7,6 +9,7 @@
 #include "device/ElectricalModelSettings.h"
 #include "model/BulkMeshClass.h"
 #include "model/DetailedMeshClass.h"
+#include "model/SubDomainTable.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
 #include "simulation/DomainClass.h"
@@ -40,14 +43,7 @@ ErrorClass DomainClass::MeshDomain(SettingsClass& settingsObject) {
     if (Failed(status, MeshMainDomain(settingsObject))) return status;
     if (settingsObject.cloudPreparation) return status;
     if (Failed(status, CreateElectricalSolvers())) return status;
-    if (luminescence) {
-      if (multiDomain) {
-        status.AddError("internal: the luminescence optics of a multi-domain device are not available yet");
-        return status;
-      }
-      luminescenceOptics.verbose = progress;
-      if (Failed(status, luminescenceOptics.CreateLuminescence(*mainMesh))) return status;
-    }
+    if (luminescence && Failed(status, CreateLuminescenceOptics())) return status;
   }
   if (settingsObject.cloudPreparation || !optics) return status;
   status.Merge(CreateGenerationOptics(settingsObject));
@@ -111,17 +107,23 @@ ErrorClass DomainClass::MeshMainDomain(SettingsClass& settingsObject) {
     ownedMainMesh = std::make_unique<BulkMeshClass>();
     mainMesh = ownedMainMesh.get();
     if (multiDomain) {
-      status.AddError("internal: the meshes of a multi-domain device are not available yet");
-      return status;
+      if (Failed(status, CreateDomainMeshes(settingsObject))) return status;
+    } else {
+      if (Failed(status, mainMesh->CreateCell(settingsObject))) return status;
+      // The lateral widths along Domain.Wx and Domain.Wy; 1 cm along a direction the mesh lacks.
+      cellArea = mainMesh->wy * mainMesh->wz;
     }
-    if (Failed(status, mainMesh->CreateCell(settingsObject))) return status;
-    // The lateral widths along Domain.Wx and Domain.Wy; 1 cm along a direction the mesh lacks.
-    cellArea = mainMesh->wy * mainMesh->wz;
   }
   meshSize = mainMesh->nodeCount;
   if (settingsObject.cloudPreparation) return status;
 
-  if (Failed(status, mainMesh->AssignPhysics())) return status;
+  if (multiDomain) {
+    for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+      if (Failed(status, domainMesh->AssignPhysics())) return status;
+    }
+  } else {
+    if (Failed(status, mainMesh->AssignPhysics())) return status;
+  }
   if (settingsObject.multiscaleSkin) {
     status.AddError("internal: the multiscale skin solvers are not available yet");
     return status;
@@ -134,12 +136,56 @@ ErrorClass DomainClass::MeshMainDomain(SettingsClass& settingsObject) {
   return status;
 }
 
+ErrorClass DomainClass::CreateDomainMeshes(SettingsClass& settingsObject) {
+  ErrorClass status;
+  // The table is re-made by the translation of every sweep point: it is checked where it is read.
+  if (Failed(status, CheckSubDomainTable(settingsObject))) return status;
+  domainCount = settingsObject.subDomainCount;
+  // The main mesh is never meshed: it carries the device-wide node count and flags.
+  mainMesh->nodeCount = 0;
+  for (std::int32_t i = 0; i < domainCount; ++i) {
+    domainMeshes.push_back(std::make_unique<BulkMeshClass>());
+    BulkMeshClass& domainMesh = *domainMeshes.back();
+    domainMesh.domainIndex = i;
+    if (Failed(status, domainMesh.CreateCell(settingsObject))) return status;
+    mainMesh->nodeCount += domainMesh.nodeCount;
+    domainMesh.domainWeight = settingsObject.subDomainWeights[static_cast<std::size_t>(i)];
+    domainMesh.cellArea = domainMesh.wy * domainMesh.wz;
+    // Each sub-domain is solved as a cell of its own, between its own two terminals.
+    if (!domainMesh.contacted) {
+      status.AddError("internal: all domains within multi-domain modelling must have both polarity contacts");
+      return status;
+    }
+  }
+  if (settingsObject.multiscaleSkin) {
+    mainMesh->skinSolverTable.Allocate(static_cast<int>(settingsObject.skinFeatures.size()),
+                                       static_cast<int>(settingsObject.contactFeatures.size()),
+                                       static_cast<int>(settingsObject.metalFeatures.size()), 0);
+  }
+  cellArea = DeviceLateralArea(settingsObject);
+  mainMesh->contacted = true;
+  mainMesh->transient = false;
+  return status;
+}
+
 ErrorClass DomainClass::CreateElectricalSolvers() {
   ErrorClass status;
   if (!electricalSolution) return status;
   solversCreated = true;
   solverProgress = progress;
-  // A multi-domain device never gets this far: its meshes are refused above.
+  if (multiDomain) {
+    // One solver per sub-domain; their own progress lines stay off, the domain reports the point.
+    for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+      domainSolvers.push_back(std::make_unique<ElectricalSolverClass>(*domainMesh));
+      ElectricalSolverClass& solver = *domainSolvers.back();
+      solver.parallelMesh = parallelMesh;
+      solver.ownCommunicator = communicatorChoice;
+      solver.processRank = processRank;
+      solver.verbose = false;
+      if (Failed(status, solver.Create())) return status;
+    }
+    return status;
+  }
   ownedElectricalSolver = std::make_unique<ElectricalSolverClass>(*mainMesh);
   electricalSolver = ownedElectricalSolver.get();
   electricalSolver->parallelMesh = parallelMesh;
@@ -153,20 +199,49 @@ ErrorClass DomainClass::CreateElectricalSolvers() {
   return status;
 }
 
+ErrorClass DomainClass::CreateLuminescenceOptics() {
+  ErrorClass status;
+  if (!multiDomain) {
+    luminescenceOptics.verbose = progress;
+    status.Merge(luminescenceOptics.CreateLuminescence(*mainMesh));
+    return status;
+  }
+  // One per sub-domain, quiet: each sees only its part of the device.
+  for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+    domainLuminescenceOptics.push_back(std::make_unique<OpticalSolverClass>());
+    domainLuminescenceOptics.back()->verbose = false;
+    if (Failed(status, domainLuminescenceOptics.back()->CreateLuminescence(*domainMesh))) return status;
+  }
+  return status;
+}
+
 ErrorClass DomainClass::CreateGenerationOptics(SettingsClass& settingsObject) {
   ErrorClass status;
   qeMode = false;
   generationStale = true;
+  const bool qeCurve = settingsObject.solutionType == SolverSettings::kQECurve ||
+                       settingsObject.solutionType == SolverSettings::kSkinQECurve;
   if (multiDomain) {
-    status.AddError("internal: the generation optics of a multi-domain device are not available yet");
+    // One optics of each kind per sub-domain, in index order; the domain prints the totals.
+    for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+      domainGenerationOptics.push_back(std::make_unique<OpticalSolverClass>());
+      domainGenerationOptics.back()->verbose = false;
+      if (Failed(status, domainGenerationOptics.back()->CreateGeneration(*domainMesh))) return status;
+    }
+    if (!qeCurve) return status;
+    qeArray = true;
+    for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+      domainQEOptics.push_back(std::make_unique<OpticalSolverClass>());
+      domainQEOptics.back()->verbose = false;
+      if (Failed(status, domainQEOptics.back()->CreateQE(*domainMesh))) return status;
+    }
     return status;
   }
   const bool skinDevice = deviceType == SolverSettings::kSemiconductorSkin;
   generationOptics.verbose = progress;
   if (Failed(status, generationOptics.CreateGeneration(*mainMesh))) return status;
   if (skinDevice) skinDomain.generationOptics = &generationOptics;
-  if (settingsObject.solutionType == SolverSettings::kQECurve ||
-      settingsObject.solutionType == SolverSettings::kSkinQECurve) {
+  if (qeCurve) {
     qeOptics.verbose = false;
     if (Failed(status, qeOptics.CreateQE(*mainMesh))) return status;
     if (skinDevice) skinDomain.qeOptics = &qeOptics;

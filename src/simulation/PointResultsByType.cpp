@@ -50,6 +50,12 @@ void AddRsLoss(const DomainClass& domain, ResultsClass& results) {
     SetScalar(results, "RsLoss", 0.001 * loss / (domain.jmpp * domain.jmpp), "Ohmcm2");
 }
 
+// mW/cm2, what the edges of a multi-domain cell cost against its reference sub-domain.
+void AddEdgeLoss(const DomainClass& domain, ResultsClass& results) {
+  if (domain.multiDomain && domain.settings->edgeLossReferenceDomain != -1)
+    SetScalar(results, "EdgeLoss", 1000.0 * domain.edgeLoss, "mW/cm2");
+}
+
 // The maximum-power scalars shared by the light JV-curve, the MPP point and Rs-MPP.
 void AddMppScalars(const DomainClass& domain, ResultsClass& results) {
   if (domain.pin > 0.0) SetScalar(results, "eta", 100.0 * domain.eta, "%");
@@ -67,6 +73,7 @@ void AddLightJV(DomainClass& domain, ResultsClass& results) {
   SetScalar(results, "FF", 100.0 * domain.ff, "%");
   AddMppScalars(domain, results);
   SetScalar(results, "Vintern", domain.vintern, "V");
+  AddEdgeLoss(domain, results);
   AddRsLoss(domain, results);
 
   results.hasCurves = true;
@@ -135,6 +142,7 @@ void AddSinglePoint(DomainClass& domain, ResultsClass& results, std::ostream& co
     case SolverSettings::kMaximumPower:
       AddMppScalars(domain, results);
       AddRsLoss(domain, results);
+      if (domain.pin > 0.0) AddEdgeLoss(domain, results);
       if (domain.pin > 0.0) {
         line << "efficiency = " << 100.0 * domain.eta << " %";
       } else {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/NotAvailableYet.h"
 #include "core/SolveSettings.h"
 #include "core/SplineClass.h"
 #include "model/MeshClass.h"
@@ -370,9 +369,47 @@ ErrorClass FindJscWithExternalCircuit(DomainClass& domain) {
 }
 
 ErrorClass ComputeEdgeLoss(DomainClass& domain) {
-  // Only a multi-domain device has an edge-loss reference sub-domain.
-  if (!domain.multiDomain) return ErrorClass();
-  return NotAvailableYet("ComputeEdgeLoss");
+  ErrorClass status;
+  // Only a multi-domain device with an edge-loss reference sub-domain has one.
+  if (!domain.multiDomain || domain.settings->edgeLossReferenceDomain == -1) return status;
+  const std::vector<double>& voltages = domain.vinternCurve;
+  const std::vector<double>& powers = domain.referencePowerCurve;
+  if (voltages.size() != powers.size()) {
+    status.AddError("internal: the edge loss needs one reference-domain power per solved point (" +
+                    std::to_string(powers.size()) + " powers, " + std::to_string(voltages.size()) +
+                    " internal voltages)");
+    return status;
+  }
+  // A search may solve the same internal voltage twice; the later solve stands for that voltage,
+  // so that the spline gets unique abscissae.
+  std::vector<double> x;
+  std::vector<double> y;
+  for (std::size_t i = 0; i < voltages.size(); ++i) {
+    const auto same = std::find(x.begin(), x.end(), voltages[i]);
+    if (same != x.end()) {
+      y[static_cast<std::size_t>(same - x.begin())] = powers[i];
+      continue;
+    }
+    x.push_back(voltages[i]);
+    y.push_back(powers[i]);
+  }
+  if (Failed(status, domain.workSpline.Construct(x, y))) return status;
+
+  // The reference sub-domain's maximum power over the recorded curve, against the device's.
+  const double savedVterm = domain.vterm;
+  const double savedPmax = domain.pmax;
+  SolveSettings record = SearchRecord(domain, false);
+  record.step = 0.02;
+  record.funTolerance = 1e-4;
+  record.xTolerance = 0.001;
+  record.maxIterations = 100;
+  double v = 0.55;
+  const ErrorClass search = record.SingleMaximize(SplineValueAt, v, 1e-10, 2.0, &domain);
+  status.Merge(search);
+  if (!search.hasErrors) domain.edgeLoss = domain.workSpline.Evaluate(v) - savedPmax;
+  domain.vterm = savedVterm;
+  domain.pmax = savedPmax;
+  return status;
 }
 
 ErrorClass FindJsc(DomainClass& domain) {

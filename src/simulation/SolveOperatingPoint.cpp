@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "device/OpticalSettings.h"
 #include "model/BulkMeshClass.h"
 #include "model/MeshClass.h"
+#include "model/SubDomainTable.h"
 #include "settings/SettingsClass.h"
 #include "simulation/DomainClass.h"
 #include "simulation/PhotonRecyclingLoop.h"
@@ -74,7 +76,7 @@ void UpdateCellArea(DomainClass& domain) {
   for (std::size_t i = 0; i < domain.domainMeshes.size(); ++i) {
     const BulkMeshClass& mesh = *domain.domainMeshes[i];
     const OpticalSolverClass& optics = *domain.domainGenerationOptics.at(i);
-    const double scale = mesh.domainWeight * s.wx * s.wy / LateralArea(mesh);
+    const double scale = mesh.domainWeight * DeviceLateralArea(s) / LateralArea(mesh);
     frontSum += optics.frontIlluminatedArea * scale;
     rearSum += optics.rearIlluminatedArea * scale;
   }
@@ -116,7 +118,7 @@ ErrorClass SolveSingleDomain(DomainClass& domain, double& recombinationAvg) {
 // sub-domains' weights into the values of the whole device.
 ErrorClass SolveMultiDomain(DomainClass& domain, double& recombinationAvg) {
   ErrorClass status;
-  const SettingsClass& s = *domain.settings;
+  const double deviceArea = DeviceLateralArea(*domain.settings);
   domain.cellCurrent = 0.0;
   domain.deltanAvg = 0.0;
   domain.largestBalanceError = 0.0;
@@ -131,7 +133,8 @@ ErrorClass SolveMultiDomain(DomainClass& domain, double& recombinationAvg) {
     solver.verbose = domain.solverProgress;
     if (Failed(status, solver.SolveCarrierTransport())) return status;
     const double weight = mesh.domainWeight;
-    domain.cellCurrent += solver.terminalCurrent / LateralArea(mesh) * weight * s.wx * s.wy;
+    // Each sub-domain's current density stands for its weight of the device's area.
+    domain.cellCurrent += solver.terminalCurrent / LateralArea(mesh) * weight * deviceArea;
     domain.largestBalanceError = std::max(domain.largestBalanceError, solver.balanceError);
     domain.deltanAvg += weight * solver.deltanAvg;
     domain.qfSplitAvg += weight * solver.qfpSplitAvg;
@@ -177,6 +180,13 @@ void AppendCurvePoint(DomainClass& domain, double recombinationAvg) {
   domain.meshGenerationCurve.push_back(domain.mainMesh->totalGeneration);
   domain.qfSplitAvgCurve.push_back(domain.qfSplitAvg);
   domain.qfSplitMaxCurve.push_back(domain.qfSplitMax);
+  // The power the edge-loss reference sub-domain delivers (W/cm2, positive when it delivers):
+  // the edge loss compares its maximum with that of the whole device.
+  const std::int32_t reference = domain.settings->edgeLossReferenceDomain;
+  if (domain.multiDomain && reference != -1) {
+    domain.referencePowerCurve.push_back(
+        -0.001 * domain.domainSolvers.at(static_cast<std::size_t>(reference))->terminalPower);
+  }
   domain.recombinationRateCurve.push_back(recombinationAvg);
 }
 

@@ -14,9 +14,9 @@
 #include "settings/SettingsClass.h"
 #include "simulation/RunContext.h"
 
-// The text of the shipped example, the smallest complete device description.
-inline std::string ExampleSettingsText() {
-  std::ifstream file(KELVOR_SOURCE_DIR "/examples/BulkDarkJV1D.m");
+// The text of a shipped example; by default the smallest complete device description.
+inline std::string ExampleSettingsText(const std::string& example = "BulkDarkJV1D") {
+  std::ifstream file(KELVOR_SOURCE_DIR "/examples/" + example + ".m");
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -24,10 +24,11 @@ inline std::string ExampleSettingsText() {
 
 // Writes the example with `extra` lines appended as `name` in the test's scratch directory and
 // returns its path.
-inline std::string WriteSettingsFile(const std::string& name, const std::vector<std::string>& extra) {
+inline std::string WriteSettingsFile(const std::string& name, const std::vector<std::string>& extra,
+                                     const std::string& example = "BulkDarkJV1D") {
   const std::string path = ::testing::TempDir() + name;
   std::ofstream file(path, std::ios::binary);
-  file << ExampleSettingsText() << '\n';
+  file << ExampleSettingsText(example) << '\n';
   for (const std::string& line : extra) file << line << '\n';
   return path;
 }
@@ -45,10 +46,11 @@ inline void ReadSettingsFile(SettingsClass& settings, const std::string& path) {
 }
 
 // Reads the example with `extra` into `settings` and sets the context's sweep sizes from it.
-inline void ReadExample(SettingsClass& settings, RunContext& context, const std::vector<std::string>& extra) {
+inline void ReadExample(SettingsClass& settings, RunContext& context, const std::vector<std::string>& extra,
+                        const std::string& example = "BulkDarkJV1D") {
   // CTest runs tests side by side: each reads a file of its own.
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string path = WriteSettingsFile("sweep_" + test + ".m", extra);
+  const std::string path = WriteSettingsFile("sweep_" + test + ".m", extra, example);
   ASSERT_NO_FATAL_FAILURE(ReadSettingsFile(settings, path));
   context.groupASize = settings.sweepValueCount[0];
   context.groupBSize = settings.sweepValueCount[1];
