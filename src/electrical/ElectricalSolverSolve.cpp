@@ -340,11 +340,12 @@ ErrorClass ElectricalSolverClass::Solve() {
       }
     }
 
-    const bool quasiNeutralBulk = !detailed && mesh->electricalModel == MeshClass::kQuasiNeutralModel;
-    if (KELVOR_PETSC_FAILED(
-            SNESLineSearchSetPreCheck(lineSearch, quasiNeutralBulk ? LimitQuasiFermiStep : nullptr,
-                                      &quasiFermiStepLimit),
-            status)) {
+    // From a neighbouring point only: the initialisation phase moves far from its guess by the
+    // continuation and damping of its own, and a step limit there only slows it down.
+    const bool limitStep = !detailed && !initPhase && mesh->electricalModel == MeshClass::kQuasiNeutralModel;
+    if (KELVOR_PETSC_FAILED(SNESLineSearchSetPreCheck(lineSearch, limitStep ? LimitQuasiFermiStep : nullptr,
+                                                      &quasiFermiStepLimit),
+                            status)) {
       return status;
     }
 

@@ -566,7 +566,9 @@ TEST(CollectPointResults, SummaryLinePrintsInASweepAndAFailedCallStopsTheCollect
   // A quasi-neutral point whose mesh is not a bulk mesh has no bulk scalars: the collection
   // stops there and the record is not marked collected.
   SolvedPoint broken(Codes::kLightJV);
-  broken.domain.multiDomain = true;  // and no sub-domain meshes
+  broken.domain.multiDomain = true;  // and no sub-domain meshes, in a results file laid out alike
+  broken.results.isMultiDomain = true;
+  broken.results.domainCount = 0;
   const ErrorClass failed = CollectPointResults(broken.domain, broken.results, broken.console);
   ASSERT_TRUE(failed.hasErrors);
   EXPECT_EQ(failed.errors.front(), "internal: the bulk scalars need the bulk mesh of a quasi-neutral bulk");
