@@ -77,7 +77,8 @@ PetscErrorCode ConvergedWithSettledStep(SNES snes, PetscInt iteration, PetscReal
 // conductances that make it stiff, those of the skins and the metal, do not change, and what
 // does (the bulk's conductivities, the recombination) moves it too little to matter. On the 3-D
 // example's 'standard' mesh a fresh factorisation per Newton step saved no Krylov iterations
-// (25.5 against 25.6 per step) and cost a tenth more time.
+// (25.5 against 25.6 per step, with the bulk of a line as one coarse unknown) and cost a tenth
+// more time.
 ErrorClass UseSheetCorrection(PC pc, Mat interpolation) {
   ErrorClass status;
   KSP smoother = nullptr;
@@ -127,7 +128,7 @@ ErrorClass HasSheetCorrection(PC pc, bool& has) {
 // factorisation grows too fast with the mesh, so the Krylov solve keeps an incomplete
 // factorisation (one level of fill: a quarter fewer iterations than none, for little more
 // storage; two levels can break down), with the coarse correction of the sheets when `sheetMesh`
-// (a sequential 3-D bulk mesh) has any (UseSheetCorrection: about a fifth of the iterations of
+// (a sequential 3-D bulk mesh) has any (UseSheetCorrection: about an eighth of the iterations of
 // the incomplete factorisation alone). It is preconditioned from the right and stops on the true
 // residual, 1e-8 of the Newton residual, so that the Newton iterates, and the figures, do not
 // depend on how good the preconditioner is. Command-line options still override all of this; a

@@ -1,5 +1,6 @@
 #include "electrical/SheetCoarseSpace.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -11,6 +12,10 @@ namespace {
 
 constexpr PetscInt kDof = 2;  // electron (0) and hole (1) quasi-Fermi potential per node
 constexpr PetscInt kNone = -1;
+// The bulk of a depth line is aggregated in runs of about this many nodes: on the 3-D example's
+// meshes (12 to 34 bulk nodes a line) a run of 6 to 7 nodes gave the fastest solve, one run per
+// line took 1.5 to 1.7 times the Krylov iterations and 15 to 20 % more time.
+constexpr int kDepthNodesPerChunk = 7;
 
 // The coarse slot of each unknown (ix, c) of one column, numbered from 0 in depth order, kNone
 // for an unknown outside the coarse space; returns the slot count of the column.
@@ -37,10 +42,14 @@ PetscInt ColumnSlots(const BulkMeshClass& mesh, int iy, int iz,
   };
   metal(mesh.rear, 0);
   skin(mesh.rear, rearLayers - 1);
-  if (nx - frontLayers > rearLayers) {
-    const std::array<PetscInt, kDof> bulk = {count, count + 1};
-    count += kDof;
-    for (int ix = rearLayers; ix < nx - frontLayers; ++ix) at(ix) = bulk;
+  const int bulkNodes = nx - frontLayers - rearLayers;
+  if (bulkNodes > 0) {
+    const int chunks = std::max(1, (bulkNodes + kDepthNodesPerChunk / 2) / kDepthNodesPerChunk);
+    for (int k = 0; k < bulkNodes; ++k) {
+      const PetscInt chunk = count + kDof * ((k * chunks) / bulkNodes);
+      at(rearLayers + k) = {chunk, chunk + 1};
+    }
+    count += kDof * chunks;
   }
   skin(mesh.front, nx - frontLayers);
   metal(mesh.front, nx - 1);

@@ -16,10 +16,11 @@ class BulkMeshClass;
 //   - each skin plane of the front and rear, both quasi-Fermi potentials, one coarse unknown each;
 //   - each metal layer, only where the column is on metal and only the potential of the carrier
 //     the metal conducts (its polarity): elsewhere the metal node is disconnected;
-//   - the bulk nodes between the planes, aggregated along the depth, one coarse unknown per
-//     quasi-Fermi potential.
-// The coarse problem (the Galerkin product of the Jacobian) is thus a 2-D problem of at most
-// eight unknowns per column, which a direct factorisation solves cheaply.
+//   - the bulk nodes between the planes, aggregated along the depth in consecutive runs of
+//     equal node counts (about seven nodes each), one coarse unknown per run and quasi-Fermi
+//     potential: the bulk's own lateral spreading of the current differs with the depth.
+// The coarse problem (the Galerkin product of the Jacobian) is thus a 2-D problem of about nine
+// to sixteen unknowns per column, which a direct factorisation solves.
 //
 // The interpolation is the aggregation matrix: rows are the grid's unknowns in the DMDA's
 // sequential order (((iz ny + iy) nx + ix) 2 + c, depth fastest), columns the coarse unknowns,

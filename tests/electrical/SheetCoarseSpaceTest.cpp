@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <utility>
@@ -54,12 +55,14 @@ std::vector<PetscInt> CoarseOfRows(Mat interpolation) {
 // The 3-D dark cell has a rear metal node, a rear skin plane, a front skin plane and a front metal
 // node along every depth line (indices 0, 1, nx - 2, nx - 1). Its coarse space must hold, per
 // lateral column: each skin plane's two potentials alone; the bulk between them aggregated per
-// potential; the metal's one conducting potential (electrons in the n-type finger, holes in the
-// p-type rear metal) where the column is on metal, nothing off it. A coarse unknown never spans
-// two columns or two components, or the coarse problem would couple what the grid does not.
+// potential in runs of consecutive nodes; the metal's one conducting potential (electrons in the n-type
+// finger, holes in the p-type rear metal) where the column is on metal, nothing off it. A coarse unknown
+// never spans two columns or two components, or the coarse problem would couple what the grid does not.
 TEST(SheetCoarseSpaceTest, CoarseUnknownsAreTheSheetsOfEachColumnAndItsBulkAlongTheDepth) {
   SettingsClass s;
   ASSERT_NO_FATAL_FAILURE(DarkBulkCell3D(s, true));
+  // Fine enough in depth that a line's bulk is cut into several runs.
+  s.bulkMeshQuality.quality = MeshQualitySettings::kFine;
   BulkMeshClass mesh;
   const ErrorClass meshed = CreateAndAssign(mesh, s);
   ASSERT_FALSE(meshed.hasErrors) << FirstMessage(meshed);
@@ -90,6 +93,7 @@ TEST(SheetCoarseSpaceTest, CoarseUnknownsAreTheSheetsOfEachColumnAndItsBulkAlong
   const int rearSkin = 1;
   int fingerColumns = 0;
   PetscInt expectedCount = 0;
+  std::map<std::pair<int, int>, std::vector<int>> bulkRuns;  // run lengths per (column, component)
   for (const auto& [k, places] : members) {
     SCOPED_TRACE(k);
     const Place& first = places.front();
@@ -102,14 +106,30 @@ TEST(SheetCoarseSpaceTest, CoarseUnknownsAreTheSheetsOfEachColumnAndItsBulkAlong
     if (sheet) {
       EXPECT_EQ(places.size(), 1u) << "a sheet unknown aggregated, depth index " << first.ix;
     } else {
-      // The whole bulk of the line, nothing of its sheets.
+      // A run of consecutive bulk nodes of the line, nothing of its sheets.
       std::set<int> depths;
       for (const Place& place : places) depths.insert(place.ix);
-      EXPECT_EQ(static_cast<int>(depths.size()), mesh.nx - 4);
-      EXPECT_EQ(*depths.begin(), 2);
-      EXPECT_EQ(*depths.rbegin(), mesh.nx - 3);
+      EXPECT_EQ(static_cast<int>(depths.size()), *depths.rbegin() - *depths.begin() + 1) << "not consecutive";
+      EXPECT_GE(*depths.begin(), 2);
+      EXPECT_LE(*depths.rbegin(), mesh.nx - 3);
+      bulkRuns[{first.column, first.component}].push_back(static_cast<int>(depths.size()));
     }
   }
+  // The runs of each line and potential cover its bulk in near-equal parts; every line is cut alike.
+  ASSERT_FALSE(bulkRuns.empty());
+  const std::size_t runsPerLine = bulkRuns.begin()->second.size();
+  EXPECT_GT(runsPerLine, 1u) << mesh.nx << " nodes a line";
+  for (const auto& [line, runs] : bulkRuns) {
+    SCOPED_TRACE(::testing::Message() << "column " << line.first << " component " << line.second);
+    EXPECT_EQ(runs.size(), runsPerLine);
+    int covered = 0;
+    for (const int run : runs) {
+      covered += run;
+      EXPECT_LE(std::abs(run - runs.front()), 1);
+    }
+    EXPECT_EQ(covered, mesh.nx - 4);
+  }
+  EXPECT_EQ(bulkRuns.size(), static_cast<std::size_t>(mesh.ny * mesh.nz * 2));
   for (int iz = 0; iz < mesh.nz; ++iz) {
     for (int iy = 0; iy < mesh.ny; ++iy) {
       SCOPED_TRACE(::testing::Message() << "column iy " << iy << " iz " << iz);
@@ -128,7 +148,7 @@ TEST(SheetCoarseSpaceTest, CoarseUnknownsAreTheSheetsOfEachColumnAndItsBulkAlong
       ASSERT_TRUE(mesh.rear.plane[iz][iy].onMetal);
       EXPECT_GE(coarseOf(0, 1), 0) << "rear metal holes";
       EXPECT_LT(coarseOf(0, 0), 0) << "rear metal electrons";
-      expectedCount += 2 + 2 + 2 + 1 + (onFinger ? 1 : 0);
+      expectedCount += 2 + 2 + 2 * static_cast<PetscInt>(runsPerLine) + 1 + (onFinger ? 1 : 0);
     }
   }
   EXPECT_GT(fingerColumns, 0);
