@@ -60,8 +60,10 @@ root=$(pwd)
 #   example's own 'coarse' mesh of 416 nodes; 0.19 um gives about 1000, 0.045 um about 4000 and
 #   0.027 um 16x the nodes of the example (the last two below the recommended range of dzmax,
 #   which only warns).
-#   The 3-D unit cell: 'coarse' (the example), 'standard' (4.7x the nodes) and a user mesh between
-#   'standard' and 'fine' of 15.6x the nodes of 'coarse', opt-in because it runs over six minutes.
+#   The 3-D unit cell: 'coarse' (the example), 'standard' (4.7x the nodes), the 'standard' depth
+#   steps with a finer lateral mesh of 50,336 nodes (the size of the 60 s target) and a user mesh
+#   between 'standard' and 'fine' of 15.6x the nodes of 'coarse', opt-in because it runs over five
+#   minutes.
 pn1d_user="Bulk.Mesh.Quality = 'user';Bulk.Mesh.inflation = 2.83;Bulk.Mesh.resolution = 25"
 cases=(
   "DetailedPn1D|DetailedPn1D|detailed 1-D||1"
@@ -73,6 +75,7 @@ cases=(
   "LocalRearContact2D|LocalRearContact2D|QN 2-D||1"
   "PointContacts3D|PointContacts3D|QN 3-D||1"
   "PointContacts3D-standard|PointContacts3D|QN 3-D|Bulk.Mesh.Quality = 'standard'|1"
+  "PointContacts3D-50k|PointContacts3D|QN 3-D|Bulk.Mesh.Quality = 'user';Bulk.Mesh.dzmin = 0.6;Bulk.Mesh.dzmax = 10;Bulk.Mesh.dxmin = 3.6;Bulk.Mesh.dxmax = 12;Bulk.Mesh.dymin = 3.6;Bulk.Mesh.dymax = 12;Bulk.Mesh.inflation = 3.2;Bulk.Mesh.resolution = 5|1"
   "PointContacts3D-x16|PointContacts3D|QN 3-D|Bulk.Mesh.Quality = 'user';Bulk.Mesh.dzmin = 0.35;Bulk.Mesh.dzmax = 6;Bulk.Mesh.dxmin = 2.7;Bulk.Mesh.dxmax = 7.3;Bulk.Mesh.dymin = 2.7;Bulk.Mesh.dymax = 7.3;Bulk.Mesh.inflation = 2.7;Bulk.Mesh.resolution = 7|0"
 )
 

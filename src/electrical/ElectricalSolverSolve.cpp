@@ -8,9 +8,12 @@
 
 #include "core/NotAvailableYet.h"
 #include "core/PetscCheck.h"
+#include "core/PetscOwners.h"
 #include "core/WallClockTime.h"
 #include "electrical/ElectricalSolverClass.h"
+#include "electrical/SheetCoarseSpace.h"
 #include "electrical/SolveAcceptance.h"
+#include "model/BulkMeshClass.h"
 #include "model/MeshClass.h"
 #include "settings/SettingsClass.h"
 
@@ -85,16 +88,70 @@ PetscErrorCode ConvergedWithSettledStep(SNES snes, PetscInt iteration, PetscReal
   return 0;
 }
 
+// The two-level preconditioner of the 3-D quasi-neutral bulk (SheetCoarseSpace.h says why):
+// one multiplicative cycle of an ILU(1) sweep, a coarse correction on the sheet unknowns of
+// `interpolation`, and a second ILU(1) sweep. The coarse problem is the Galerkin product of
+// each Jacobian, but its factorisation is made once for the life of the solver and reused: the
+// conductances that make it stiff, those of the skins and the metal, do not change, and what
+// does (the bulk's conductivities, the recombination) moves it too little to matter. On the 3-D
+// example's 'standard' mesh a fresh factorisation per Newton step saved no Krylov iterations
+// (25.5 against 25.6 per step, with the bulk of a line as one coarse unknown) and cost a tenth
+// more time.
+ErrorClass UseSheetCorrection(PC pc, Mat interpolation) {
+  ErrorClass status;
+  KSP smoother = nullptr;
+  KSP coarse = nullptr;
+  PC smootherPc = nullptr;
+  PC coarsePc = nullptr;
+  static_cast<void>(KELVOR_PETSC_FAILED(PCSetType(pc, PCMG), status) ||
+                    KELVOR_PETSC_FAILED(PCMGSetLevels(pc, 2, nullptr), status) ||
+                    KELVOR_PETSC_FAILED(PCMGSetType(pc, PC_MG_MULTIPLICATIVE), status) ||
+                    KELVOR_PETSC_FAILED(PCMGSetGalerkin(pc, PC_MG_GALERKIN_BOTH), status) ||
+                    KELVOR_PETSC_FAILED(PCMGSetInterpolation(pc, 1, interpolation), status) ||
+                    KELVOR_PETSC_FAILED(PCMGGetSmoother(pc, 1, &smoother), status) ||
+                    KELVOR_PETSC_FAILED(KSPSetType(smoother, KSPRICHARDSON), status) ||
+                    KELVOR_PETSC_FAILED(
+                        KSPSetTolerances(smoother, PETSC_DEFAULT, PETSC_DEFAULT, PETSC_DEFAULT, 1), status) ||
+                    KELVOR_PETSC_FAILED(KSPGetPC(smoother, &smootherPc), status) ||
+                    KELVOR_PETSC_FAILED(PCSetType(smootherPc, PCILU), status) ||
+                    KELVOR_PETSC_FAILED(PCFactorSetLevels(smootherPc, 1), status) ||
+                    KELVOR_PETSC_FAILED(PCMGGetCoarseSolve(pc, &coarse), status) ||
+                    KELVOR_PETSC_FAILED(KSPSetType(coarse, KSPPREONLY), status) ||
+                    KELVOR_PETSC_FAILED(KSPSetReusePreconditioner(coarse, PETSC_TRUE), status) ||
+                    KELVOR_PETSC_FAILED(KSPGetPC(coarse, &coarsePc), status) ||
+                    KELVOR_PETSC_FAILED(PCSetType(coarsePc, PCLU), status) ||
+                    KELVOR_PETSC_FAILED(PCFactorSetMatOrderingType(coarsePc, MATORDERINGND), status));
+  return status;
+}
+
+// Whether `pc` already holds the two-level preconditioner, set up by an earlier solve.
+ErrorClass HasSheetCorrection(PC pc, bool& has) {
+  ErrorClass status;
+  has = false;
+  PetscBool multigrid = PETSC_FALSE;
+  PetscInt levels = 0;
+  if (KELVOR_PETSC_FAILED(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(pc), PCMG, &multigrid),
+                          status)) {
+    return status;
+  }
+  if (multigrid && KELVOR_PETSC_FAILED(PCMGGetLevels(pc, &levels), status)) return status;
+  has = multigrid && levels == 2;
+  return status;
+}
+
 // The linear solver of each Newton step, by model and dimension. A detailed mesh is a 1-D
 // composite of fields, and a 1-D or 2-D bulk mesh is small: a direct factorisation (in reverse
 // Cuthill-McKee order, which gives the 1-D composite its band, or in nested dissection in 2-D)
-// costs about as much as a few Krylov iterations and makes every Newton step exact. In 3-D the factorisation
-// grows too fast with the mesh, so the Krylov solve keeps an incomplete factorisation (one level of fill: a
-// quarter fewer iterations than none, for little more storage; two levels can break down); it is
-// preconditioned from the right and stops on the true residual, 1e-8 of the Newton residual, so that the
-// Newton iterates, and the figures, do not depend on how good the preconditioner is. Command-line options
-// still override all of this.
-ErrorClass ConfigureLinearSolver(KSP ksp, bool direct, bool banded) {
+// costs about as much as a few Krylov iterations and makes every Newton step exact. In 3-D the
+// factorisation grows too fast with the mesh, so the Krylov solve keeps an incomplete
+// factorisation (one level of fill: a quarter fewer iterations than none, for little more
+// storage; two levels can break down), with the coarse correction of the sheets when `sheetMesh`
+// (a sequential 3-D bulk mesh) has any (UseSheetCorrection: about an eighth of the iterations of
+// the incomplete factorisation alone). It is preconditioned from the right and stops on the true
+// residual, 1e-8 of the Newton residual, so that the Newton iterates, and the figures, do not
+// depend on how good the preconditioner is. Command-line options still override all of this; a
+// preconditioner named there is not replaced by the two-level one first.
+ErrorClass ConfigureLinearSolver(KSP ksp, bool direct, bool banded, const BulkMeshClass* sheetMesh) {
   ErrorClass status;
   PC pc = nullptr;
   if (KELVOR_PETSC_FAILED(KSPGetPC(ksp, &pc), status)) return status;
@@ -105,9 +162,35 @@ ErrorClass ConfigureLinearSolver(KSP ksp, bool direct, bool banded) {
         KELVOR_PETSC_FAILED(PCFactorSetMatOrderingType(pc, banded ? MATORDERINGRCM : MATORDERINGND), status));
     return status;
   }
+  bool twoLevel = false;
+  if (sheetMesh != nullptr) {
+    const char* prefix = nullptr;
+    PetscBool named = PETSC_FALSE;
+    if (KELVOR_PETSC_FAILED(PCGetOptionsPrefix(pc, &prefix), status) ||
+        KELVOR_PETSC_FAILED(PetscOptionsHasName(nullptr, prefix, "-pc_type", &named), status)) {
+      return status;
+    }
+    if (!named) {
+      status.Merge(HasSheetCorrection(pc, twoLevel));
+      if (status.hasErrors) return status;
+      if (!twoLevel) {
+        OwnedMat interpolation;
+        status.Merge(CreateSheetInterpolation(*sheetMesh, interpolation));
+        if (status.hasErrors) return status;
+        if (interpolation != nullptr) {
+          // The preconditioner keeps its own reference.
+          status.Merge(UseSheetCorrection(pc, interpolation));
+          if (status.hasErrors) return status;
+          twoLevel = true;
+        }
+      }
+    }
+  }
+  if (!twoLevel && (KELVOR_PETSC_FAILED(PCSetType(pc, PCILU), status) ||
+                    KELVOR_PETSC_FAILED(PCFactorSetLevels(pc, 1), status))) {
+    return status;
+  }
   static_cast<void>(
-      KELVOR_PETSC_FAILED(PCSetType(pc, PCILU), status) ||
-      KELVOR_PETSC_FAILED(PCFactorSetLevels(pc, 1), status) ||
       KELVOR_PETSC_FAILED(KSPSetPCSide(ksp, PC_RIGHT), status) ||
       KELVOR_PETSC_FAILED(KSPSetNormType(ksp, KSP_NORM_UNPRECONDITIONED), status) ||
       KELVOR_PETSC_FAILED(KSPSetTolerances(ksp, 1e-8, PETSC_DEFAULT, PETSC_DEFAULT, PETSC_DEFAULT), status));
@@ -357,7 +440,17 @@ ErrorClass ElectricalSolverClass::Solve() {
     if (!mesh->transient) {
       const bool banded = detailed || mesh->dimension == 1;
       const bool small = banded || mesh->dimension == 2;
-      status.Merge(ConfigureLinearSolver(ksp, small || directLinearSolve, banded));
+      // The sheet correction needs the whole grid on this process.
+      PetscMPIInt processes = 1;
+      if (MPI_Comm_size(communicator, &processes) != MPI_SUCCESS) {
+        AddPetscError(status, "MPI_Comm_size",
+                      "the size of the electrical solver's communicator is not known");
+        return status;
+      }
+      const BulkMeshClass* sheetMesh = (!detailed && mesh->dimension == 3 && processes == 1)
+                                           ? dynamic_cast<const BulkMeshClass*>(mesh)
+                                           : nullptr;
+      status.Merge(ConfigureLinearSolver(ksp, small || directLinearSolve, banded, sheetMesh));
       if (status.hasErrors) return status;
     }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "electrical/BulkCellFixture.h"
 #include "electrical/DetailedFDFixture.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "electrical/ElectricalSolverFixture.h"
@@ -141,36 +142,6 @@ TEST(ElectricalSolverSolveTest, UnsolvablePointEndsWithTheSolversMessageAndTheNe
   EXPECT_FALSE(solver.Destroy().hasErrors);
 }
 
-// A two-dimensional quasi-neutral cell: 180 um of p-type bulk (NA = 1e16 cm-3, fixed lifetime)
-// with an n-type front skin contacted by a finger at the west side and a fully contacted p-type
-// rear skin.
-void DarkBulkCell(SettingsClass& s) {
-  SetDomain(s, 2, 0.018, 0.05);
-  s.bulkCarrierTransport = ElectricalModelSettings::kQuasiNeutral;
-  ASSERT_NO_FATAL_FAILURE(ParseLines(
-      s, {"Bulk.Electrical.BackgroundDoping.SettingType = 'NA-ND';",
-          "Bulk.Electrical.BackgroundDoping.NA = 1e16;", "Bulk.Electrical.BackgroundDoping.ND = 0;",
-          "Bulk.Electrical.Recombination.Type = 'fixed-lifetime';",
-          "Bulk.Electrical.Recombination.FixedLifetime = 300;"}));
-  const ErrorClass materials = s.ReadMaterials();
-  ASSERT_FALSE(materials.hasErrors) << FirstMessage(materials);
-  s.electricalEnabled = true;
-  FeatureGeometry finger = Geometry(FeatureGeometry::kFront, FeatureGeometry::kRectangle);
-  finger.sizeX = 0.005;
-  finger.positionX = 0.0;
-  finger.sizeY = 10.0;
-  finger.positionY = 0.0;
-  s.skinFeatures = {
-      LumpedSkin(FeatureGeometry::kFront, 1e-4, LumpedSkinElectricalSettings::kNType, 100.0, 1e-14, 1e-12),
-      LumpedSkin(FeatureGeometry::kRear, 2e-4, LumpedSkinElectricalSettings::kPType, 50.0, 2e-14, 5e-13)};
-  s.contactFeatures = {ContactOn(finger),
-                       ContactOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull))};
-  s.contactFeatures[0].type.ohmicResistivity = 1e-3;
-  s.contactFeatures[1].type.ohmicResistivity = 2e-3;
-  s.metalFeatures = {MetalOn(finger), MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull),
-                                              MetalFeatureSettings::kPType)};
-}
-
 // Solves the dark bulk cell at equilibrium from its initial guess, then at each voltage in turn
 // from the point before; `currents` receives the terminal current of each voltage.
 void SolveDarkBulkCellAlong(const std::vector<double>& voltages, std::vector<double>& currents) {
@@ -234,23 +205,30 @@ TEST(ElectricalSolverSolveTest, LargeForwardStepSolvesToTheCurrentOfSmallSteps) 
 
 // The three-dimensional cell's Krylov solve stops on its true residual and its Newton solve only
 // once its step has settled, so its current does not depend on how good the preconditioner is:
-// the incomplete factorisation, Jacobi (far weaker) and a direct factorisation agree to 1e-6.
+// the solver's own two-level preconditioner, the incomplete factorisation alone, Jacobi (far
+// weaker) and a direct factorisation agree to 1e-6. A preconditioner named on the command line
+// is the one the solve runs with.
 TEST(ElectricalSolverSolveTest, ThreeDimensionalCurrentDoesNotDependOnThePreconditioner) {
   struct Case {
     const char* why;
-    const char* pcType;  // nullptr: the solver's own choice
+    const char* pcType;        // nullptr: the solver's own choice
+    const char* expectedType;  // the preconditioner the solve ran with
   };
-  const Case cases[] = {{"the solver's own", nullptr}, {"Jacobi", "jacobi"}, {"direct", "lu"}};
+  // The solver's own is the two-level one: the cell has skins and metal at both surfaces.
+  const Case cases[] = {{"the solver's own", nullptr, PCMG},
+                        {"the incomplete factorisation alone", "ilu", PCILU},
+                        {"Jacobi", "jacobi", PCJACOBI},
+                        {"direct", "lu", PCLU}};
   double reference = 0.0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     SettingsClass s;
-    ASSERT_NO_FATAL_FAILURE(DarkBulkCell(s));
-    SetDomain(s, 3, 0.018, 0.05, 0.03);
+    ASSERT_NO_FATAL_FAILURE(DarkBulkCell3D(s, false));
     BulkMeshClass mesh;
     const ErrorClass meshed = CreateAndAssign(mesh, s);
     ASSERT_FALSE(meshed.hasErrors) << FirstMessage(meshed);
     ASSERT_EQ(mesh.dimension, 3);
+    ASSERT_EQ(mesh.electricalModel, MeshClass::kQuasiNeutralModel);
     if (c.pcType != nullptr) {
       ASSERT_EQ(PetscOptionsSetValue(nullptr, "-pc_type", c.pcType), 0);
     }
@@ -268,6 +246,11 @@ TEST(ElectricalSolverSolveTest, ThreeDimensionalCurrentDoesNotDependOnThePrecond
       ASSERT_EQ(PetscOptionsClearValue(nullptr, "-pc_type"), 0);
     }
     ASSERT_FALSE(point.hasErrors) << FirstMessage(point);
+    PC pc = nullptr;
+    ASSERT_EQ(KSPGetPC(solver.ksp, &pc), 0);
+    PetscBool expected = PETSC_FALSE;
+    ASSERT_EQ(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(pc), c.expectedType, &expected), 0);
+    EXPECT_TRUE(expected) << c.expectedType;
     EXPECT_GT(solver.terminalCurrent, 0.0);
     if (c.pcType == nullptr) reference = solver.terminalCurrent;
     EXPECT_NEAR(solver.terminalCurrent, reference, 1e-6 * reference);
