@@ -178,6 +178,7 @@ class ElectricalSolverClass {
   double solvedVintern = 0.0;        // V, voltage of `solution`
   OwnedVec neighbour;                // the previous point's solution while a point is solved from it
   double quasiFermiStepLimit = 0.5;  // V, largest move of a quasi-Fermi level in one Newton step
+  bool limitQuasiFermiStep = false;  // the limit holds in the present solve
   double storedVintern = 0.0;        // V, voltage of `storedSolution`
   bool hasStoredSolution = false;
   bool recreating = false;  // Destroy keeps the stored solution while set

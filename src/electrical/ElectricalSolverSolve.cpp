@@ -37,13 +37,17 @@ constexpr const char* kDirectSolveNote =
 // The quasi-neutral statistics hold only over the splittings a cell can reach: a Newton step
 // that moves a quasi-Fermi level by volts (an exact linear solve on a cell whose current crowds
 // through a small contact) lands where the carrier densities and their narrowing have no
-// solution, and the evaluation fails instead of the line search shortening the step. The step is
-// therefore scaled so that no quasi-Fermi level moves by more than `limit` volts; its direction
-// is kept, and steps near a solution are far below the limit.
-PetscErrorCode LimitQuasiFermiStep(SNESLineSearch /*lineSearch*/, Vec /*x*/, Vec step, PetscBool* changed,
-                                   void* context) {
-  const double limit = *static_cast<const double*>(context);
+// solution. Every trial point of the line search is marked as such (the residual then reads a
+// failed evaluation as a step too long), and from a neighbouring point the step is scaled so that
+// no quasi-Fermi level moves by more than the solver's limit; its direction is kept, and steps
+// near a solution are far below the limit.
+PetscErrorCode CheckTrialStep(SNESLineSearch /*lineSearch*/, Vec /*x*/, Vec step, PetscBool* changed,
+                              void* context) {
+  ElectricalSolverClass& solver = *static_cast<ElectricalSolverClass*>(context);
   *changed = PETSC_FALSE;
+  solver.mesh->lineSearchTrial = true;
+  if (!solver.limitQuasiFermiStep) return 0;
+  const double limit = solver.quasiFermiStepLimit;
   PetscReal largest = 0.0;
   PetscCall(VecNorm(step, NORM_INFINITY, &largest));
   if (!(largest > limit) || !std::isfinite(largest)) return 0;
@@ -215,7 +219,9 @@ ErrorClass RunSolve(SNES snes, Vec solution, MeshClass& mesh, bool& directSolve)
     return status;
   }
   ErrorClass solved;  // PETSc's verdict on the run that counts
+  mesh.lineSearchTrial = false;
   static_cast<void>(KELVOR_PETSC_FAILED(SNESSolve(snes, nullptr, solution), solved));
+  mesh.lineSearchTrial = false;
   PetscInt linearFailures = 0;
   if (!directSolve && KELVOR_PETSC_FAILED(SNESGetLinearSolveFailures(snes, &linearFailures), status)) {
     return status;
@@ -231,6 +237,7 @@ ErrorClass RunSolve(SNES snes, Vec solution, MeshClass& mesh, bool& directSolve)
     solved = ErrorClass();
     mesh.status.Reset();
     static_cast<void>(KELVOR_PETSC_FAILED(SNESSolve(snes, nullptr, solution), solved));
+    mesh.lineSearchTrial = false;
   }
   status.Merge(solved);
   if (start != nullptr) {
@@ -423,12 +430,13 @@ ErrorClass ElectricalSolverClass::Solve() {
       }
     }
 
-    // From a neighbouring point only: the initialisation phase moves far from its guess by the
-    // continuation and damping of its own, and a step limit there only slows it down.
-    const bool limitStep = !detailed && !initPhase && mesh->electricalModel == MeshClass::kQuasiNeutralModel;
-    if (KELVOR_PETSC_FAILED(SNESLineSearchSetPreCheck(lineSearch, limitStep ? LimitQuasiFermiStep : nullptr,
-                                                      &quasiFermiStepLimit),
-                            status)) {
+    // The limit from a neighbouring point only: the initialisation phase moves far from its guess
+    // by the continuation and damping of its own, and a step limit there only slows it down.
+    const bool quasiNeutralBulk = !detailed && mesh->electricalModel == MeshClass::kQuasiNeutralModel;
+    limitQuasiFermiStep = !initPhase;
+    if (KELVOR_PETSC_FAILED(
+            SNESLineSearchSetPreCheck(lineSearch, quasiNeutralBulk ? CheckTrialStep : nullptr, this),
+            status)) {
       return status;
     }
 

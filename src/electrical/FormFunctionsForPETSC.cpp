@@ -136,6 +136,28 @@ bool EvaluateNode(StencilClass& stencil, const BulkMeshClass& mesh, int ix, int 
   return !mesh.status.hasErrors;
 }
 
+// The carrier statistics have no solution at some node: the narrowing runs away far above the
+// gap, where only a Newton step that went too far leads.
+bool OutsideStatistics(const ErrorClass& status) {
+  return status.hasErrors && !status.errors.empty() &&
+         status.errors.front() == "error solving carrier statistics (try switching off BGN)";
+}
+
+// A residual far above any the equations give, finite so that the line search's fit can use it:
+// a trial point outside the statistics then reads as no decrease, and the search shortens the step.
+template <int Dim>
+void FillOutsideResidual(const DMDALocalInfo& info, typename GridArrays<Dim>::Type f, int dof) {
+  constexpr PetscScalar kOutside = 1e100;
+  const int ys = Dim > 1 ? info.ys : 0;
+  const int zs = Dim > 2 ? info.zs : 0;
+  const int ym = Dim > 1 ? info.ym : 1;
+  const int zm = Dim > 2 ? info.zm : 1;
+  for (int iz = zs; iz < zs + zm; ++iz)
+    for (int iy = ys; iy < ys + ym; ++iy)
+      for (int ix = info.xs; ix < info.xs + info.xm; ++ix)
+        for (int c = 0; c < dof; ++c) At<Dim>(f, ix, iy, iz, dof, c) = kOutside;
+}
+
 template <int Dim, bool QuasiNeutral>
 PetscErrorCode Residual(DMDALocalInfo* info, typename GridArrays<Dim>::Type x,
                         typename GridArrays<Dim>::Type f, void* context) {
@@ -152,7 +174,14 @@ PetscErrorCode Residual(DMDALocalInfo* info, typename GridArrays<Dim>::Type x,
   stencil.localStartX = info->xs;
   stencil.localStartY = Dim > 1 ? info->ys : 0;
   stencil.localStartZ = Dim > 2 ? info->zs : 0;
-  if (!PrepareNodes<Dim, QuasiNeutral>(*info, x, *mesh, stencil, false)) PetscFunctionReturn(kStatusError);
+  // A trial point of the line search where the statistics have no solution is a step too long.
+  const auto failed = [&]() {
+    if (!(QuasiNeutral && mesh->lineSearchTrial && OutsideStatistics(mesh->status))) return kStatusError;
+    FillOutsideResidual<Dim>(*info, f, QuasiNeutral ? 2 : 1);
+    mesh->status.Reset();
+    return PetscErrorCode(0);
+  };
+  if (!PrepareNodes<Dim, QuasiNeutral>(*info, x, *mesh, stencil, false)) PetscFunctionReturn(failed());
   const int ys = Dim > 1 ? info->ys : 0;
   const int zs = Dim > 2 ? info->zs : 0;
   const int ym = Dim > 1 ? info->ym : 1;
@@ -160,7 +189,7 @@ PetscErrorCode Residual(DMDALocalInfo* info, typename GridArrays<Dim>::Type x,
   for (int iz = zs; iz < zs + zm; ++iz) {
     for (int iy = ys; iy < ys + ym; ++iy) {
       for (int ix = info->xs; ix < info->xs + info->xm; ++ix) {
-        if (!EvaluateNode(stencil, *mesh, ix, iy, iz)) PetscFunctionReturn(kStatusError);
+        if (!EvaluateNode(stencil, *mesh, ix, iy, iz)) PetscFunctionReturn(failed());
         if constexpr (QuasiNeutral) {
           At<Dim>(f, ix, iy, iz, 2, 0) = stencil.residualElectron;
           At<Dim>(f, ix, iy, iz, 2, 1) = stencil.residualHole;
@@ -189,6 +218,7 @@ PetscErrorCode Jacobian(DMDALocalInfo* info, typename GridArrays<Dim>::Type x, M
                         Mat preconditioner, void* context) {
   PetscFunctionBeginUser;
   auto* mesh = static_cast<BulkMeshClass*>(context);
+  mesh->lineSearchTrial = false;  // the Jacobian is taken at an accepted point
   StencilClass stencil(mesh);
   stencil.computeJacobian = true;
   SetSolutionView<Dim, QuasiNeutral>(stencil, x);

@@ -213,6 +213,9 @@ class MeshClass {
   _p_SNES* snes = nullptr;            // the SNES solving this mesh, for the callbacks; not owned
   // Continuation of the nonlinear solve.
   std::int32_t snesIteration = -1;
+  // Set while the line search of a bulk solve evaluates a trial point (between its pre-check and
+  // the next Jacobian): a trial where the carrier statistics have no solution is a step too long.
+  bool lineSearchTrial = false;
   std::int32_t continuationStep = -1;
   std::int32_t continuationSteps = 8;
   std::int32_t continuationIterations = 1;

@@ -144,7 +144,8 @@ TEST(ElectricalSolverSolveTest, UnsolvablePointEndsWithTheSolversMessageAndTheNe
 
 // Solves the dark bulk cell at equilibrium from its initial guess, then at each voltage in turn
 // from the point before; `currents` receives the terminal current of each voltage.
-void SolveDarkBulkCellAlong(const std::vector<double>& voltages, std::vector<double>& currents) {
+void SolveDarkBulkCellAlong(const std::vector<double>& voltages, std::vector<double>& currents,
+                            double stepLimit = 0.5) {
   SettingsClass s;
   ASSERT_NO_FATAL_FAILURE(DarkBulkCell(s));
   BulkMeshClass mesh;
@@ -152,6 +153,7 @@ void SolveDarkBulkCellAlong(const std::vector<double>& voltages, std::vector<dou
   ASSERT_FALSE(meshed.hasErrors) << FirstMessage(meshed);
   ElectricalSolverClass solver(mesh);
   ASSERT_FALSE(solver.Create().hasErrors);
+  solver.quasiFermiStepLimit = stepLimit;
   mesh.vintern = 0.0;
   solver.initPhase = true;
   const ErrorClass equilibrium = solver.SolveCarrierTransport();
@@ -201,6 +203,11 @@ TEST(ElectricalSolverSolveTest, LargeForwardStepSolvesToTheCurrentOfSmallSteps) 
   }
   for (const double current : atThreeVolts)
     EXPECT_NEAR(current, atThreeVolts.back(), 1e-6 * atThreeVolts.back());
+  // Without the step limit the jump's trial points leave the statistics; the line search takes
+  // each such trial as a step too long and shortens it, instead of the point failing.
+  std::vector<double> unlimited;
+  ASSERT_NO_FATAL_FAILURE(SolveDarkBulkCellAlong({3.0}, unlimited, 1e30));
+  EXPECT_NEAR(unlimited.back(), atThreeVolts.back(), 1e-6 * atThreeVolts.back());
 }
 
 // The three-dimensional cell's Krylov solve stops on its true residual and its Newton solve only
