@@ -126,7 +126,7 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        Codes::kSunsVoc,
        0,
        {"simulating a suns-Voc curve ..."},
-       Pending("SolveSunsVocCurve"),
+       NoGeneration("sunsVoc-curve"),
        false},
       {"QE",
        Codes::kQECurve,
