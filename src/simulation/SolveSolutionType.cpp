@@ -12,6 +12,7 @@
 #include "simulation/InitializeSolver.h"
 #include "simulation/JVCurves.h"
 #include "simulation/SearchVintern.h"
+#include "simulation/SeriesResistance.h"
 #include "simulation/SunsVocCurve.h"
 
 namespace {
@@ -20,8 +21,6 @@ namespace {
 // the same name and argument, once it is built.
 ErrorClass SolveTransient(DomainClass& /*domain*/) { return NotAvailableYet("SolveTransient"); }
 ErrorClass SolveQECurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveQECurve"); }
-ErrorClass SolveRsCurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveRsCurve"); }
-ErrorClass SolveRsMPP(DomainClass& /*domain*/) { return NotAvailableYet("SolveRsMPP"); }
 ErrorClass SolveTcLightJV(DomainClass& /*domain*/) { return NotAvailableYet("SolveTcLightJV"); }
 
 // Console lines of the solution types, only with the domain's progress flag.
