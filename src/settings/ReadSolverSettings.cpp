@@ -461,6 +461,12 @@ ErrorClass ReadSolutionType(SettingsClass& s) {
     s.solutionType = Codes::kTcLightJV;
     s.illumination = true;
     status.Merge(s.GetDoubleRecommended("Solver.Tc.DeltaT", s.tcDeltaT, -10.0, 10.0));
+    if (!status.hasErrors && s.tcDeltaT == 0.0) {
+      // The coefficients divide by the step.
+      status.AddError(
+          "Solver.Tc.DeltaT must not be 0: the temperature coefficients are differences over a "
+          "temperature step (recommended -10 to 10 K)");
+    }
   } else if (text == "dark JV-curve") {
     s.solutionType = Codes::kDarkJV;
     s.illumination = false;

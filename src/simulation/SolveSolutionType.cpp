@@ -14,6 +14,7 @@
 #include "simulation/SearchVintern.h"
 #include "simulation/SeriesResistance.h"
 #include "simulation/SunsVocCurve.h"
+#include "simulation/TemperatureCoefficients.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ namespace {
 // the same name and argument, once it is built.
 ErrorClass SolveTransient(DomainClass& /*domain*/) { return NotAvailableYet("SolveTransient"); }
 ErrorClass SolveQECurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveQECurve"); }
-ErrorClass SolveTcLightJV(DomainClass& /*domain*/) { return NotAvailableYet("SolveTcLightJV"); }
 
 // Console lines of the solution types, only with the domain's progress flag.
 void Say(const DomainClass& domain, const char* line) {

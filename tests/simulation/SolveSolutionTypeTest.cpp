@@ -113,7 +113,8 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        Codes::kTcLightJV,
        0,
        {"simulating temperature coefficients of light JV-parameters ..."},
-       Pending("SolveTcLightJV"),
+       "Solver.Tc.DeltaT must not be 0: the temperature coefficients are differences over a temperature step "
+       "(recommended -10 to 10 K)",
        false},
       {"dark JV", Codes::kDarkJV, 0, {"simulating a dark JV-curve ..."}, kDarkSweepUnbounded, false},
       {"light JV",

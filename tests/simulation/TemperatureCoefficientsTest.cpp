@@ -1,0 +1,74 @@
+// The temperature coefficients against the physics of a silicon cell: Voc falls by some 2 mV/K
+// near room temperature (dVoc/dT = (Voc - Eg0/q - gamma Vt) / T with Eg0 about 1.2 eV), a step
+// up and a step down give the same slope, and the run ends at the base temperature.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "output/ResultsFileReader.h"
+#include "simulation/ExampleRun.h"
+
+namespace {
+
+TEST(TemperatureCoefficients, SiliconVocFallsByAboutTwoMillivoltsPerKelvinEitherWay) {
+  const ExampleRun up = RunExampleWith("TcLightJV1D", {"Solver.Tc.DeltaT=5"}, "up");
+  const ExampleRun down = RunExampleWith("TcLightJV1D", {"Solver.Tc.DeltaT=-5"}, "down");
+  const ExampleRun base = RunExampleWith("LightJV1D", {}, "base");
+  ASSERT_EQ(up.run.exitStatus, 0) << up.run.out;
+  ASSERT_EQ(down.run.exitStatus, 0) << down.run.out;
+  ASSERT_EQ(base.run.exitStatus, 0) << base.run.out;
+  const ResultsFileReader u(up.results);
+  const ResultsFileReader d(down.results);
+  const ResultsFileReader b(base.results);
+  const double tcUp = ScalarOf(u, "TcVoc");
+  const double tcDown = ScalarOf(d, "TcVoc");
+  // (0.696 V - 1.206 V - 3 x 0.0257 V) / 298 K is -1.97 mV/K; the bounds allow for the
+  // temperature dependence of the lifetimes and the skins.
+  EXPECT_GT(tcUp, -2.5e-3);
+  EXPECT_LT(tcUp, -1.5e-3);
+  // Forward differences over +5 K and -5 K straddle T: the curvature of Voc(T) is small.
+  EXPECT_NEAR(tcDown, tcUp, 0.05 * std::fabs(tcUp));
+  // The efficiency follows the power: Tceta = Tcpmpp / Pin with Pin = 100 mW/cm2.
+  EXPECT_NEAR(ScalarOf(u, "Tceta"), ScalarOf(u, "Tcpmpp"), 1e-3 * std::fabs(ScalarOf(u, "Tcpmpp")));
+
+  // The run ends on the base-temperature curve: its figures are those of a plain light JV-curve
+  // of the cell, to the searches' tolerances.
+  struct Figure {
+    const char* name;
+    double tolerance;
+  };
+  for (const Figure& f :
+       {Figure{"Voc", 1e-4}, Figure{"Jsc", 0.005}, Figure{"FF", 0.01}, Figure{"eta", 0.005}}) {
+    SCOPED_TRACE(f.name);
+    EXPECT_NEAR(ScalarOf(u, f.name), ScalarOf(b, f.name), f.tolerance);
+    EXPECT_NEAR(ScalarOf(d, f.name), ScalarOf(b, f.name), f.tolerance);
+  }
+}
+
+TEST(TemperatureCoefficients, WithoutIncidentPowerThereIsNoEfficiencyCoefficient) {
+  // A defined generation whose illumination carries no power.
+  const ExampleRun r = RunExampleWith(
+      "TcLightJV1D",
+      {"Optical.GenerationModelType='defined-generation'", "Optical.DefinedGeneration.Type='uniform-Jgen'",
+       "Optical.DefinedGeneration.UniformJgen=40", "Optical.DefinedGeneration.IlluminationIntensity=0"});
+  ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
+  const ResultsFileReader file(r.results);
+  EXPECT_FALSE(file.Exists("/Scalars/Tceta"));
+  EXPECT_FALSE(file.Exists("/Scalars/eta"));
+  EXPECT_TRUE(file.Exists("/Scalars/Tcpmpp"));
+  EXPECT_NE(r.run.out.find(" %/K, Tc power = "), std::string::npos) << r.run.out;
+}
+
+TEST(TemperatureCoefficients, StepOfZeroIsRefusedNamingTheSetting) {
+  const ExampleRun r = RunExampleWith("TcLightJV1D", {"Solver.Tc.DeltaT=0"});
+  EXPECT_EQ(r.run.exitStatus, 255);
+  EXPECT_EQ(
+      FirstErrorLine(r.run.out),
+      "Solver.Tc.DeltaT must not be 0: the temperature coefficients are differences over a temperature step "
+      "(recommended -10 to 10 K)");
+}
+
+}  // namespace
