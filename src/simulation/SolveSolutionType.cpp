@@ -11,6 +11,7 @@
 #include "simulation/DomainClass.h"
 #include "simulation/InitializeSolver.h"
 #include "simulation/JVCurves.h"
+#include "simulation/QECurve.h"
 #include "simulation/SearchVintern.h"
 #include "simulation/SeriesResistance.h"
 #include "simulation/SunsVocCurve.h"
@@ -21,7 +22,6 @@ namespace {
 // The solution types that do not exist yet. Each seam is replaced by the real operation, with
 // the same name and argument, once it is built.
 ErrorClass SolveTransient(DomainClass& /*domain*/) { return NotAvailableYet("SolveTransient"); }
-ErrorClass SolveQECurve(DomainClass& /*domain*/) { return NotAvailableYet("SolveQECurve"); }
 
 // Console lines of the solution types, only with the domain's progress flag.
 void Say(const DomainClass& domain, const char* line) {

@@ -133,7 +133,7 @@ TEST(SolveSolutionType, EachCodeReachesItsBranch) {
        Codes::kQECurve,
        0,
        {"simulating a quantum efficiency curve ..."},
-       Pending("SolveQECurve"),
+       NoGeneration("for Jsc"),
        false},
       {"Rs-curve", Codes::kRsCurve, 0, {"simulating an Rs-curve ..."}, NoGeneration("light JV-curve"), false},
       {"Rs-MPP",
