@@ -149,4 +149,29 @@ TEST(QECurve, ZeroDenominatorsGiveNaNAndNameThemselves) {
   }
 }
 
+TEST(QECurve, RearSideQeTakesTheRearTransmission) {
+  // Both sides lit by AM1.5g, the rear through a skin that lets 90 % in; the probe on the rear.
+  const ExampleRun r = RunExampleWith(
+      "QECurve1D",
+      {"Solver.QECurve.Side='rear'", "Optical.RearIllumination.Enable=1",
+       "Optical.RearIllumination.Spectrum.Type='AM1.5g'", "Optical.TextZ.RearText.Type='local-lumped'",
+       "Optical.TextZ.RearZ.Type='global-4n2-limit'", "SkinFeature(2).Lumped.Optical.Text.Type='const'",
+       "SkinFeature(2).Lumped.Optical.Text.Const=0.9", "SkinFeature(2).Lumped.Optical.FacetAngle=54.7"});
+  ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
+  const ResultsFileReader file(r.results);
+  EXPECT_TRUE(file.Exists("/Scalars/ShadingRear"));
+  EXPECT_FALSE(file.Exists("/Scalars/ShadingFront"));
+  // Along one dimension nothing is shaded: Teff is the rear skin's transmission.
+  for (const double teff : file.Doubles("/Curves/Teff")) EXPECT_NEAR(teff, 90.0, 1e-9);
+}
+
+TEST(QECurve, MultiDomainDeviceIsRefused) {
+  const ExampleRun r = RunExampleWith(
+      "FullCellHPattern",
+      {"Solver.SolutionType='QE-curve'", "Solver.QECurve.Type='biased'", "Solver.QECurve.Side='front'",
+       "Solver.QECurve.JgenMonochromatic=0.1", "Solver.QECurve.WavelengthStepSize='coarse'"});
+  EXPECT_EQ(r.run.exitStatus, 255);
+  EXPECT_EQ(FirstErrorLine(r.run.out), "QE simulation for multi-domain not yet supported");
+}
+
 }  // namespace
