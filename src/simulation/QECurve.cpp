@@ -65,9 +65,9 @@ ErrorClass SolveQECurve(DomainClass& domain) {
   if (Failed(status, FindJsc(domain))) return status;
 
   // The bias point: short circuit under the bias light, or no bias current at all. The Jsc
-  // search returns an internal voltage one step beside the last point it solved, so the bias
-  // current is solved at that voltage itself: the current of a neighbouring point would enter
-  // every EQE as an offset of (J(V) - J(V')) / (q Phi).
+  // search leaves the internal voltage one step above its last aimed point, which need not be
+  // the last point it solved, so the bias current is solved at that voltage itself: the current
+  // of a neighbouring point would enter every EQE as an offset of (J(V) - J(V')) / (q Phi).
   const double vbias = domain.vintern;
   double jbias = 0.0;
   if (s.qeBiasType != SolverSettings::kQEUnbiased) {
