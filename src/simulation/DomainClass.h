@@ -201,6 +201,12 @@ class DomainClass {
   // One bulk mesh per sub-domain of a multi-domain device, after the check of the sub-domain
   // table; the main mesh keeps their node-count sum.
   ErrorClass CreateDomainMeshes(SettingsClass& settingsObject);
+  // The skin solvers of the multiscale model, one per present combination of a detailed skin
+  // with its contact and metal feature unless a sharing rule gives it an existing one; then the
+  // bulk meshes learn the table, and are re-meshed in depth with the physics again.
+  ErrorClass CreateMultiscaleSkinSolvers(SettingsClass& settingsObject);
+  // The optics learn the skin solvers they hand generation to, each solver listed once.
+  void ListSkinSolversForOptics(bool qeCurve);
   ErrorClass CreateElectricalSolvers();
   ErrorClass CreateLuminescenceOptics();
   ErrorClass CreateGenerationOptics(SettingsClass& settingsObject);

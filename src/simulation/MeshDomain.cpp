@@ -1,9 +1,12 @@
 // The meshing of one sweep point: DomainClass::MeshDomain and its steps.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/WallClockTime.h"
 #include "device/ElectricalModelSettings.h"
@@ -124,10 +127,8 @@ ErrorClass DomainClass::MeshMainDomain(SettingsClass& settingsObject) {
   } else {
     if (Failed(status, mainMesh->AssignPhysics())) return status;
   }
-  if (settingsObject.multiscaleSkin) {
-    status.AddError("internal: the multiscale skin solvers are not available yet");
+  if (settingsObject.multiscaleSkin && Failed(status, CreateMultiscaleSkinSolvers(settingsObject)))
     return status;
-  }
   if (progress) {
     finishTime = GetWallClockTime();
     std::cout << "meshing domain finished, mesh size = " << meshSize << " (" << finishTime - startTime
@@ -228,13 +229,15 @@ ErrorClass DomainClass::CreateGenerationOptics(SettingsClass& settingsObject) {
       domainGenerationOptics.back()->verbose = false;
       if (Failed(status, domainGenerationOptics.back()->CreateGeneration(*domainMesh))) return status;
     }
-    if (!qeCurve) return status;
-    qeArray = true;
-    for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
-      domainQEOptics.push_back(std::make_unique<OpticalSolverClass>());
-      domainQEOptics.back()->verbose = false;
-      if (Failed(status, domainQEOptics.back()->CreateQE(*domainMesh))) return status;
+    if (qeCurve) {
+      qeArray = true;
+      for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+        domainQEOptics.push_back(std::make_unique<OpticalSolverClass>());
+        domainQEOptics.back()->verbose = false;
+        if (Failed(status, domainQEOptics.back()->CreateQE(*domainMesh))) return status;
+      }
     }
+    if (settingsObject.multiscaleSkin) ListSkinSolversForOptics(qeCurve);
     return status;
   }
   const bool skinDevice = deviceType == SolverSettings::kSemiconductorSkin;
@@ -246,5 +249,143 @@ ErrorClass DomainClass::CreateGenerationOptics(SettingsClass& settingsObject) {
     if (Failed(status, qeOptics.CreateQE(*mainMesh))) return status;
     if (skinDevice) skinDomain.qeOptics = &qeOptics;
   }
+  if (settingsObject.multiscaleSkin) ListSkinSolversForOptics(qeCurve);
   return status;
+}
+
+ErrorClass DomainClass::CreateMultiscaleSkinSolvers(SettingsClass& settingsObject) {
+  ErrorClass status;
+  const int nSkin = static_cast<int>(settingsObject.skinFeatures.size());
+  const int nContact = static_cast<int>(settingsObject.contactFeatures.size());
+  const int nMetal = static_cast<int>(settingsObject.metalFeatures.size());
+  MeshClass& mesh = *mainMesh;
+  if (mesh.skinSolverTable.Empty()) mesh.skinSolverTable.Allocate(nSkin, nContact, nMetal, 0);
+  skinSolverList.clear();
+  skinSolverTable.Allocate(nSkin, nContact, nMetal, nullptr);
+
+  for (int s = 0; s < nSkin; ++s) {
+    // The first solver of each shared kind: without contact, ideal contacts under p-type and
+    // under n-type metal (triples of skin, contact, metal; contact -2 for none recorded).
+    std::array<std::array<int, 2>, 3> first{{{-2, -2}, {-2, -2}, {-2, -2}}};
+    for (int c = -1; c < nContact; ++c) {
+      const bool idealContact =
+          c >= 0 && settingsObject.contactFeatures[static_cast<std::size_t>(c)].type.type ==
+                        ContactTypeSettings::kIdeal;
+      for (int m = -1; m < nMetal; ++m) {
+        if (multiDomain) {
+          for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+            if (!domainMesh->skinSolverTable.Empty() && domainMesh->skinSolverTable.At(s, c, m) != 0)
+              mesh.skinSolverTable.At(s, c, m) = 1;
+          }
+        }
+        if (mesh.skinSolverTable.At(s, c, m) == 0) continue;
+        SkinSolverClass** shared = nullptr;
+        int kind = -1;
+        if (c == -1) {
+          kind = 0;
+        } else if (idealContact && m >= 0) {
+          kind = settingsObject.metalFeatures[static_cast<std::size_t>(m)].polarity ==
+                         MetalFeatureSettings::kPType
+                     ? 1
+                     : 2;
+        }
+        if (kind >= 0) {
+          std::array<int, 2>& record = first[static_cast<std::size_t>(kind)];
+          if (record[0] == -2) {
+            record = {c, m};
+          } else {
+            shared = &skinSolverTable.At(s, record[0], record[1]);
+          }
+        }
+        // A skin feature of the same settings group as an earlier one shares its solvers.
+        const std::string& group = settingsObject.skinFeatures[static_cast<std::size_t>(s)].groupName;
+        for (int k = 0; k < s; ++k) {
+          if (!group.empty() && settingsObject.skinFeatures[static_cast<std::size_t>(k)].groupName == group &&
+              mesh.skinSolverTable.At(k, c, m) != 0) {
+            shared = &skinSolverTable.At(k, c, m);
+          }
+        }
+        if (shared != nullptr && *shared != nullptr) {
+          skinSolverTable.At(s, c, m) = *shared;
+          continue;
+        }
+        skinSolverList.push_back(std::make_unique<SkinSolverClass>());
+        SkinSolverClass& skinSolver = *skinSolverList.back();
+        skinSolverTable.At(s, c, m) = &skinSolver;
+        skinSolver.verbose = progress;
+        skinSolver.generationOptics = &generationOptics;
+        skinSolver.qeOptics = &qeOptics;
+        skinSolver.solverParallelMesh = false;
+        skinSolver.listedForOptics = false;
+        if (Failed(status, skinSolver.Create(settingsObject, s, c, m))) return status;
+      }
+    }
+  }
+
+  // The bulk meshes reach the solvers through the table; their skin nodes move to the skins'
+  // depths, so the depth grid and the physics are made again.
+  const auto attach = [&](BulkMeshClass& bulk) {
+    bulk.skinSolvers = &skinSolverTable;
+    if (Failed(status, bulk.RemeshDepth())) return false;
+    return !Failed(status, bulk.AssignPhysics());
+  };
+  if (multiDomain) {
+    for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+      if (!attach(*domainMesh)) return status;
+    }
+    return status;
+  }
+  BulkMeshClass* bulk = dynamic_cast<BulkMeshClass*>(mainMesh);
+  if (bulk == nullptr) {
+    status.AddError("internal: the multiscale skin solvers need a bulk mesh");
+    return status;
+  }
+  attach(*bulk);
+  return status;
+}
+
+void DomainClass::ListSkinSolversForOptics(bool qeCurve) {
+  const int nSkin = skinSolverTable.SkinCount();
+  const int nContact = skinSolverTable.ContactCount();
+  const int nMetal = skinSolverTable.MetalCount();
+  // The solvers of skin feature s present on `presence` and not listed yet, contact outermost.
+  const auto unlisted = [&](int s, const MeshClass& presence) {
+    std::vector<SkinSolverClass*> listed;
+    for (int c = -1; c < nContact; ++c) {
+      for (int m = -1; m < nMetal; ++m) {
+        SkinSolverClass* solver = skinSolverTable.At(s, c, m);
+        if (presence.skinSolverTable.Empty() || presence.skinSolverTable.At(s, c, m) == 0 ||
+            solver == nullptr || solver->listedForOptics)
+          continue;
+        solver->listedForOptics = true;
+        listed.push_back(solver);
+      }
+    }
+    return listed;
+  };
+  if (!multiDomain) {
+    generationOptics.skinSolvers.clear();
+    if (qeCurve) qeOptics.skinSolvers.clear();
+    for (int s = 0; s < nSkin; ++s) {
+      const std::vector<SkinSolverClass*> listed = unlisted(s, *mainMesh);
+      generationOptics.skinSolvers.push_back(listed);
+      if (qeCurve) qeOptics.skinSolvers.push_back(listed);
+    }
+    return;
+  }
+  for (std::size_t d = 0; d < domainMeshes.size(); ++d) {
+    if (d < domainGenerationOptics.size())
+      domainGenerationOptics[d]->skinSolvers.assign(static_cast<std::size_t>(nSkin), {});
+    if (qeArray && d < domainQEOptics.size())
+      domainQEOptics[d]->skinSolvers.assign(static_cast<std::size_t>(nSkin), {});
+  }
+  for (int s = 0; s < nSkin; ++s) {
+    for (std::size_t d = 0; d < domainMeshes.size(); ++d) {
+      const std::vector<SkinSolverClass*> listed = unlisted(s, *domainMeshes[d]);
+      if (d < domainGenerationOptics.size())
+        domainGenerationOptics[d]->skinSolvers[static_cast<std::size_t>(s)] = listed;
+      if (qeArray && d < domainQEOptics.size())
+        domainQEOptics[d]->skinSolvers[static_cast<std::size_t>(s)] = listed;
+    }
+  }
 }

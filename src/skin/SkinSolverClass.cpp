@@ -7,7 +7,6 @@
 #include <iostream>
 #include <string>
 
-#include "core/NotAvailableYet.h"
 #include "device/ElectricalModelSettings.h"
 #include "settings/SettingsClass.h"
 
@@ -171,9 +170,4 @@ SkinLumpedRecord SkinSolverClass::LastRecord() const {
 
 double SkinSolverClass::StencilHalfWidth(double rho) const {
   return std::min(std::max(minHalfWidth, halfWidthFactor * rho), halfWidthCap) / stencilDivisor;
-}
-
-ErrorClass SkinSolverClass::GetLumpedParameters(double /*splitting*/, double /*drop*/,
-                                                double /*contactDrop*/) {
-  return NotAvailableYet("SkinSolverClass::GetLumpedParameters");
 }

@@ -80,6 +80,14 @@ class SkinSolverClass : public DetailedMeshClass {
   // quasi-Fermi potential (0 without a contact). On failure the fields are not to be used.
   // Virtual so that the bulk coupling can be tested against known lumped parameters.
   virtual ErrorClass GetLumpedParameters(double splitting, double drop, double contactDrop);
+  // The flux terms' evaluation of the coupling tables: nothing to do in any configurable mode.
+  ErrorClass EvaluateCouplingTables(double splitting, double drop);
+  // One detailed solve at `qfpSplit`, appended to the injection-dependent grid.
+  ErrorClass AddCouplingPoint();
+  // The building blocks of the full coupling; `position` +1 appends the row, -1 puts it first.
+  ErrorClass AddQFPRow(int position);
+  ErrorClass ExtendFullCoupling(double splitting, double drop, double contactDrop);
+  ErrorClass EvaluateFullCoupling(double splitting, double drop, double contactDrop);
 
   // The lumped record of the solver's last solve.
   SkinLumpedRecord LastRecord() const;
@@ -195,6 +203,15 @@ class SkinSolverClass : public DetailedMeshClass {
   virtual ErrorClass RunSolver();
 
  private:
+  // The coupling modes of GetLumpedParameters.
+  ErrorClass LumpedSinglePoint(double splitting);
+  ErrorClass LumpedInjectionDependent(double splitting);
+  // Extends the injection-dependent grid from its end `end` by steps `step` to cover `target`.
+  ErrorClass ExtendCouplingGrid(double end, double step, double target);
+  ErrorClass BuildCouplingSplines();
+  // The splines' answer at `splitting`; `clamped` when the query lay outside the physical range.
+  void EvaluateCouplingSplines(double splitting, bool clamped);
+
   // The single point: solve at Solver.Skin.Jterm, then without generation.
   ErrorClass SimulateSinglePoint();
   // One point of the sweep's series and lumped records, its collection efficiency `ce`.

@@ -345,7 +345,7 @@ TEST(SkinCouplingTest, MissingSkinSolverAndUnbuiltSkinSolver) {
   SkinSolverClass plain;
   const ErrorClass status = plain.GetLumpedParameters(0.5, 0.0, 0.0);
   ASSERT_TRUE(status.hasErrors);
-  EXPECT_EQ(status.errors[0], "internal: SkinSolverClass::GetLumpedParameters is not available yet");
+  EXPECT_EQ(status.errors[0], "internal: the lumped parameters of a SkinSolver not created");
 }
 
 // A skin solver whose lumped parameters are those of a lumped skin element.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -319,3 +320,52 @@ TEST(DomainClassMeshing, DetailedModelMeshesADetailedCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// The combinations (skin, contact, metal; -1 none) of the coupled examples' detailed emitter.
+struct CoupledCase {
+  const char* example;
+  std::vector<std::array<int, 3>> combinations;  // one skin solver each, in creation order
+};
+
+}  // namespace
+
+TEST(DomainClassMeshing, CoupledSkinsGetOneSolverPerCombinationListedOnceForTheOptics) {
+  const std::vector<CoupledCase> cases = {
+      {"CoupledEmitter1D", {{0, 0, 0}}},
+      {"CoupledEmitter2D", {{0, -1, -1}, {0, 0, 0}}},
+  };
+  for (const CoupledCase& c : cases) {
+    SCOPED_TRACE(c.example);
+    SettingsClass s;
+    RunContext context;
+    ASSERT_NO_FATAL_FAILURE(ReadExample(s, context, {}, c.example));
+    ASSERT_TRUE(s.multiscaleSkin);
+    DomainClass domain;
+    const ErrorClass status = domain.MeshDomain(s);
+    ASSERT_FALSE(status.hasErrors) << FirstError(status);
+    ASSERT_EQ(domain.skinSolverList.size(), c.combinations.size());
+    for (std::size_t k = 0; k < c.combinations.size(); ++k) {
+      const std::array<int, 3>& t = c.combinations[k];
+      SkinSolverClass* solver = domain.skinSolverTable.At(t[0], t[1], t[2]);
+      EXPECT_EQ(solver, domain.skinSolverList[k].get());
+      EXPECT_TRUE(solver->created);
+      EXPECT_EQ(solver->couplingMode, SkinSolverClass::kInjectionDependentCoupling);
+      EXPECT_EQ(solver->contactIndex, t[1]);
+      EXPECT_TRUE(solver->listedForOptics);
+      EXPECT_EQ(solver->generationOptics, &domain.generationOptics);
+    }
+    // The bulk reaches the solvers through the domain's table; the optics hold each once.
+    const auto* bulk = dynamic_cast<const BulkMeshClass*>(domain.mainMesh);
+    ASSERT_NE(bulk, nullptr);
+    EXPECT_EQ(bulk->skinSolvers, &domain.skinSolverTable);
+    // One entry per skin feature: the detailed emitter's solvers, none for the lumped rear skins.
+    ASSERT_EQ(domain.generationOptics.skinSolvers.size(), s.skinFeatures.size());
+    EXPECT_EQ(domain.generationOptics.skinSolvers[0].size(), c.combinations.size());
+    for (std::size_t k = 1; k < s.skinFeatures.size(); ++k)
+      EXPECT_TRUE(domain.generationOptics.skinSolvers[k].empty());
+    domain.Destroy();
+    ExpectTornDown(domain);
+  }
+}

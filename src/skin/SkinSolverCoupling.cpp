@@ -1,0 +1,223 @@
+// The multiscale coupling of a skin into the quasi-neutral bulk model: the lumped parameters that
+// the bulk callbacks query at every boundary node carrying this skin, answered from coupling
+// grids that grow on demand with detailed solves of the skin.
+//
+// Injection-dependent mode: a grid over the QFPsplit a (V) at the skin's inner end, spaced by
+// delta = qfpStepBase / stencilDivisor, with per point the vertical conductance G (S/cm2), J0
+// (A/cm2), the contact resistivity (ohm cm2), the collection efficiency and the two sheet
+// resistances (ohm); six splines over a answer a query inside the grid without a solve.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/NotAvailableYet.h"
+#include "settings/SettingsClass.h"
+#include "skin/SkinSolverClass.h"
+
+namespace {
+
+// The physical range of the QFPsplit of a silicon bulk: below 0.1 V the lumped J0 of one point
+// (Jrec / (exp(a / Vt) - 1)) is its low-injection value already, above 1 V no silicon cell
+// operates. A Newton iterate outside is answered at the range's end with zero slope, so that a
+// wild iterate costs no detailed solves beyond the range.
+constexpr double kMinCouplingSplit = 0.1;  // V
+constexpr double kMaxCouplingSplit = 1.0;  // V
+// Detailed solves one query may add to a grid; a query needing more ends with an error instead
+// of a long run of detailed solves inside one residual evaluation.
+constexpr int kMaxPointsPerQuery = 100;
+// Floors of the answer: they keep the bulk model away from a division by zero.
+constexpr double kMinTotalResistivity = 1e-21;    // ohm cm2
+constexpr double kMinContactResistivity = 1e-30;  // ohm cm2
+
+}  // namespace
+
+ErrorClass SkinSolverClass::GetLumpedParameters(double splitting, double drop, double contactDrop) {
+  ErrorClass result;
+  dRhoDQfpSplit = 0.0;
+  dRhoDDrop = 0.0;
+  dConductanceDQfpSplit = 0.0;
+  dConductanceDDrop = 0.0;
+  if (solver == nullptr) {
+    result.AddError("internal: the lumped parameters of a SkinSolver not created");
+    return result;
+  }
+  switch (couplingMode) {
+    case kSinglePointCoupling:
+      result.Merge(LumpedSinglePoint(splitting));
+      break;
+    case kInjectionDependentCoupling:
+      result.Merge(LumpedInjectionDependent(splitting));
+      break;
+    case kFullCoupling:
+      qfpSplit = splitting;
+      majorityDrop = drop;
+      extraDrop = contactDrop;
+      if (qfpGrid.empty()) result.Merge(AddQFPRow(+1));
+      if (!result.hasErrors) result.Merge(ExtendFullCoupling(splitting, drop, contactDrop));
+      if (!result.hasErrors) result.Merge(EvaluateFullCoupling(splitting, drop, contactDrop));
+      break;
+    default:
+      result.AddError("internal: unknown coupling mode " + std::to_string(couplingMode) + " of a SkinSolver");
+      break;
+  }
+  if (result.hasErrors) return result;
+  if (rhoTotal < kMinTotalResistivity) {
+    rhoTotal = kMinTotalResistivity;
+    dRhoDQfpSplit = 0.0;
+    dRhoDDrop = 0.0;
+    conductance = 1.0 / kMinTotalResistivity;
+  }
+  return result;
+}
+
+ErrorClass SkinSolverClass::EvaluateCouplingTables(double /*splitting*/, double /*drop*/) { return {}; }
+
+ErrorClass SkinSolverClass::AddCouplingPoint() {
+  ErrorClass result;
+  const ErrorClass solved = SolveCouplingPoint();
+  for (const std::string& warning : solved.warnings) result.AddWarning(warning);
+  for (const std::string& error : solved.errors) result.AddError(error);
+  if (result.hasErrors) return result;
+  qfpGrid.push_back(qfpSplit);
+  gridConductance.push_back(conductance);
+  gridRhoContact.push_back(rhoContact);
+  gridJ0.push_back(j0);
+  ceValues.push_back(collectionEfficiency);
+  gridRSheetElectron.push_back(rSheetElectron);
+  gridRSheetHole.push_back(rSheetHole);
+  return result;
+}
+
+// The single-point mode hands the bulk the lumped values of one detailed solve: a skin whose
+// values were never computed would give the bulk J0 = 0 and an infinite conductance. The point
+// is the first query's QFPsplit within the physical range, the operating point the bulk starts
+// from; later queries keep its answer, so the coupling costs one solve per sweep point.
+ErrorClass SkinSolverClass::LumpedSinglePoint(double splitting) {
+  ErrorClass result;
+  if (qfpGrid.empty()) {
+    solver->initPhase = true;
+    qfpSplit = std::clamp(splitting, kMinCouplingSplit, kMaxCouplingSplit);
+    result.Merge(AddCouplingPoint());
+    if (result.hasErrors) return result;
+    result.Merge(BuildCouplingSplines());
+    if (result.hasErrors) return result;
+  }
+  // One point: every spline is that point's value, with no slope.
+  EvaluateCouplingSplines(qfpGrid.front(), true);
+  return result;
+}
+
+ErrorClass SkinSolverClass::LumpedInjectionDependent(double splitting) {
+  ErrorClass result;
+  const double a = std::clamp(splitting, kMinCouplingSplit, kMaxCouplingSplit);
+  const double delta = qfpStepBase / stencilDivisor;
+  if (qfpGrid.empty()) {
+    // The grid opens around the first query: a start from the physics for its first point, the
+    // later ones from the previous solution as the settings ask.
+    solver->initPhase = true;
+    qfpSplit = a - delta;
+    result.Merge(AddCouplingPoint());
+    if (result.hasErrors) return result;
+    NextStartFromSetting();
+    for (const double point : {a + delta, a}) {
+      qfpSplit = point;
+      result.Merge(AddCouplingPoint());
+      if (result.hasErrors) return result;
+    }
+    result.Merge(BuildCouplingSplines());
+  } else if (a > j0Spline.XMax()) {
+    result.Merge(ExtendCouplingGrid(j0Spline.XMax(), delta, a));
+  } else if (a < j0Spline.XMin()) {
+    result.Merge(ExtendCouplingGrid(j0Spline.XMin(), -delta, a));
+  }
+  if (result.hasErrors) return result;
+  EvaluateCouplingSplines(a, a != splitting);
+  return result;
+}
+
+ErrorClass SkinSolverClass::ExtendCouplingGrid(double end, double step, double target) {
+  ErrorClass result;
+  // The number of points is known before the first solve: a query that needs too many is
+  // refused at once.
+  const double needed = std::ceil((target - end) / step - 1e-9);
+  if (needed > kMaxPointsPerQuery) {
+    const std::string name =
+        settings != nullptr && static_cast<std::size_t>(skinIndex) < settings->skinFeatures.size()
+            ? settings->skinFeatures[static_cast<std::size_t>(skinIndex)].name
+            : std::to_string(skinIndex);
+    result.AddError(
+        "the coupling grid of skin " + name + " would need " + std::to_string(static_cast<int>(needed)) +
+        " detailed solves to reach QFPsplit = " + std::to_string(target) + " V, more than " +
+        std::to_string(kMaxPointsPerQuery) + " in one query; lower Solver.Electrical.MultiScaleQuality");
+    return result;
+  }
+  qfpSplit = end;
+  // "No longer below" (above) the target, with the grid's own rounding forgiven.
+  const auto reached = [&]() { return step > 0.0 ? qfpSplit >= target - 1e-12 : qfpSplit <= target + 1e-12; };
+  while (!reached()) {
+    qfpSplit += step;
+    result.Merge(AddCouplingPoint());
+    if (result.hasErrors) return result;
+  }
+  result.Merge(BuildCouplingSplines());
+  return result;
+}
+
+ErrorClass SkinSolverClass::BuildCouplingSplines() {
+  ErrorClass result;
+  result.Merge(conductanceSpline.Construct(qfpGrid, gridConductance));
+  if (!result.hasErrors) result.Merge(j0Spline.Construct(qfpGrid, gridJ0));
+  if (!result.hasErrors) result.Merge(contactRhoSpline.Construct(qfpGrid, gridRhoContact));
+  if (!result.hasErrors) result.Merge(ceSpline.Construct(qfpGrid, ceValues));
+  if (!result.hasErrors) result.Merge(rSheetElectronSpline.Construct(qfpGrid, gridRSheetElectron));
+  if (!result.hasErrors) result.Merge(rSheetHoleSpline.Construct(qfpGrid, gridRSheetHole));
+  return result;
+}
+
+void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped) {
+  j0 = j0Spline.Evaluate(a);
+  conductance = conductanceSpline.Evaluate(a);
+  rhoContact = contactRhoSpline.Evaluate(a);
+  collectionEfficiency = ceSpline.Evaluate(a);
+  rSheetElectron = rSheetElectronSpline.Evaluate(a);
+  rSheetHole = rSheetHoleSpline.Evaluate(a);
+  rhoTotal = 1.0 / conductance;
+  // A clamped query does not move with the splitting.
+  dConductanceDQfpSplit = clamped ? 0.0 : conductanceSpline.EvaluateDerivative(a);
+  if (!noAddSheet) {
+    // G' = 1 / (1 / G + rhoC): the contact resistivity folded into the vertical path, and the
+    // slope with it, dG'/da = (G' / G)^2 dG/da - G'^2 drhoC/da.
+    const double dRhoContact = clamped ? 0.0 : contactRhoSpline.EvaluateDerivative(a);
+    rhoTotal = 1.0 / conductance + rhoContact;
+    const double folded = 1.0 / rhoTotal;
+    dConductanceDQfpSplit = (folded / conductance) * (folded / conductance) * dConductanceDQfpSplit -
+                            folded * folded * dRhoContact;
+    conductance = folded;
+    rhoContact = kMinContactResistivity;
+  }
+  j0 *= textureMultiplier;
+  // The contact feature's own ohmic resistivity lies outside the skin's mesh.
+  if (settings != nullptr && contactIndex >= 0 &&
+      static_cast<std::size_t>(contactIndex) < settings->contactFeatures.size()) {
+    const ContactTypeSettings& contact =
+        settings->contactFeatures[static_cast<std::size_t>(contactIndex)].type;
+    if (contact.type == ContactTypeSettings::kOhmic && contact.ohmicResistivity > 0.0) {
+      rhoContact += contact.ohmicResistivity;
+    }
+  }
+}
+
+ErrorClass SkinSolverClass::AddQFPRow(int /*position*/) {
+  return NotAvailableYet("the full coupling of a skin solver");
+}
+
+ErrorClass SkinSolverClass::ExtendFullCoupling(double /*splitting*/, double /*drop*/,
+                                               double /*contactDrop*/) {
+  return NotAvailableYet("the full coupling of a skin solver");
+}
+
+ErrorClass SkinSolverClass::EvaluateFullCoupling(double /*splitting*/, double /*drop*/,
+                                                 double /*contactDrop*/) {
+  return NotAvailableYet("the full coupling of a skin solver");
+}

@@ -1,0 +1,210 @@
+// The multiscale coupling of a skin against scripted detailed solves whose lumped values follow
+// known laws of the QFPsplit: the order and number of the grid's solves, the splines' answer and
+// its slope, the folding of an additional sheet resistance, the bounds on a far-out query and
+// the single-point mode's one solve.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings/SettingsClass.h"
+#include "skin/SkinSolverClass.h"
+
+namespace {
+
+// Laws of the scripted skin (a in V): J0 and the vertical resistivity grow with a, the
+// contact resistivity and the sheet resistances are linear in it.
+double LawJ0(double a) { return 1e-13 * (1.0 + 2.0 * a); }              // A/cm2
+double LawRhoSkin(double a) { return 1e-3 * (1.0 + a); }                // ohm cm2
+double LawRhoContact(double a) { return 2e-3 * (1.0 + 0.5 * a); }       // ohm cm2
+double LawRSheetElectron(double a) { return 100.0 * (1.0 - 0.1 * a); }  // ohm
+double LawRSheetHole(double a) { return 1e4 * (1.0 + a); }              // ohm
+
+class ScriptedCouplingSkin : public SkinSolverClass {
+ public:
+  explicit ScriptedCouplingSkin(SettingsClass& s) {
+    settings = &s;
+    solver = std::make_unique<ElectricalSolverClass>(*this);
+    couplingMode = kInjectionDependentCoupling;
+    textureMultiplier = 1.0;
+  }
+
+  std::vector<double> solvedAt;  // V, the QFPsplit of every detailed solve in order
+  std::vector<bool> freshStarts;
+  bool fail = false;
+
+ protected:
+  ErrorClass RunSolver() override {
+    ErrorClass result;
+    solvedAt.push_back(vintern);
+    freshStarts.push_back(solver->initPhase);
+    if (fail) {
+      result.AddError("did not converge");
+      return result;
+    }
+    ElectricalSolverClass& e = *solver;
+    const double a = vintern;
+    e.balanceError = 0.0;
+    e.terminalCurrent = 0.0;
+    e.skinTerminalCurrent = 0.0;
+    e.bulkSideDrop = 0.0;  // no drop: the conductance is 1 / the skin resistivity
+    e.skinJ0 = LawJ0(a);
+    e.bulkSideResistivity = LawRhoSkin(a);
+    e.contactSideResistivity = LawRhoContact(a);
+    e.rsheetElectron = LawRSheetElectron(a);
+    e.rsheetHole = LawRSheetHole(a);
+    return result;
+  }
+};
+
+struct SkinSolverCoupling : ::testing::Test {
+  SettingsClass settings;
+  ScriptedCouplingSkin skin{settings};
+};
+
+// The splines of three or more grid points reproduce a law that is linear in a exactly and the
+// smooth resistivity laws to far better than this (rounding of the spline coefficients).
+constexpr double kSplineTolerance = 1e-9;
+
+TEST_F(SkinSolverCoupling, GridOpensAroundTheFirstQueryAndGrowsByWholeSteps) {
+  const double d = skin.qfpStepBase / skin.stencilDivisor;
+  struct Step {
+    double query;
+    std::vector<double> added;
+    const char* why;
+  };
+  const std::vector<Step> steps = {
+      {0.6, {0.6 - d, 0.6 + d, 0.6}, "the first query solves below, above, then at the query"},
+      {0.6 + 2.5 * d,
+       {0.6 + 2.0 * d, 0.6 + 3.0 * d},
+       "above the grid: whole steps until the query is covered"},
+      {0.605, {}, "inside the grid: the splines answer"},
+      {0.6 - 1.5 * d, {0.6 - 2.0 * d}, "below the grid: one step covers it"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    const std::size_t before = skin.solvedAt.size();
+    ASSERT_FALSE(skin.GetLumpedParameters(step.query, 0.0, 0.0).hasErrors);
+    const std::vector<double> added(skin.solvedAt.begin() + static_cast<std::ptrdiff_t>(before),
+                                    skin.solvedAt.end());
+    ASSERT_EQ(added.size(), step.added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) EXPECT_NEAR(added[i], step.added[i], 1e-12);
+    EXPECT_NEAR(skin.j0, LawJ0(step.query), kSplineTolerance * LawJ0(step.query));
+    EXPECT_NEAR(skin.rSheetElectron, LawRSheetElectron(step.query), kSplineTolerance * 100.0);
+    EXPECT_NEAR(skin.rSheetHole, LawRSheetHole(step.query), kSplineTolerance * 1e4);
+    EXPECT_NEAR(skin.rhoContact, LawRhoContact(step.query), kSplineTolerance);
+    EXPECT_NEAR(skin.rhoTotal, 1.0 / skin.conductance, 1e-15);
+    EXPECT_NEAR(skin.conductance, 1.0 / LawRhoSkin(step.query), 1e-4 * skin.conductance);
+  }
+  // Only the grid's first point starts from the physics; the others follow the settings'
+  // Solver.Electrical.InitPrevious (off: a fresh guess each).
+  EXPECT_TRUE(skin.freshStarts.front());
+}
+
+TEST_F(SkinSolverCoupling, ConductanceSlopeMatchesFiniteDifferencesOfTheAnswer) {
+  for (const bool addSheet : {false, true}) {
+    SCOPED_TRACE(addSheet ? "with an additional sheet resistance" : "without");
+    ScriptedCouplingSkin s(settings);
+    s.noAddSheet = !addSheet;
+    ASSERT_FALSE(s.GetLumpedParameters(0.6, 0.0, 0.0).hasErrors);
+    ASSERT_FALSE(s.GetLumpedParameters(0.65, 0.0, 0.0).hasErrors);
+    const double a = 0.62;
+    const double h = 1e-6;  // V; the spline is smooth on this scale, its curvature error O(h^2)
+    ASSERT_FALSE(s.GetLumpedParameters(a + h, 0.0, 0.0).hasErrors);
+    const double up = s.conductance;
+    ASSERT_FALSE(s.GetLumpedParameters(a - h, 0.0, 0.0).hasErrors);
+    const double down = s.conductance;
+    ASSERT_FALSE(s.GetLumpedParameters(a, 0.0, 0.0).hasErrors);
+    const double fd = (up - down) / (2.0 * h);
+    EXPECT_NEAR(s.dConductanceDQfpSplit, fd, 1e-5 * std::fabs(fd));
+    EXPECT_EQ(s.dConductanceDDrop, 0.0);
+    if (addSheet) {
+      // The contact resistivity is folded into the vertical path and leaves the contact.
+      EXPECT_EQ(s.rhoContact, 1e-30);
+      const double folded = LawRhoSkin(a) + LawRhoContact(a);
+      EXPECT_NEAR(s.rhoTotal, folded, 1e-4 * folded);
+      EXPECT_NEAR(s.conductance, 1.0 / s.rhoTotal, 1e-12 * s.conductance);
+    }
+  }
+}
+
+TEST_F(SkinSolverCoupling, TextureMultiplierScalesJ0Only) {
+  skin.textureMultiplier = 1.7;
+  ASSERT_FALSE(skin.GetLumpedParameters(0.6, 0.0, 0.0).hasErrors);
+  EXPECT_NEAR(skin.j0, 1.7 * LawJ0(0.6), 1e-12 * LawJ0(0.6));
+  EXPECT_NEAR(skin.rSheetElectron, LawRSheetElectron(0.6), 1e-9);
+}
+
+TEST_F(SkinSolverCoupling, FarOutQueriesAreBounded) {
+  ASSERT_FALSE(skin.GetLumpedParameters(0.6, 0.0, 0.0).hasErrors);
+  // A wild Newton iterate at 5 V is answered at the top of the physical range (1 V), with no
+  // slope, after the steps that reach that end and no more.
+  const std::size_t before = skin.solvedAt.size();
+  ASSERT_FALSE(skin.GetLumpedParameters(5.0, 0.0, 0.0).hasErrors);
+  EXPECT_EQ(skin.solvedAt.size() - before, 39u);  // 0.62 V to 1.00 V in 10 mV steps
+  EXPECT_NEAR(skin.j0, LawJ0(1.0), kSplineTolerance * LawJ0(1.0));
+  EXPECT_EQ(skin.dConductanceDQfpSplit, 0.0);
+  // Below the range: the low-injection end at 0.1 V.
+  ASSERT_FALSE(skin.GetLumpedParameters(-3.0, 0.0, 0.0).hasErrors);
+  EXPECT_NEAR(skin.j0, LawJ0(0.1), kSplineTolerance * LawJ0(0.1));
+
+  // A fine grid that would need hundreds of solves for one query is refused before any solve.
+  ScriptedCouplingSkin fine(settings);
+  fine.stencilDivisor = 10.0;
+  ASSERT_FALSE(fine.GetLumpedParameters(0.2, 0.0, 0.0).hasErrors);
+  const std::size_t solved = fine.solvedAt.size();
+  const ErrorClass far = fine.GetLumpedParameters(5.0, 0.0, 0.0);
+  ASSERT_TRUE(far.hasErrors);
+  EXPECT_EQ(far.errors.front(),
+            "the coupling grid of skin 0 would need 799 detailed solves to reach QFPsplit = 1.000000 V, more "
+            "than 100 "
+            "in one query; lower Solver.Electrical.MultiScaleQuality");
+  EXPECT_EQ(fine.solvedAt.size(), solved);
+}
+
+TEST_F(SkinSolverCoupling, SinglePointModeSolvesOnceAndHandsOverItsValues) {
+  skin.couplingMode = SkinSolverClass::kSinglePointCoupling;
+  ASSERT_FALSE(skin.GetLumpedParameters(0.55, 0.0, 0.0).hasErrors);
+  for (const double later : {0.3, 0.7, 0.55}) {
+    SCOPED_TRACE(later);
+    ASSERT_FALSE(skin.GetLumpedParameters(later, 0.01, 0.0).hasErrors);
+    EXPECT_DOUBLE_EQ(skin.j0, LawJ0(0.55));
+    EXPECT_DOUBLE_EQ(skin.conductance, 1.0 / LawRhoSkin(0.55));
+    EXPECT_EQ(skin.dConductanceDQfpSplit, 0.0);
+  }
+  ASSERT_EQ(skin.solvedAt.size(), 1u);
+  EXPECT_DOUBLE_EQ(skin.solvedAt.front(), 0.55);
+}
+
+TEST_F(SkinSolverCoupling, ErrorsEndTheQuery) {
+  struct Case {
+    std::int32_t mode;
+    bool fail;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {SkinSolverClass::kInjectionDependentCoupling, true, "did not converge"},
+      {SkinSolverClass::kSinglePointCoupling, true, "did not converge"},
+      {SkinSolverClass::kFullCoupling, false,
+       "internal: the full coupling of a skin solver is not available yet"},
+      {2, false, "internal: unknown coupling mode 2 of a SkinSolver"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    ScriptedCouplingSkin s(settings);
+    s.couplingMode = c.mode;
+    s.fail = c.fail;
+    const ErrorClass result = s.GetLumpedParameters(0.6, 0.0, 0.0);
+    ASSERT_TRUE(result.hasErrors);
+    EXPECT_EQ(result.errors.back(), c.error);
+    EXPECT_TRUE(s.qfpGrid.empty());
+  }
+  SkinSolverClass uncreated;
+  EXPECT_EQ(uncreated.GetLumpedParameters(0.6, 0.0, 0.0).errors.front(),
+            "internal: the lumped parameters of a SkinSolver not created");
+}
+
+}  // namespace
