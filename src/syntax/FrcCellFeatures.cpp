@@ -31,13 +31,6 @@ struct Builder {
   FrcEdgeMismatch mismatch;
 };
 
-FeatureGeometry Shaped(int plane, int shape) {
-  FeatureGeometry g;
-  g.plane = plane;
-  g.shape = shape;
-  return g;
-}
-
 int PlaneOf(const FrcSideValues& side) {
   return side.name == "Front" ? FeatureGeometry::kFront : FeatureGeometry::kRear;
 }

@@ -157,3 +157,10 @@ ErrorClass AllocateSyntaxFeatures(SettingsClass& settings, const FeatureCounts& 
   settings.nPadFeatures = counts.pads;
   return status;
 }
+
+FeatureGeometry Shaped(int plane, int shape) {
+  FeatureGeometry g;
+  g.plane = plane;
+  g.shape = shape;
+  return g;
+}

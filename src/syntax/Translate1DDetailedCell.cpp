@@ -28,26 +28,13 @@ struct Side {
   const char* lower;  // "front" or "rear"
 };
 
-const char* QualityText(int quality) {
-  switch (quality) {
-    case MeshQualitySettings::kStandard:
-      return "standard";
-    case MeshQualitySettings::kFine:
-      return "fine";
-    case MeshQualitySettings::kVeryFine:
-      return "very-fine";
-    default:
-      return "coarse";
-  }
-}
-
 // The side's skin mesh follows the bulk quality unless the user chose one for it. An entry that
 // a previous pass wrote (not given by the user) is written again, so that a sweep changing
 // "Mesh.Quality" reaches the skins at every point.
 void SetSkinMeshQuality(SettingsClass& s, const std::string& key, int bulkQuality) {
   const auto entry = s.settings.find(key);
   if (entry != s.settings.end() && entry->second.given) return;
-  s.SetText(key, QualityText(bulkQuality));
+  s.SetText(key, MeshQualitySettings::Name(bulkQuality));
 }
 
 ErrorClass BuildSide(SettingsClass& s, const Side& side, double thicknessUm, double permittivity) {
