@@ -362,19 +362,10 @@ ErrorClass BuildContacts(Builder& b) {
   return status;
 }
 
-MetalFeatureSettings* AddMetal(Builder& b, const std::string& name, const FeatureGeometry& geometry,
-                               int polarity, double rsheet, double shading) {
+void AddMetal(Builder& b, const std::string& name, const FeatureGeometry& geometry, int polarity,
+              double rsheet, double shading) {
   int index = 0;
-  MetalFeatureSettings* metal = b.fill.NextMetal(index);
-  if (metal == nullptr) return nullptr;
-  metal->name = name;
-  metal->geometry = geometry;
-  metal->polarity = polarity;
-  metal->rsheet = rsheet;
-  metal->shadingFraction = shading;
-  metal->contactResistivity = 0.0;
-  metal->rsheetMapEnable = false;
-  return metal;
+  b.fill.FillMetal(index, name, geometry, polarity, rsheet, shading);
 }
 
 ErrorClass BuildMetals(Builder& b) {
@@ -411,19 +402,6 @@ ErrorClass BuildMetals(Builder& b) {
   return status;
 }
 
-void AddPad(Builder& b, const std::string& name, const FeatureGeometry& geometry, int polarity,
-            double shading) {
-  int index = 0;
-  MetalFeatureSettings* pad = b.fill.NextPad(index);
-  if (pad == nullptr) return;
-  pad->name = name;
-  pad->geometry = geometry;
-  pad->polarity = polarity;
-  pad->contactResistivity = kPadContactResistivity;
-  pad->shadingFraction = shading;
-  pad->rsheet = 0.0;
-}
-
 }  // namespace
 
 ErrorClass SettingsClass::ReadConventionalUnitCellSyntax() {
@@ -458,9 +436,10 @@ ErrorClass SettingsClass::ReadConventionalUnitCellSyntax() {
       status.AddError("finite difference modeling of metal resistance not sensible in a standard unit cell");
       return status;
     }
-    AddPad(b, "front pad (equal to busbar)", Busbars(c, c.busbarWidth), c.frontPolarity, c.busbarShading);
-    AddPad(b, "rear pad (full area)", Shaped(FeatureGeometry::kRear, FeatureGeometry::kFull), c.rearPolarity,
-           1.0);
+    b.fill.FillPad("front pad (equal to busbar)", Busbars(c, c.busbarWidth), c.frontPolarity,
+                   kPadContactResistivity, c.busbarShading);
+    b.fill.FillPad("rear pad (full area)", Shaped(FeatureGeometry::kRear, FeatureGeometry::kFull),
+                   c.rearPolarity, kPadContactResistivity, 1.0);
   }
   if (!b.fill.SkinsContactsMetalsMatch()) {
     status.AddError("internal: the conventional unit cell built other features than it counted");

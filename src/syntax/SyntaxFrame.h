@@ -43,3 +43,7 @@ ErrorClass AllocateSyntaxFeatures(SettingsClass& settings, const FeatureCounts& 
 
 // A geometry on `plane` of `shape`, every other field at the record's defaults.
 FeatureGeometry Shaped(int plane, int shape);
+
+// Lets every metal of a side read its group under the side's short names: "<side>Metal." and
+// "<side>Metal.Electrical." for the metal at array index `index`.
+void SetMetalAliases(SettingsClass& settings, const std::string& side, int index);
