@@ -10,6 +10,7 @@
 #include "model/MaterialClass.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
+#include "syntax/DetailedSkinSyntax.h"
 #include "syntax/SyntaxFrame.h"
 
 namespace {
@@ -44,17 +45,11 @@ ErrorClass BuildSide(SettingsClass& s, const Side& side, double thicknessUm, dou
   const std::size_t index = static_cast<std::size_t>(side.number - 1);
   const std::string skinGroup = "SkinFeature(" + n + ").";
 
-  SkinFeatureSettings& skin = s.skinFeatures[index];
-  skin.opticalModel = SkinFeatureSettings::kLumpedOptics;
-  skin.name = std::string(side.lower) + " skin";
-  skin.groupName = name;
-  skin.geometry.plane = side.plane;
-  if (Failed(status, s.ReadLumpedSkinOptical(side.number - 1, name + ".Lumped.Optical."))) return status;
-  // The optical reader looks the skin up again; the record is re-taken after it.
-  s.skinFeatures[index].electricalModel = SkinFeatureSettings::kDetailed;
-
-  s.SetText(skinGroup + "Detailed.Layer(1).Name", name);
-  s.SetText(skinGroup + "Detailed.Layer(1).Type", "near-surface");
+  s.skinFeatures[index].groupName = name;
+  if (Failed(status, SetDetailedSkin(s, side.number - 1, std::string(side.lower) + " skin", side.plane,
+                                     name + ".Lumped.Optical.")))
+    return status;
+  SetNearSurfaceLayer(s, side.number - 1, name);
 
   std::string dopingType;
   if (Failed(status, s.GetStringOptional(name + ".DopingProfile.DopingType", dopingType, "none")))
@@ -64,10 +59,7 @@ ErrorClass BuildSide(SettingsClass& s, const Side& side, double thicknessUm, dou
     // square root of the permittivity as a Debye length is, and never more than a third of the
     // cell.
     const double depthUm = std::min(thicknessUm / 3.0, 0.5 * std::sqrt(permittivity / kSiliconPermittivity));
-    s.skinFeatures[index].geometry.depthType = FeatureGeometry::kUserDepth;
-    s.skinFeatures[index].geometry.depthUser = depthUm * kCm;
-    s.SetText(skinGroup + "Geometry.DepthType", "user");
-    s.SetNumber(skinGroup + "Geometry.DepthUser", depthUm);
+    SetSkinUserDepth(s, side.number - 1, depthUm);
   }
 
   ContactFeatureSettings& contact = s.contactFeatures[index];
@@ -84,30 +76,9 @@ ErrorClass BuildSide(SettingsClass& s, const Side& side, double thicknessUm, dou
   static_cast<void>(s.SetSimpleName(name + ".DopingProfile.", layer + "DopingProfile."));
   static_cast<void>(s.SetSimpleName(name + ".Contact.", "ContactFeature(" + n + ")."));
 
-  const std::string polarityKey = name + ".MetalPolarity";
-  std::string polarity;
-  if (Failed(status, s.GetString(polarityKey, polarity))) return status;
-  if (polarity == "n-type") {
-    metal.polarity = MetalFeatureSettings::kNType;
-  } else if (polarity == "p-type") {
-    metal.polarity = MetalFeatureSettings::kPType;
-  } else {
-    status.AddError("invalid setting '" + polarity + "' for " + polarityKey);
-    return status;
-  }
   // The constant-potential metal of one dimension has no sheet resistance.
   metal.rsheet = 0.0;
-
-  std::string barrier;
-  if (Failed(status, s.GetStringOptional(name + ".Contact.BarrierHeightType", barrier, "user")))
-    return status;
-  if (barrier == "from workfunction") {
-    double workFunction = 0.0;
-    if (Failed(status, s.GetDoubleRecommended(name + ".MetalWorkFunction", workFunction, 0.0, 10.0)))
-      return status;
-    // The detailed skin mesh looks for the work function of the metal on its contact.
-    s.SetNumber("MetalFeature(" + n + ").Electrical.WorkFunction", workFunction);
-  }
+  status.Merge(ReadDetailedSkinMetal(s, name + ".", side.number - 1));
   return status;
 }
 

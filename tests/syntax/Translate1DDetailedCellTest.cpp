@@ -8,6 +8,7 @@
 
 #include "settings/SettingsClass.h"
 #include "settings/SettingsFixture.h"
+#include "syntax/DetailedSkinFixture.h"
 #include "syntax/FrcCellFixture.h"
 
 namespace {
@@ -19,11 +20,6 @@ Lines Cell1D(const std::string& thickness, const Lines& more = {}) {
                "Solver.JVCurve.VtermStepSize = 'coarse';", "Solver.ExternalCircuit.Enable = 0;",
                "Front.MetalPolarity = 'n-type';", "Rear.MetalPolarity = 'p-type';"},
               more);
-}
-
-std::string Text(const SettingsClass& s, const std::string& key) {
-  const auto entry = s.settings.find(key);
-  return entry == s.settings.end() ? std::string("<absent>") : entry->second.text;
 }
 
 TEST(Translate1DDetailedCell, BuildsTwoDetailedSidesWithTheirAliases) {
@@ -49,8 +45,8 @@ TEST(Translate1DDetailedCell, BuildsTwoDetailedSidesWithTheirAliases) {
   }
   EXPECT_EQ(s.metalFeatures[0].polarity, MetalFeatureSettings::kNType);
   EXPECT_EQ(s.metalFeatures[1].polarity, MetalFeatureSettings::kPType);
-  EXPECT_EQ(Text(s, "SkinFeature(2).Detailed.Layer(1).Name"), "Rear");
-  EXPECT_EQ(Text(s, "SkinFeature(1).Detailed.Layer(1).Type"), "near-surface");
+  EXPECT_EQ(EntryText(s, "SkinFeature(2).Detailed.Layer(1).Name"), "Rear");
+  EXPECT_EQ(EntryText(s, "SkinFeature(1).Detailed.Layer(1).Type"), "near-surface");
   struct Alias {
     const char* full;
     const char* simple;
@@ -61,7 +57,7 @@ TEST(Translate1DDetailedCell, BuildsTwoDetailedSidesWithTheirAliases) {
       {"SkinFeature(2).Detailed.Electrical.ContactedSurface.simplename", "Rear.Surface"},
       {"SkinFeature(2).Detailed.Electrical.Layer(1).DopingProfile.simplename", "Rear.DopingProfile"},
       {"ContactFeature(2).simplename", "Rear.Contact"}};
-  for (const Alias& a : aliases) EXPECT_EQ(Text(s, a.full), a.simple) << a.full;
+  for (const Alias& a : aliases) EXPECT_EQ(EntryText(s, a.full), a.simple) << a.full;
 }
 
 // Without a diffusion the skin is 0.5 um of silicon, at most a third of the cell; any other
@@ -89,13 +85,7 @@ TEST(Translate1DDetailedCell, SkinDepthWithoutDiffusion) {
     SettingsClass s;
     const ErrorClass status = Translate(s, Cell1D(c.thickness, more));
     ASSERT_FALSE(status.hasErrors) << FirstError(status);
-    const FeatureGeometry& g = s.skinFeatures[0].geometry;
-    EXPECT_EQ(g.depthType == FeatureGeometry::kUserDepth, c.userDepth);
-    EXPECT_EQ(s.IsSet("SkinFeature(1).Geometry.DepthUser"), c.userDepth);
-    if (!c.userDepth) continue;
-    EXPECT_NEAR(g.depthUser, c.depthUm * 1e-4, 1e-15);
-    EXPECT_NEAR(s.settings["SkinFeature(1).Geometry.DepthUser"].number, c.depthUm, 1e-12);
-    EXPECT_EQ(Text(s, "SkinFeature(1).Geometry.DepthType"), "user");
+    ExpectFirstSkinDepth(s, c.userDepth, c.depthUm);
   }
 }
 
@@ -105,15 +95,15 @@ TEST(Translate1DDetailedCell, SkinMeshQualityFollowsTheBulkAtEveryPass) {
   SettingsClass s;
   ErrorClass status = Translate(s, Cell1D("180", {"Front.Mesh.Quality = 'fine';"}));
   ASSERT_FALSE(status.hasErrors) << FirstError(status);
-  EXPECT_EQ(Text(s, "Front.Mesh.Quality"), "fine");
-  EXPECT_EQ(Text(s, "Rear.Mesh.Quality"), "coarse");
+  EXPECT_EQ(EntryText(s, "Front.Mesh.Quality"), "fine");
+  EXPECT_EQ(EntryText(s, "Rear.Mesh.Quality"), "coarse");
   ASSERT_FALSE(s.ParseSettingsLine("Mesh.Quality = 'very-fine';").hasErrors);
   s.FreeFeatures();
   status = s.TranslateSyntax();
   ASSERT_FALSE(status.hasErrors) << FirstError(status);
   EXPECT_EQ(s.bulkMeshQuality.quality, MeshQualitySettings::kVeryFine);
-  EXPECT_EQ(Text(s, "Front.Mesh.Quality"), "fine");
-  EXPECT_EQ(Text(s, "Rear.Mesh.Quality"), "very-fine");
+  EXPECT_EQ(EntryText(s, "Front.Mesh.Quality"), "fine");
+  EXPECT_EQ(EntryText(s, "Rear.Mesh.Quality"), "very-fine");
 }
 
 TEST(Translate1DDetailedCell, WorkFunctionOnlyFromWorkfunction) {
@@ -165,7 +155,7 @@ TEST(Translate1DDetailedCell, Refusals) {
   ASSERT_TRUE(Translate(s, Cell1D("180", {"Rear.MetalPolarity = 'x';"})).hasErrors);
   EXPECT_EQ(s.skinFeatures[0].name, "front skin");
   EXPECT_EQ(s.metalFeatures[0].name, "front metal");
-  EXPECT_EQ(Text(s, "ContactFeature(1).simplename"), "Front.Contact");
+  EXPECT_EQ(EntryText(s, "ContactFeature(1).simplename"), "Front.Contact");
 }
 
 }  // namespace
