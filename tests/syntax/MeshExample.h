@@ -8,18 +8,27 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "simulation/ChildProcess.h"
 
-// The scratch directory holding "cell_results.h5" of a meshing-only run of examples/`example`.m;
-// `run` gets the run's exit status and output.
-inline std::string MeshExample(const std::string& example, ProcessRun& run) {
+// The scratch directory holding "cell_results.h5" of a run of examples/`example`.m with the
+// further command-line `settings`; `run` gets the run's exit status and output.
+inline std::string RunExample(const std::string& example, const std::vector<std::string>& settings,
+                              ProcessRun& run) {
   // Of this process alone: other builds of the project may run the same test at the same time.
   const std::string dir =
       ::testing::TempDir() + "kelvor3_meshing_" + example + "_" + std::to_string(getpid()) + "/";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(std::string(KELVOR_SOURCE_DIR "/examples/") + example + ".m", dir + "cell.m");
-  run = RunProgramIn(dir, {"settingsfile='cell.m'", "Solver.SolutionType='meshing only'"});
+  std::vector<std::string> arguments = {"settingsfile='cell.m'"};
+  arguments.insert(arguments.end(), settings.begin(), settings.end());
+  run = RunProgramIn(dir, arguments);
   return dir;
+}
+
+// The same for a meshing-only run.
+inline std::string MeshExample(const std::string& example, ProcessRun& run) {
+  return RunExample(example, {"Solver.SolutionType='meshing only'"}, run);
 }
