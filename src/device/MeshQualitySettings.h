@@ -14,6 +14,22 @@ struct MeshQualitySettings {
   static constexpr std::int32_t kVeryFine = 3;
   static constexpr std::int32_t kUser = 4;
 
+  // The settings text of a quality code, as "Mesh.Quality" keys write it.
+  static const char* Name(std::int32_t code) {
+    switch (code) {
+      case kCoarse:
+        return "coarse";
+      case kStandard:
+        return "standard";
+      case kFine:
+        return "fine";
+      case kVeryFine:
+        return "very-fine";
+      default:
+        return "user";
+    }
+  }
+
   std::int32_t quality = kCoarse;
   double dzmin = 0.0;       // cm, smallest step along the depth Z
   double dxmin = 0.0;       // cm, smallest step along X

@@ -59,7 +59,11 @@ ErrorClass SettingsClass::TranslateSyntax() {
     status.AddError("Syntax '" + syntax + "' not supported");
     return status;
   }
-  if (branch->warning != nullptr) status.AddWarning(branch->warning);
+  if (branch->warning != nullptr && !syntaxWarningAnnounced) {
+    status.AddWarning(branch->warning);
+    syntaxWarningAnnounced = !sweepEnabled || syntaxTranslated;
+  }
+  syntaxTranslated = true;
   status.Merge((this->*(branch->translator))());
   if (status.hasErrors) return status;
 

@@ -70,26 +70,12 @@ const char* ExtentSetting(char axis) {
   return axis == 'X' ? "Domain.Wz" : axis == 'Y' ? "Domain.Wx" : "Domain.Wy";
 }
 
-std::string QualityName(std::int32_t quality) {
-  switch (quality) {
-    case MeshQualitySettings::kCoarse:
-      return "coarse";
-    case MeshQualitySettings::kStandard:
-      return "standard";
-    case MeshQualitySettings::kFine:
-      return "fine";
-    case MeshQualitySettings::kVeryFine:
-      return "very-fine";
-    default:
-      return "user";
-  }
-}
-
 std::string AxisDescription(const BulkMeshClass& mesh, char axis) {
   const double extent = axis == 'X' ? mesh.wx : axis == 'Y' ? mesh.wy : mesh.wz;
   return std::string("the bulk mesh along ") + ExtentSetting(axis) + " (" + MicrometreText(extent) +
          " um with Bulk.Mesh.Quality '" +
-         QualityName(mesh.settings != nullptr ? mesh.settings->bulkMeshQuality.quality : -1) + "')";
+         MeshQualitySettings::Name(mesh.settings != nullptr ? mesh.settings->bulkMeshQuality.quality : -1) +
+         "')";
 }
 
 // The second remedy of a mesh too large, when there is a coarser preset.

@@ -132,6 +132,10 @@ class SettingsClass {
   ErrorClass UnreadSettingsWarnings() const;
   // The unread settings are reported once per run, at the first sweep point.
   bool unreadSettingsReported = false;
+  // The warning of a deprecated syntax is announced once per run: at start-up without a sweep
+  // (a sweep drops the start-up warnings), otherwise at the first sweep point.
+  bool syntaxWarningAnnounced = false;
+  bool syntaxTranslated = false;  // the translation has run at least once
 
   // Setters: the entry (created when missing) gets the value and its kind; nothing else of it
   // changes.

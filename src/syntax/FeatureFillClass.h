@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "settings/ContactFeatureSettings.h"
 #include "settings/MetalFeatureSettings.h"
 #include "settings/SkinFeatureSettings.h"
@@ -21,6 +23,12 @@ class FeatureFillClass {
   ContactFeatureSettings* NextContact(int& index);
   MetalFeatureSettings* NextMetal(int& index);
   MetalFeatureSettings* NextPad(int& index);
+  // The next metal or pad, filled: name, place, polarity, sheet resistance (metals), contact
+  // resistivity (pads) and shading; no sheet-resistance map. nullptr past the array's end.
+  MetalFeatureSettings* FillMetal(int& index, const std::string& name, const FeatureGeometry& geometry,
+                                  int polarity, double rsheet, double shading);
+  MetalFeatureSettings* FillPad(const std::string& name, const FeatureGeometry& geometry, int polarity,
+                                double contactResistivity, double shading);
 
   int skins() const { return skins_; }
   int contacts() const { return contacts_; }

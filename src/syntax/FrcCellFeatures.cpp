@@ -31,13 +31,6 @@ struct Builder {
   FrcEdgeMismatch mismatch;
 };
 
-FeatureGeometry Shaped(int plane, int shape) {
-  FeatureGeometry g;
-  g.plane = plane;
-  g.shape = shape;
-  return g;
-}
-
 int PlaneOf(const FrcSideValues& side) {
   return side.name == "Front" ? FeatureGeometry::kFront : FeatureGeometry::kRear;
 }
@@ -79,31 +72,14 @@ ErrorClass AddContact(Builder& b, const std::string& name, const FeatureGeometry
 ErrorClass AddMetal(Builder& b, const FrcSideValues& side, const std::string& name,
                     const FeatureGeometry& geometry, double shading) {
   int index = 0;
-  MetalFeatureSettings* metal = b.fill.NextMetal(index);
-  if (metal == nullptr) return ErrorClass();
-  metal->name = name;
-  metal->geometry = geometry;
-  metal->polarity = side.polarity;
-  metal->rsheet = side.metalRsheet;
-  metal->shadingFraction = shading;
-  metal->contactResistivity = 0.0;
-  metal->rsheetMapEnable = false;
-  const std::string group = "MetalFeature(" + std::to_string(index + 1) + ").";
-  static_cast<void>(b.s.SetSimpleName(side.name + "Metal.", group));
-  static_cast<void>(b.s.SetSimpleName(side.name + "Metal.Electrical.", group + "Electrical."));
+  if (b.fill.FillMetal(index, name, geometry, side.polarity, side.metalRsheet, shading) == nullptr)
+    return ErrorClass();
+  SetMetalAliases(b.s, side.name, index);
   return ErrorClass();
 }
 
 void AddPad(Builder& b, const FrcSideValues& side, const FeatureGeometry& geometry) {
-  int index = 0;
-  MetalFeatureSettings* pad = b.fill.NextPad(index);
-  if (pad == nullptr) return;
-  pad->name = Lower(side) + " pad (busbar)";
-  pad->geometry = geometry;
-  pad->polarity = side.polarity;
-  pad->contactResistivity = kPadContactResistivity;
-  pad->shadingFraction = 0.0;
-  pad->rsheet = 0.0;
+  b.fill.FillPad(Lower(side) + " pad (busbar)", geometry, side.polarity, kPadContactResistivity, 0.0);
 }
 
 // The full-area skin of a side: the whole side, or inside a gap skin along the cell's edges.

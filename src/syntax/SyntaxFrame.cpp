@@ -157,3 +157,16 @@ ErrorClass AllocateSyntaxFeatures(SettingsClass& settings, const FeatureCounts& 
   settings.nPadFeatures = counts.pads;
   return status;
 }
+
+FeatureGeometry Shaped(int plane, int shape) {
+  FeatureGeometry g;
+  g.plane = plane;
+  g.shape = shape;
+  return g;
+}
+
+void SetMetalAliases(SettingsClass& settings, const std::string& side, int index) {
+  const std::string group = "MetalFeature(" + std::to_string(index + 1) + ").";
+  static_cast<void>(settings.SetSimpleName(side + "Metal.", group));
+  static_cast<void>(settings.SetSimpleName(side + "Metal.Electrical.", group + "Electrical."));
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/ErrorClass.h"
+#include "settings/FeatureGeometry.h"
 #include "syntax/FeatureCounts.h"
 
 class SettingsClass;
@@ -39,3 +40,10 @@ ErrorClass ReadCellGroups(SettingsClass& settings, bool readDomain);
 // list with count -1). Arrays that still exist must have exactly the counted sizes, since the
 // translator fills them by index: otherwise an internal error.
 ErrorClass AllocateSyntaxFeatures(SettingsClass& settings, const FeatureCounts& counts);
+
+// A geometry on `plane` of `shape`, every other field at the record's defaults.
+FeatureGeometry Shaped(int plane, int shape);
+
+// Lets every metal of a side read its group under the side's short names: "<side>Metal." and
+// "<side>Metal.Electrical." for the metal at array index `index`.
+void SetMetalAliases(SettingsClass& settings, const std::string& side, int index);

@@ -27,8 +27,8 @@ TEST(TranslateSyntax, EveryListedSyntaxReachesItsHandlerAndNoOtherIsAccepted) {
       {"Kelvor 2.2.5 FRC", "internal: the legacy syntax is not available yet", ""},
       // The generic syntax starts with the device type, which this map lacks.
       {"generic", "setting for required parameter 'Domain.DeviceType' not found", ""},
-      {"conventional / PERC unit cell",
-       "internal: the conventional / PERC unit cell syntax is not available yet",
+      // The simplified cells start with their first cell-level key.
+      {"conventional / PERC unit cell", "setting for required parameter 'FrontType' not found",
        "the 'conventional / PERC unit cell' syntax is deprecated and will be removed soon; use the 'front "
        "and rear "
        "contact unit cell' syntax instead"},
@@ -37,10 +37,10 @@ TEST(TranslateSyntax, EveryListedSyntaxReachesItsHandlerAndNoOtherIsAccepted) {
        ""},
       {"front and rear contact full cell", "setting for required parameter 'FrontMetalPolarity' not found",
        ""},
-      {"L-shaped FRC", "internal: the L-shaped FRC syntax is not available yet", ""},
-      {"1D detailed homojunction cell",
-       "internal: the 1D detailed homojunction cell syntax is not available yet", ""},
-      {"near-surface skin", "internal: the near-surface skin syntax is not available yet", ""},
+      {"L-shaped FRC", "setting for required parameter 'FrontMetalPolarity' not found", ""},
+      {"1D detailed homojunction cell", "setting for required parameter 'CellThickness' not found", ""},
+      // The near-surface skin reads the solver settings first.
+      {"near-surface skin", "setting for required parameter 'Solver.Illumination.Enable' not found", ""},
       // Compared exactly: letter case, blanks and punctuation count.
       {"Generic", "Syntax 'Generic' not supported", ""},
       {"GENERIC", "Syntax 'GENERIC' not supported", ""},

@@ -12,6 +12,7 @@
 
 #include "output/ResultsFileReader.h"
 #include "simulation/ChildProcess.h"
+#include "syntax/MeshExample.h"
 
 namespace {
 
@@ -35,12 +36,8 @@ Coverage Covered(const std::vector<double>& faces, const std::vector<double>& fl
 }
 
 TEST(FrcCellMeshing, FeaturesCoverTheFractionsTheCellDesigns) {
-  // Of this process alone: other builds of the project may run the same test at the same time.
-  const std::string dir = ::testing::TempDir() + "kelvor3_frc_meshing_" + std::to_string(getpid()) + "/";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(KELVOR_SOURCE_DIR "/examples/FrcUnitCellLines2D.m", dir + "cell.m");
-  const ProcessRun run = RunProgramIn(dir, {"settingsfile='cell.m'", "Solver.SolutionType='meshing only'"});
+  ProcessRun run;
+  const std::string dir = MeshExample("FrcUnitCellLines2D", run);
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
 
   ResultsFileReader file(dir + "cell_results.h5");
