@@ -175,11 +175,11 @@ class ElectricalSolverClass {
   MPI_Comm communicator = MPI_COMM_NULL;
   double startTime = 0.0;  // s, wall clock at the start of the operating point
   double endTime = 0.0;
-  double solvedVintern = 0.0;        // V, voltage of `solution`
-  OwnedVec neighbour;                // the previous point's solution while a point is solved from it
-  double quasiFermiStepLimit = 0.5;  // V, largest move of a quasi-Fermi level in one Newton step
-  bool limitQuasiFermiStep = false;  // the limit holds in the present solve
-  double storedVintern = 0.0;        // V, voltage of `storedSolution`
+  double solvedVintern = 0.0;  // V, voltage of `solution`
+  OwnedVec neighbour;          // the previous point's solution while a point is solved from it
+  // V, largest move of a quasi-Fermi level in one Newton step from a neighbouring point
+  double quasiFermiStepLimit = 0.5;
+  double storedVintern = 0.0;  // V, voltage of `storedSolution`
   bool hasStoredSolution = false;
   bool recreating = false;  // Destroy keeps the stored solution while set
   bool created = false;     // the PETSc objects exist

@@ -46,7 +46,9 @@ PetscErrorCode CheckTrialStep(SNESLineSearch /*lineSearch*/, Vec /*x*/, Vec step
   ElectricalSolverClass& solver = *static_cast<ElectricalSolverClass*>(context);
   *changed = PETSC_FALSE;
   solver.mesh->lineSearchTrial = true;
-  if (!solver.limitQuasiFermiStep) return 0;
+  // The limit from a neighbouring point only: the initialisation phase moves far from its guess
+  // by the continuation and damping of its own, and a step limit there only slows it down.
+  if (solver.initPhase) return 0;
   const double limit = solver.quasiFermiStepLimit;
   PetscReal largest = 0.0;
   PetscCall(VecNorm(step, NORM_INFINITY, &largest));
@@ -430,10 +432,8 @@ ErrorClass ElectricalSolverClass::Solve() {
       }
     }
 
-    // The limit from a neighbouring point only: the initialisation phase moves far from its guess
-    // by the continuation and damping of its own, and a step limit there only slows it down.
+    // The trial check of the quasi-neutral bulk (CheckTrialStep).
     const bool quasiNeutralBulk = !detailed && mesh->electricalModel == MeshClass::kQuasiNeutralModel;
-    limitQuasiFermiStep = !initPhase;
     if (KELVOR_PETSC_FAILED(
             SNESLineSearchSetPreCheck(lineSearch, quasiNeutralBulk ? CheckTrialStep : nullptr, this),
             status)) {

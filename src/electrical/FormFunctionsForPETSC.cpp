@@ -7,6 +7,7 @@
 #include "electrical/CallbackGuard.h"
 #include "electrical/StencilClass.h"
 #include "model/BulkMeshClass.h"
+#include "model/NodeState.h"
 #include "settings/SettingsClass.h"
 
 namespace {
@@ -139,8 +140,7 @@ bool EvaluateNode(StencilClass& stencil, const BulkMeshClass& mesh, int ix, int 
 // The carrier statistics have no solution at some node: the narrowing runs away far above the
 // gap, where only a Newton step that went too far leads.
 bool OutsideStatistics(const ErrorClass& status) {
-  return status.hasErrors && !status.errors.empty() &&
-         status.errors.front() == "error solving carrier statistics (try switching off BGN)";
+  return status.hasErrors && !status.errors.empty() && status.errors.front() == kGapSolveError;
 }
 
 // A residual far above any the equations give, finite so that the line search's fit can use it:
@@ -177,7 +177,7 @@ PetscErrorCode Residual(DMDALocalInfo* info, typename GridArrays<Dim>::Type x,
   // A trial point of the line search where the statistics have no solution is a step too long.
   const auto failed = [&]() {
     if (!(QuasiNeutral && mesh->lineSearchTrial && OutsideStatistics(mesh->status))) return kStatusError;
-    FillOutsideResidual<Dim>(*info, f, QuasiNeutral ? 2 : 1);
+    FillOutsideResidual<Dim>(*info, f, 2);
     mesh->status.Reset();
     return PetscErrorCode(0);
   };

@@ -104,6 +104,10 @@ class MaterialCopy {
   std::unique_ptr<MaterialClass> material_;
 };
 
+// The error of carrier statistics without a solution (the narrowing runs away far above the
+// gap); the bulk residual tells it apart from other failures.
+inline constexpr const char* kGapSolveError = "error solving carrier statistics (try switching off BGN)";
+
 // Carrier statistics of one point of the device: material, doping and equilibrium, the present
 // unknowns of the electrical model and everything derived from them with its partial
 // derivatives. A detailed mesh keeps one per node; a bulk mesh keeps one and re-evaluates it for

@@ -26,8 +26,6 @@ constexpr int kMaxCorrectionSamples = 3;
 // The longest stretch of the grid that one evaluation fills in: 5 V.
 constexpr double kMaxFillSamples = 500.0;
 
-const char* const kGapSolveError = "error solving carrier statistics (try switching off BGN)";
-
 }  // namespace
 
 bool NodeState::UsesSplittingTables() const {
