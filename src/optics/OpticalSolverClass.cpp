@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "core/ArrayHelpers.h"
-#include "core/NotAvailableYet.h"
 #include "model/MeshClass.h"
 #include "optics/OpticsConstants.h"
 #include "settings/SettingsClass.h"
@@ -201,8 +200,4 @@ void OpticalSolverClass::Destroy() {
   lumiSpectrum.clear();
   front = IlluminationSide();
   rear = IlluminationSide();
-}
-
-ErrorClass OpticalSolverClass::SolveLuminescence(MeshClass& /*mesh*/, bool /*recycle*/) {
-  return NotAvailableYet("the luminescence solve (OpticalSolverClass::SolveLuminescence)");
 }

@@ -16,6 +16,7 @@ class MeshClass;
 class ResultsClass;
 class SettingsClass;
 class SkinSolverClass;
+struct NkTable;
 
 // One optical solver of the domain: the generation under the configured illumination, the
 // monochromatic generation of one quantum-efficiency point, or the luminescence of the device.
@@ -78,8 +79,15 @@ class OpticalSolverClass {
   // Total generation current densities from the per-cell generation.
   void SumGeneration(MeshClass& mesh);
 
-  // Luminescence spectra and re-absorbed generation.
+  // Luminescence spectra and re-absorbed generation of the splitting stored on the mesh; `recycle`
+  // asks for the re-absorbed generation (a solver created with photon recycling only).
   ErrorClass SolveLuminescence(MeshClass& mesh, bool recycle);
+  // The lumped probability that light emitted at each node escapes through the detection side
+  // towards the sensor, per combination, node and wavelength.
+  ErrorClass ComputeLumpedEscape(MeshClass& mesh);
+  // Spectra and intensity of every lateral cell, the detected spectrum and, with `recycle`, the
+  // re-absorbed generation.
+  ErrorClass ComputeLuminescenceSpectra(MeshClass& mesh, bool recycle);
 
   // Scaling, shading, illumination shape and the generation on the mesh.
   ErrorClass ApplyUserJgenCorrection(MeshClass& mesh);
@@ -192,6 +200,8 @@ class OpticalSolverClass {
   // Fills the side's wavelength grid with the bulk's optical constants and reads its skin data.
   ErrorClass SetSideProperties(MeshClass& mesh, int side);
   ErrorClass SetLuminescenceProperties(MeshClass& mesh);
+  // The Lambertian slab transmission over alpha W from the shipped table, clamped to its ends.
+  ErrorClass BuildTransmissionTable(const NkTable& nk);
   // The bulk tables at the device temperature.
   ErrorClass BuildBulkTables(const SettingsClass& s);
   double AlphaAt(double lambda) const;

@@ -401,8 +401,7 @@ ErrorClass OpticalSolverClass::SetInternalReflectance(MeshClass& mesh, std::vect
   std::vector<double> logAlpha;
   logAlpha.reserve(record.alpha.size());
   for (const double alpha : record.alpha) logAlpha.push_back(std::log(std::max(alpha, kAlphaFloor)));
-  transmissionTable.clampEnds = true;
-  status.Merge(transmissionTable.Construct(o.bulkNk.transmissionIntegralAW, o.bulkNk.transmissionIntegralY));
+  status.Merge(BuildTransmissionTable(o.bulkNk));
   if (status.hasErrors) return status;
 
   const bool useAverage = side == kFrontSide ? o.frontZLocalLumpedAverage : o.rearZLocalLumpedAverage;
