@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/MeshClass.h"
@@ -36,6 +37,16 @@ constexpr double kSingleWavelengthWidth = 1.0;  // nm
 bool LumpedType(std::int32_t type) {
   return type == LuminescenceSettings::kLocalLumped ||
          type == LuminescenceSettings::kLocalLumpedGlobalConvolution;
+}
+
+// The slots of a combination's front and rear skin features among the skins of their sides.
+std::pair<int, int> SlotsOf(const MeshClass& mesh, int combination) {
+  int frontSkin = -1;
+  int rearSkin = -1;
+  int frontSlot = -1;
+  int rearSlot = -1;
+  mesh.GetCombinationFeatures(combination, frontSkin, rearSkin, frontSlot, rearSlot);
+  return {frontSlot, rearSlot};
 }
 
 const SurfaceOpticsRecord* RecordAt(const std::vector<SurfaceOpticsRecord>& records, int slot) {
@@ -115,11 +126,7 @@ ErrorClass OpticalSolverClass::ComputeLumpedEscape(MeshClass& mesh) {
   const double w = mesh.wx;
 
   for (int c = 0; c < combinations; ++c) {
-    int frontSkin = -1;
-    int rearSkin = -1;
-    int frontSlot = -1;
-    int rearSlot = -1;
-    mesh.GetCombinationFeatures(c, frontSkin, rearSkin, frontSlot, rearSlot);
+    const auto [frontSlot, rearSlot] = SlotsOf(mesh, c);
     const SurfaceOpticsRecord* nearRecord = RecordAt(nearRecords, rearDetection ? rearSlot : frontSlot);
     const SurfaceOpticsRecord* farRecord = RecordAt(farRecords, rearDetection ? frontSlot : rearSlot);
     if (!l.enableIdealEscape) {
@@ -239,11 +246,7 @@ ErrorClass OpticalSolverClass::ComputeLuminescenceSpectra(MeshClass& mesh, bool 
                         ") has no surface combination");
         return status;
       }
-      int frontSkin = -1;
-      int rearSkin = -1;
-      int frontSlot = -1;
-      int rearSlot = -1;
-      mesh.GetCombinationFeatures(c, frontSkin, rearSkin, frontSlot, rearSlot);
+      const auto [frontSlot, rearSlot] = SlotsOf(mesh, c);
       // A side without a surface record reflects nothing back into the bulk.
       const SurfaceOpticsRecord* frontRecord = RecordAt(frontSurfaceOptics, frontSlot);
       const SurfaceOpticsRecord* rearRecord = RecordAt(rearSurfaceOptics, rearSlot);
