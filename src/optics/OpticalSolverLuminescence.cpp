@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/NotAvailableYet.h"
 #include "model/MeshClass.h"
 #include "optics/OpticalSolverClass.h"
 #include "optics/OpticsConstants.h"
@@ -87,11 +88,13 @@ ErrorClass OpticalSolverClass::SolveLuminescence(MeshClass& mesh, bool recycle) 
         "internal: the re-absorbed luminescence asked of a solver created without photon recycling");
     return status;
   }
-  // The other types' escape probabilities come from outside this solver and are kept as they are.
-  if (LumpedType(mesh.settings->opticalSettings.luminescenceSettings.type)) {
-    status.Merge(ComputeLumpedEscape(mesh));
-    if (status.hasErrors) return status;
+  // The other types take their escape probabilities from the ray tracer, whose import does not
+  // fill them yet: without it they would detect nothing.
+  if (!LumpedType(mesh.settings->opticalSettings.luminescenceSettings.type)) {
+    return NotAvailableYet("the ray-traced luminescence escape");
   }
+  status.Merge(ComputeLumpedEscape(mesh));
+  if (status.hasErrors) return status;
   status.Merge(ComputeLuminescenceSpectra(mesh, recycle));
   if (status.hasErrors) return status;
   status.Merge(ApplyShadingAndIlluminationShape(mesh));
