@@ -58,7 +58,7 @@ ErrorClass SettingsClass::ReadLuminescenceSettings() {
     status.Merge(GetDoubleInRange(shadingKey, l.globalMetalShadingFraction, 0.0, 1.0));
     if (status.hasErrors) return status;
   } else {
-    l.globalMetalShadingFraction = 1.0;  // no metal shades the emitted light
+    l.globalMetalShadingFraction = 1.0;  // metal blocks all the light emitted beneath it
   }
   status.Merge(GetBoolOptional("Optical.Luminescence.EnableIdealEscape", l.enableIdealEscape, false));
   return status;
