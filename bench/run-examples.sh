@@ -46,7 +46,8 @@ for example in "${examples[@]}"; do
   work="$build/bench/$example"
   rm -rf "$work"
   mkdir -p "$work"
-  cp "$settings" "$work/"
+  # The example and the input files beside it that share its name.
+  cp "examples/$example".* "$work/"
   log="$work/output.txt"
   start=$(date +%s.%N)
   set +e

@@ -11,7 +11,8 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)" --target kelvor3
 
 mkdir -p build/run
-cp "examples/$example.m" build/run/
+# The example and the input files beside it that share its name.
+cp "examples/$example".* build/run/
 cd build/run
 # OpenMPI refuses to start as root unless told; a normal user needs nothing.
 if [ "$(id -u)" -eq 0 ]; then export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1; fi

@@ -1,5 +1,5 @@
-# Runs the simulator on one shipped example in a scratch copy, so that its result files land in
-# the build tree, and fails unless the run ends with exit status 0, has printed its closing line,
+# Runs the simulator on one shipped example in a scratch copy (the settings file and the input
+# files beside it that share its name), so that its result files land in the build tree, and fails unless the run ends with exit status 0, has printed its closing line,
 # wrote nothing to standard error, left its results file and spreadsheet beside the settings, and
 # its results file holds the headline figures pinned for it in FIGURES_TABLE (checked by the
 # reader FIGURES).
@@ -8,6 +8,13 @@ file(MAKE_DIRECTORY ${WORKDIR})
 get_filename_component(name ${SETTINGS} NAME)
 get_filename_component(stem ${SETTINGS} NAME_WE)
 file(COPY ${SETTINGS} DESTINATION ${WORKDIR})
+# The input files an example reads beside its settings file share its name: STEM.<ending>.
+get_filename_component(folder ${SETTINGS} DIRECTORY)
+file(GLOB companions ${folder}/${stem}.*)
+list(REMOVE_ITEM companions ${SETTINGS})
+if(companions)
+  file(COPY ${companions} DESTINATION ${WORKDIR})
+endif()
 execute_process(COMMAND ${KELVOR3} "settingsfile='${name}'"
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE status

@@ -220,6 +220,14 @@ ErrorClass WriteVectorIn(hid_t file, const std::string& filePath, const std::str
   return status;
 }
 
+// Creates one group in an open file; its parent must exist.
+ErrorClass CreateGroupIn(hid_t file, const std::string& filePath, const std::string& groupPath) {
+  ErrorClass status;
+  const H5Group group(H5Gcreate2(file, groupPath.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+  if (!group.Valid()) status.AddError("internal: error creating group " + Quoted(groupPath, filePath));
+  return status;
+}
+
 // A written file is complete only once its close has flushed it.
 ErrorClass CloseWritten(H5File& file, const std::string& filePath) {
   ErrorClass status;
@@ -407,19 +415,27 @@ ErrorClass CopyH5Object(std::string sourceFile, std::string sourcePath, std::str
   return status;
 }
 
+ErrorClass CreateH5Groups(std::string filePath, const std::vector<std::string>& groupPaths) {
+  H5File file;
+  ErrorClass status = OpenFile(filePath, H5F_ACC_RDWR, InternalOpenError(filePath), file);
+  if (status.hasErrors) return status;
+  for (const std::string& groupPath : groupPaths) {
+    if (PathExists(file.Get(), groupPath)) continue;
+    status.Merge(CreateGroupIn(file.Get(), filePath, groupPath));
+    if (status.hasErrors) return status;
+  }
+  status.Merge(CloseWritten(file, filePath));
+  return status;
+}
+
 ErrorClass WriteH5Columns(std::string filePath, std::string groupPath, const std::vector<double>& x,
                           const std::vector<double>& y) {
   H5File file;
   ErrorClass status = OpenFile(filePath, H5F_ACC_RDWR, InternalOpenError(filePath), file);
   if (status.hasErrors) return status;
   if (PathExists(file.Get(), groupPath)) return status;
-  {
-    const H5Group group(H5Gcreate2(file.Get(), groupPath.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
-    if (!group.Valid()) {
-      status.AddError("internal: error creating group " + Quoted(groupPath, filePath));
-      return status;
-    }
-  }
+  status.Merge(CreateGroupIn(file.Get(), filePath, groupPath));
+  if (status.hasErrors) return status;
   status.Merge(WriteVectorIn(file.Get(), filePath, groupPath + "/X", x));
   if (status.hasErrors) return status;
   status.Merge(WriteVectorIn(file.Get(), filePath, groupPath + "/Y", y));

@@ -51,6 +51,9 @@ ErrorClass H5ObjectExists(std::string filePath, std::string objectPath, bool& ex
 // missing groups on the target path.
 ErrorClass CopyH5Object(std::string sourceFile, std::string sourcePath, std::string targetFile,
                         std::string targetPath);
+// Creates the groups in the order listed, each unless an object of that path exists; list a
+// parent before its children.
+ErrorClass CreateH5Groups(std::string filePath, const std::vector<std::string>& groupPaths);
 // Archives two columns as the datasets groupPath + "/X" and groupPath + "/Y" of a new group;
 // when the group exists already nothing is written.
 ErrorClass WriteH5Columns(std::string filePath, std::string groupPath, const std::vector<double>& x,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "device/MeshQualitySettings.h"
 #include "device/OpticalSettings.h"
 #include "device/ProbeSettings.h"
+#include "device/RaylumeImport.h"
 #include "settings/ContactFeatureSettings.h"
 #include "settings/LoadedFeatureInputs.h"
 #include "settings/MetalFeatureSettings.h"
@@ -384,6 +387,11 @@ class SettingsClass {
   // The optics from the outside ray tracer's export file ("Optical.GenerationModelType" =
   // "Raylume").
   ErrorClass ImportRaylumeOptics();
+  // The ray tracer's export documents parsed so far, by path: every pass of the device
+  // description imports its file again, and the file does not change within a run.
+  std::map<std::string, std::shared_ptr<const nlohmann::json>> raylumeDocuments;
+  // What the preparation mode archived of the import, set by the first pass that wrote it.
+  std::optional<RaylumeImport> raylumeArchived;
   OpticalSettings opticalSettings;
   std::string bulkMaterial;  // the text of "Bulk.Material", written by ReadBulkNkSettings
 

@@ -128,7 +128,7 @@ TEST(ReadOpticalSettings, GenerationModel) {
       {"ray tracer file",
        SetLitDevice,
        {"Optical.GenerationModelType = 'Raylume';"},
-       "internal: ray-tracer import is not available yet",
+       "setting for required parameter 'Optical.Raylume.File' not found",
        "",
        [](const OpticalSettings& o) {
          EXPECT_TRUE(o.raylumeDefined);

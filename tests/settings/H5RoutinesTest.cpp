@@ -317,4 +317,23 @@ TEST(H5Routines, ColumnsAreArchivedOncePerGroup) {
   EXPECT_EQ(status.errors[0], "internal: error opening file " + dir.Path("none.h5"));
 }
 
+TEST(H5Routines, GroupsAreCreatedOnceParentsFirst) {
+  const ScratchDirectory dir;
+  const std::string file = dir.Path("cloud.h5");
+  ASSERT_FALSE(CreateH5File(file).hasErrors);
+  ASSERT_FALSE(CreateH5Groups(file, {"/R", "/R/Front"}).hasErrors);
+  ASSERT_FALSE(WriteH5DatasetVector(file, "/R/Front/v", {1, 2}).hasErrors);
+  // Existing groups keep what they hold; the missing one is added.
+  ASSERT_FALSE(CreateH5Groups(file, {"/R", "/R/Front", "/R/Rear"}).hasErrors);
+  EXPECT_EQ(ReadTestDataset(file, "/R/Front/v").values, (std::vector<double>{1, 2}));
+  EXPECT_TRUE(TestLinkExists(file, "/R/Rear"));
+
+  ErrorClass status = CreateH5Groups(file, {"/S/T"});
+  ASSERT_EQ(status.nErrors, 1);
+  EXPECT_EQ(status.errors[0], "internal: error creating group '/S/T' of file " + file);
+  status = CreateH5Groups(dir.Path("none.h5"), {"/R"});
+  ASSERT_EQ(status.nErrors, 1);
+  EXPECT_EQ(status.errors[0], "internal: error opening file " + dir.Path("none.h5"));
+}
+
 }  // namespace
