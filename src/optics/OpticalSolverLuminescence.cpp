@@ -88,10 +88,13 @@ ErrorClass OpticalSolverClass::SolveLuminescence(MeshClass& mesh, bool recycle) 
         "internal: the re-absorbed luminescence asked of a solver created without photon recycling");
     return status;
   }
-  // The other types take their escape probabilities from the ray tracer, whose import does not
-  // fill them yet: without it they would detect nothing.
+  // The other types take their escape probabilities from a ray tracer, which the program does not
+  // have: left at zero, they would detect nothing and look like a result.
   if (!LumpedType(mesh.settings->opticalSettings.luminescenceSettings.type)) {
-    return NotAvailableYet("the ray-traced luminescence escape");
+    status.AddError(
+        "ray tracing is not yet implemented: Optical.Luminescence.Type must be 'local-lumped' or "
+        "'local-lumped global-convolution'");
+    return status;
   }
   status.Merge(ComputeLumpedEscape(mesh));
   if (status.hasErrors) return status;

@@ -366,10 +366,11 @@ TEST(Luminescence, RefusalsNameWhatIsMissing) {
   Uniform(mesh, 0.5);
   EXPECT_EQ(FirstError(lumi.SolveLuminescence(mesh, true)),
             "internal: the re-absorbed luminescence asked of a solver created without photon recycling");
-  // The ray-traced types need the escape of the ray tracer.
+  // The ray-traced types need the escape of a ray tracer.
   s.opticalSettings.luminescenceSettings.type = LuminescenceSettings::kLocalRaytracing;
   EXPECT_EQ(FirstError(lumi.SolveLuminescence(mesh, false)),
-            "internal: the ray-traced luminescence escape is not available yet");
+            "ray tracing is not yet implemented: Optical.Luminescence.Type must be 'local-lumped' or "
+            "'local-lumped global-convolution'");
   lumi.Destroy();
   EXPECT_EQ(
       FirstError(lumi.SolveLuminescence(mesh, false)),
