@@ -22,8 +22,9 @@ struct DispatchCase {
 
 TEST(TranslateSyntax, EveryListedSyntaxReachesItsHandlerAndNoOtherIsAccepted) {
   const DispatchCase cases[] = {
+      // The ohmic structure starts with its bulk switch, the legacy cell with its terminal.
       {"ohmic test structure: pair of contact rows",
-       "internal: the ohmic test-structure syntax is not available yet", ""},
+       "setting for required parameter 'bulk.include' not found", ""},
       {"Kelvor 2.2.5 FRC", "internal: the legacy syntax is not available yet", ""},
       // The generic syntax starts with the device type, which this map lacks.
       {"generic", "setting for required parameter 'Domain.DeviceType' not found", ""},
