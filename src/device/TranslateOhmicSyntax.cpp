@@ -109,12 +109,7 @@ ErrorClass SettingsClass::TranslateOhmicTestStructureSyntax() {
   counts.metals = 2;
   counts.pads = 0;
   if (Failed(status, AllocateSyntaxFeatures(*this, counts))) return status;
-  // Feature numbers of this syntax start at 0.
-  if (!featuresAllocated) {
-    for (auto* ids : {&skinFeatureIds, &contactFeatureIds, &metalFeatureIds}) {
-      for (std::size_t i = 0; i < ids->size(); ++i) (*ids)[i] = static_cast<std::int32_t>(i);
-    }
-  }
+  NumberFeaturesFromZero(*this);
   if (front) {
     SkinFeatureSettings& skin = skinFeatures[0];
     if (Failed(status, MakeSheet(*this, skin, "front skin", FeatureGeometry::kFront, "front.Rsheet")))
