@@ -79,6 +79,7 @@ struct Terminal {
   std::string text;
   int solutionType = 0;
   int pointType = -1;  // single points only
+  double value = 0.0;  // of a fixed point, in the generic key's unit (V, mA/cm2)
 };
 
 // Step 3: "circuit.terminal" and the solver keys of the chosen solution.
@@ -107,7 +108,8 @@ ErrorClass ReadTerminal(SettingsClass& s, Terminal& t, std::string& generationTy
     s.SetText("Solver.SingleJVPoint.Type", p.generic);
     // Both units agree with the generic keys (V, mA/cm2).
     if (p.valueKey != nullptr)
-      status.Merge(Copy(s, p.valueKey, p.lower, p.upper, std::string("Solver.SingleJVPoint.") + p.generic));
+      status.Merge(
+          Copy(s, p.valueKey, p.lower, p.upper, std::string("Solver.SingleJVPoint.") + p.generic, t.value));
     return status;
   }
   if (t.text == "light_IV_auto") {
@@ -511,10 +513,8 @@ ErrorClass ReadLuminescence(SettingsClass& s, LegacyCellValues& c, const Termina
   c.luminescence = true;
   s.SetText("Solver.SolutionType", "EL-PL");
   s.SetText("Solver.ELPL.Type", elpl);
-  if (t.pointType == SolverSettings::kFixedVterm)
-    s.SetNumber("Solver.ELPL.Vterm", s.settings["Solver.SingleJVPoint.Vterm"].number);
-  if (t.pointType == SolverSettings::kFixedJterm)
-    s.SetNumber("Solver.ELPL.Jterm", s.settings["Solver.SingleJVPoint.Jterm"].number);
+  if (t.pointType == SolverSettings::kFixedVterm) s.SetNumber("Solver.ELPL.Vterm", t.value);
+  if (t.pointType == SolverSettings::kFixedJterm) s.SetNumber("Solver.ELPL.Jterm", t.value);
   s.SetText("Optical.Luminescence.Type", "local-lumped");
   s.SetNumber("Optical.Luminescence.OpticsAcceptanceAngle", kLuminescenceAcceptance);
   if (Failed(status, Copy(s, "lumi.scale", 0.0, 1e30, "Optical.Luminescence.Scale"))) return status;
@@ -617,6 +617,8 @@ ErrorClass SettingsClass::TranslateLegacySyntax() {
   // Fixed by this syntax, whatever the generic keys of the map say.
   parallelType = kAutoParallelType;
   skinJ0nieffType = 0;
+  // The generic Rs-MPP type reads no step table; the legacy one runs the standard steps.
+  if (t.solutionType == SolverSettings::kRsMPP) rsStepType = SolverSettings::kStepsStandard;
   status.Merge(BuildLegacyFeatures(*this, c));
   return status;
 }

@@ -94,6 +94,9 @@ TEST(LegacySyntax, TerminalSelectsTheSolution) {
       FirstError(Translate(curve, {"circuit.terminal = 'IV_curve';", "circuit.IV.V_values = [0 0.3 0.6];"})),
       "");
   EXPECT_EQ(curve.jvStepType, SolverSettings::kStepsUser);
+  SettingsClass rs;
+  ASSERT_EQ(FirstError(Translate(rs, {"circuit.terminal = 'Rs_MPP';"})), "");
+  EXPECT_EQ(rs.rsStepType, SolverSettings::kStepsStandard);
   EXPECT_EQ(curve.jvUserSteps, (std::vector<double>{0.0, 0.3, 0.6}));
 }
 
@@ -202,6 +205,10 @@ TEST(LegacySyntax, LuminescenceWavelengthsAndReflectances) {
                 s, Join(kLuminescence, {"lumi.wavelength_start = 900;", "lumi.wavelength_end = 912;"}))),
             "");
   EXPECT_EQ(s.solutionType, SolverSettings::kELPL);
+  // Lit and at a fixed terminal voltage: the general EL-PL point at the legacy voltage.
+  EXPECT_EQ(s.operatingPointType, SolverSettings::kFixedVterm);
+  EXPECT_DOUBLE_EQ(s.fixedVterm, 0.6);
+  EXPECT_TRUE(s.illumination);
   EXPECT_EQ(s.opticalSettings.luminescenceSettings.wavelengthRange,
             (std::vector<double>{900.0, 905.0, 910.0}));
   // Detected on the lit front: the front emitter takes the front values, the rear skins the
