@@ -64,7 +64,7 @@ std::string CodeText(double code) {
   return text;
 }
 
-// Step 1: the rear-contact positions.
+// The rear-contact positions.
 ErrorClass ReadRearPositions(const SettingsClass& s, const LegacyCellValues& c, std::string& shapeText,
                              std::vector<RearPosition>& positions) {
   ErrorClass status;
@@ -130,7 +130,7 @@ ErrorClass ReadRearPositions(const SettingsClass& s, const LegacyCellValues& c, 
   return status;
 }
 
-// Step 2: the front contact's shape and sizes.
+// The front contact's shape and sizes.
 ErrorClass ReadFrontContact(const SettingsClass& s, const LegacyCellValues& c, FeatureGeometry& g) {
   ErrorClass status;
   std::string text;
@@ -168,7 +168,7 @@ void Repeat(FeatureGeometry& g, const LegacyCellValues& c, bool front) {
   g.pitchY = 0.0;
 }
 
-// Step 7: the recombination of one skin; `sMax` bounds the contacted Seff.
+// The recombination of one skin; `sMax` bounds the contacted Seff.
 ErrorClass ReadRecombination(SettingsClass& s, const std::string& b, double sMax, SkinFeatureSettings& skin) {
   ErrorClass status;
   LumpedSkinElectricalSettings& l = skin.lumped;
@@ -197,7 +197,7 @@ ErrorClass ReadRecombination(SettingsClass& s, const std::string& b, double sMax
   return status;
 }
 
-// Step 8: the lumped optics and the luminescence values of one skin.
+// The lumped optics and the luminescence values of one skin.
 void SetOptics(const SettingsClass& s, const LegacyCellValues& c, SkinFeatureSettings& skin) {
   if (!c.textZ && !c.luminescence) return;
   skin.opticalModel = SkinFeatureSettings::kLumpedOptics;
@@ -224,7 +224,7 @@ struct Builder {
 
 SkinFeatureSettings& NextSkin(Builder& b) { return b.s.skinFeatures[static_cast<std::size_t>(b.nextSkin++)]; }
 
-// Step 5: a non-conducting skin over one whole side.
+// A non-conducting skin over one whole side.
 ErrorClass BuildNonConducting(Builder& b, int i) {
   ErrorClass status;
   const std::string group = "bound.nonconduct{" + std::to_string(i) + "}";
@@ -250,7 +250,7 @@ ErrorClass BuildNonConducting(Builder& b, int i) {
   return status;
 }
 
-// Step 6: one conducting skin of boundary `group`, on the front or at rear position `rear`.
+// One conducting skin of boundary `group`, on the front or at rear position `rear`.
 ErrorClass BuildConducting(Builder& b, const std::string& group, const RearPosition* rear) {
   ErrorClass status;
   SettingsClass& s = b.s;
@@ -353,7 +353,7 @@ ErrorClass ConductingBoundaries(const SettingsClass& s, std::vector<Boundary>& b
   return status;
 }
 
-// Step 4: one skin per front boundary, one per rear position for every other, and one per
+// One skin per front boundary, one per rear position for every other, and one per
 // non-conducting boundary.
 int CountSkins(const SettingsClass& s, const std::vector<Boundary>& boundaries, int rearPositions) {
   int count = 0;

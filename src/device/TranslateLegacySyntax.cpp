@@ -54,7 +54,8 @@ void SetVector(SettingsClass& s, const std::string& key, const std::vector<doubl
   entry.values = values;
 }
 
-// A number in `unit` read with a recommended range and written to the generic key unchanged.
+// A number read with a recommended range and written unchanged to the generic key, whose unit
+// is the same.
 ErrorClass Copy(SettingsClass& s, const std::string& key, double lower, double upper,
                 const std::string& genericKey, double& value) {
   ErrorClass status = s.GetDoubleRecommended(key, value, lower, upper);
@@ -82,7 +83,7 @@ struct Terminal {
   double value = 0.0;  // of a fixed point, in the generic key's unit (V, mA/cm2)
 };
 
-// Step 3: "circuit.terminal" and the solver keys of the chosen solution.
+// "circuit.terminal" and the solver keys of the chosen solution.
 ErrorClass ReadTerminal(SettingsClass& s, Terminal& t, std::string& generationType) {
   ErrorClass status;
   if (Failed(status, s.GetString("circuit.terminal", t.text))) return status;
@@ -159,7 +160,7 @@ ErrorClass ReadTerminal(SettingsClass& s, Terminal& t, std::string& generationTy
   return status;
 }
 
-// Step 6: the unit cell. Its width is the least common multiple of the two half pitches in whole
+// The unit cell. Its width is the least common multiple of the two half pitches in whole
 // micrometres, so that both contact patterns repeat a whole number of times across it.
 ErrorClass ReadGeometry(SettingsClass& s, LegacyCellValues& c) {
   ErrorClass status;
@@ -202,7 +203,7 @@ ErrorClass ReadGeometry(SettingsClass& s, LegacyCellValues& c) {
   return status;
 }
 
-// Step 7: a number 1 to 3 picks a preset, any text the user steps.
+// A number 1 to 3 picks a preset, any text the user steps.
 ErrorClass ReadLegacyMeshQuality(SettingsClass& s) {
   ErrorClass status;
   const auto entry = s.settings.find("geom.meshquality");
@@ -239,7 +240,7 @@ ErrorClass ReadLegacyMeshQuality(SettingsClass& s) {
   return status;
 }
 
-// Step 9: the bulk recombination, as the generic recombination keys.
+// The bulk recombination, as the generic recombination keys.
 ErrorClass ReadBulkRecombination(SettingsClass& s) {
   ErrorClass status;
   const std::string group = "Bulk.Electrical.Recombination.";
@@ -287,7 +288,7 @@ ErrorClass ReadBulkRecombination(SettingsClass& s) {
   return status;
 }
 
-// Step 10: the background doping and the external circuit.
+// The background doping and the external circuit.
 ErrorClass ReadDopingAndCircuit(SettingsClass& s, LegacyCellValues& c) {
   ErrorClass status;
   const std::string doping = "Bulk.Electrical.BackgroundDoping.";
@@ -316,7 +317,7 @@ void ConstantProfile(SettingsClass& s, const std::string& prefix, double value) 
   s.SetNumber(prefix + ".Const", value);
 }
 
-// Step 11a: the facet angle and the internal transmission on the detection side, which the
+// The facet angle and the internal transmission on the detection side, which the
 // skins take as their external transmission.
 ErrorClass ReadTransmission(SettingsClass& s, LegacyCellValues& c, bool hardValue) {
   ErrorClass status;
@@ -340,7 +341,7 @@ ErrorClass ReadTransmission(SettingsClass& s, LegacyCellValues& c, bool hardValu
   return status;
 }
 
-// Steps 11b and 11c: Z of both sides and the spectrum.
+// Z of both sides and the spectrum.
 ErrorClass ReadTextZ(SettingsClass& s, LegacyCellValues& c) {
   ErrorClass status;
   s.SetText("Optical.GenerationModelType", "Text-Z");
@@ -409,7 +410,7 @@ ErrorClass ReadTextZ(SettingsClass& s, LegacyCellValues& c) {
   return status;
 }
 
-// Step 11: the generation and the illuminated side.
+// The generation and the illuminated side.
 ErrorClass ReadGeneration(SettingsClass& s, LegacyCellValues& c, const Terminal& t, bool& illuminated) {
   ErrorClass status;
   std::string type;
@@ -477,7 +478,7 @@ ErrorClass ReadUnitOrFile(SettingsClass& s, const std::string& key, const std::s
   return Invalid(kind, key);
 }
 
-// Step 12: luminescence, as the generic EL-PL solution of the chosen single point.
+// Luminescence, as the generic EL-PL solution of the chosen single point.
 ErrorClass ReadLuminescence(SettingsClass& s, LegacyCellValues& c, const Terminal& t, bool illuminated) {
   ErrorClass status;
   if (!s.IsSet("lumi.enable")) return status;
