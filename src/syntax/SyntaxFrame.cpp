@@ -158,6 +158,14 @@ ErrorClass AllocateSyntaxFeatures(SettingsClass& settings, const FeatureCounts& 
   return status;
 }
 
+void NumberFeaturesFromZero(SettingsClass& settings) {
+  if (settings.featuresAllocated) return;
+  for (auto* ids : {&settings.skinFeatureIds, &settings.contactFeatureIds, &settings.metalFeatureIds,
+                    &settings.padFeatureIds}) {
+    std::iota(ids->begin(), ids->end(), 0);
+  }
+}
+
 FeatureGeometry Shaped(int plane, int shape) {
   FeatureGeometry g;
   g.plane = plane;

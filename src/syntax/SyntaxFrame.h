@@ -41,6 +41,10 @@ ErrorClass ReadCellGroups(SettingsClass& settings, bool readDomain);
 // translator fills them by index: otherwise an internal error.
 ErrorClass AllocateSyntaxFeatures(SettingsClass& settings, const FeatureCounts& counts);
 
+// The ohmic and legacy syntaxes number their features from 0: renumbers the id lists that the
+// allocation above made, when it made them (the arrays of this pass were freed before it).
+void NumberFeaturesFromZero(SettingsClass& settings);
+
 // A geometry on `plane` of `shape`, every other field at the record's defaults.
 FeatureGeometry Shaped(int plane, int shape);
 

@@ -22,9 +22,10 @@ struct DispatchCase {
 
 TEST(TranslateSyntax, EveryListedSyntaxReachesItsHandlerAndNoOtherIsAccepted) {
   const DispatchCase cases[] = {
+      // The ohmic structure starts with its bulk switch, the legacy cell with its terminal.
       {"ohmic test structure: pair of contact rows",
-       "internal: the ohmic test-structure syntax is not available yet", ""},
-      {"Kelvor 2.2.5 FRC", "internal: the legacy syntax is not available yet", ""},
+       "setting for required parameter 'bulk.include' not found", ""},
+      {"Kelvor 2.2.5 FRC", "setting for required parameter 'circuit.terminal' not found", ""},
       // The generic syntax starts with the device type, which this map lacks.
       {"generic", "setting for required parameter 'Domain.DeviceType' not found", ""},
       // The simplified cells start with their first cell-level key.
@@ -89,7 +90,7 @@ TEST(TranslateSyntax, TheTailReadsTheProbesOnlyAfterASuccessfulBranch) {
     // A failing branch ends the translation before the malformed probe key is looked at.
     SettingsClass s;
     ASSERT_NO_FATAL_FAILURE(ParseLines(s, {"Syntax = 'Kelvor 2.2.5 FRC';", "Probe(x).Name = 'p';"}));
-    EXPECT_EQ(FirstError(s.TranslateSyntax()), "internal: the legacy syntax is not available yet");
+    EXPECT_EQ(FirstError(s.TranslateSyntax()), "setting for required parameter 'circuit.terminal' not found");
     EXPECT_TRUE(s.probes.empty());
   }
 }
