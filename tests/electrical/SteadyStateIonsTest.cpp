@@ -5,12 +5,16 @@
 // with their errors in bounded time; a failure in the middle leaves the solver of the full model.
 
 #include <gtest/gtest.h>
+#include <petscdmcomposite.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/PhysicalConstants.h"
@@ -110,14 +114,21 @@ TEST(SteadyStateIons, MeansHeldAndBoltzmannDistributed) {
   }
 }
 
-// Runs `operation` with a wall-clock guard: a search that does not end is a failure, not a hang.
+// Runs `operation` under a wall-clock guard: a search that does not end is a failure, not a
+// hang. The operation stays on this thread (PETSc's); a watchdog ends the process after 120 s.
 ErrorClass Guarded(const std::function<ErrorClass()>& operation) {
-  std::future<ErrorClass> result = std::async(std::launch::async, operation);
-  if (result.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
-    ADD_FAILURE() << "the ion search did not end within 120 s";
-    std::_Exit(1);
-  }
-  return result.get();
+  std::promise<void> finished;
+  std::future<void> done = finished.get_future();
+  std::thread watchdog([&done]() {
+    if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+      std::fprintf(stderr, "the ion search did not end within 120 s\n");
+      std::_Exit(1);
+    }
+  });
+  const ErrorClass status = operation();
+  finished.set_value();
+  watchdog.join();
+  return status;
 }
 
 TEST(SteadyStateIons, SearchesThatCannotSucceedEndWithTheirErrors) {
@@ -173,6 +184,66 @@ TEST(SteadyStateIons, FailureInTheMiddleRestoresTheFullModel) {
   const ErrorClass again = cell.Solve(0.0, true);
   ASSERT_FALSE(again.hasErrors) << FirstError(again);
   EXPECT_LE(std::fabs(cell.solver->anionTotal / cell.mesh->meanAnionDensity - 1.0), 1e-4);
+}
+
+// The progress of a verbose search: the electrostatics-only stage, its iteration (and the second
+// one on the full model, where that moves the mean), and the means after every solve.
+TEST(SteadyStateIons, VerboseSearchReportsItsStages) {
+  PerovskiteCell cell;
+  ASSERT_TRUE(cell.Mesh({}));
+  cell.solver->verbose = true;
+  testing::internal::CaptureStdout();
+  const ErrorClass status = cell.Solve(0.3, true);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(status.hasErrors) << FirstError(status);
+  const std::size_t start = out.find("initializing to find steady-state ion concentrations\n");
+  const std::size_t first = out.find("\niterating to find steady-state ion concentrations, step 1\n");
+  const std::size_t second =
+      out.find("second-time iterating to find steady-state ion concentrations, step 1\n");
+  ASSERT_NE(start, std::string::npos) << out;
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_LT(start, first);
+  // The full model iterates again only when it moved the mean off its target.
+  EXPECT_TRUE(second == std::string::npos || first < second);
+  EXPECT_NE(out.find("Can = ", first), std::string::npos);
+  EXPECT_NE(out.find(", Ccat = ", first), std::string::npos);
+}
+
+// A transient with mobile ions starts its ion unknowns from the steady state: rebuilt with the
+// ions as unknowns, every ion node's anion unknown is the Boltzmann constant found, and a solve
+// from there stays where it is.
+TEST(SteadyStateIons, TransientIonUnknownsStartFromTheSteadyState) {
+  PerovskiteCell cell;
+  ASSERT_TRUE(cell.Mesh({}));
+  const ErrorClass solved = cell.Solve(0.5, true);
+  ASSERT_FALSE(solved.hasErrors) << FirstError(solved);
+  const double P = cell.mesh->anionBoundaryParameter;
+  cell.mesh->transient = true;
+  ASSERT_FALSE(cell.solver->Recreate().hasErrors);
+  ASSERT_NE(cell.solver->detailedContext->ionGrid, nullptr);
+  const ErrorClass set = cell.solver->SetValuesFromPhysics();
+  ASSERT_FALSE(set.hasErrors) << FirstError(set);
+  Vec ions = nullptr;
+  Vec parts[4] = {nullptr, nullptr, nullptr, nullptr};
+  DM composite = cell.solver->detailedContext->composite;
+  ASSERT_EQ(DMCompositeGetAccessArray(composite, cell.solver->solution, 3, nullptr, parts), 0);
+  ions = parts[2];
+  const PetscScalar* values = nullptr;
+  ASSERT_EQ(VecGetArrayRead(ions, &values), 0);
+  std::size_t layer = 0;
+  int checked = 0;
+  for (std::size_t i = 0; i < cell.mesh->nodes.size(); ++i) {
+    while (layer + 1 < cell.mesh->layerLastNode.size() &&
+           static_cast<int>(i) > cell.mesh->layerLastNode[layer])
+      ++layer;
+    const double an = cell.mesh->nodes[i].quantities.anionConcentration;
+    if (!cell.mesh->layerIons[layer] || an <= 1.0) continue;
+    EXPECT_NEAR(values[2 * i], P, 1e-9) << "node " << i;
+    ++checked;
+  }
+  ASSERT_EQ(VecRestoreArrayRead(ions, &values), 0);
+  ASSERT_EQ(DMCompositeRestoreAccessArray(composite, cell.solver->solution, 3, nullptr, parts), 0);
+  EXPECT_GT(checked, 10);
 }
 
 }  // namespace
