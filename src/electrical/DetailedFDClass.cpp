@@ -27,6 +27,8 @@ ErrorClass DetailedFDClass::UpdateNodeStates() {
   }
   const double halfV = mesh->vintern / 2.0;
   const bool ionUnknowns = solveIons && mesh->transient;
+  // Outside a transient the ions are Boltzmann-distributed with the two constants of the mesh.
+  const bool steadyIons = solveIons && !mesh->transient;
   for (std::size_t i = 0; i < mesh->nodes.size(); ++i) {
     NodeState& node = mesh->nodes[i];
     if (solveCarriers) {
@@ -37,6 +39,9 @@ ErrorClass DetailedFDClass::UpdateNodeStates() {
     if (ionUnknowns) {
       node.quantities.pAnion = ionValues[2 * i];
       node.quantities.pCation = ionValues[2 * i + 1];
+    } else if (steadyIons) {
+      node.quantities.pAnion = mesh->anionBoundaryParameter;
+      node.quantities.pCation = mesh->cationBoundaryParameter;
     }
     if (solveTraps) node.quantities.trapPotential = trapValues[i];
     node.computeDerivatives = withDerivatives;
@@ -52,7 +57,9 @@ ErrorClass DetailedFDClass::UpdateNodeStates() {
 const TransientNodeRecord* DetailedFDClass::Previous(int c) {
   const std::size_t index = static_cast<std::size_t>(c);
   if (transientNodes == nullptr || transientNodes->size() <= index) {
-    mesh->status.AddError("internal: transient node records of the detailed mesh are not available yet");
+    // The solver sizes the records when it is created; a column without them is a caller's fault.
+    mesh->status.AddError("internal: no transient node record for node " + std::to_string(c) +
+                          " of the detailed mesh");
     return nullptr;
   }
   return &(*transientNodes)[index];
