@@ -11,21 +11,14 @@
 #include <cmath>
 #include <string>
 
-#include "core/NotAvailableYet.h"
 #include "settings/SettingsClass.h"
 #include "skin/SkinSolverClass.h"
 
 namespace {
 
-// The physical range of the QFPsplit of a silicon bulk: below 0.1 V the lumped J0 of one point
-// (Jrec / (exp(a / Vt) - 1)) is its low-injection value already, above 1 V no silicon cell
-// operates. A Newton iterate outside is answered at the range's end with zero slope, so that a
-// wild iterate costs no detailed solves beyond the range.
-constexpr double kMinCouplingSplit = 0.1;  // V
-constexpr double kMaxCouplingSplit = 1.0;  // V
-// Detailed solves one query may add to a grid; a query needing more ends with an error instead
-// of a long run of detailed solves inside one residual evaluation.
-constexpr int kMaxPointsPerQuery = 100;
+constexpr double kMinCouplingSplit = SkinSolverClass::kMinCouplingSplit;
+constexpr double kMaxCouplingSplit = SkinSolverClass::kMaxCouplingSplit;
+constexpr int kMaxPointsPerQuery = SkinSolverClass::kMaxSolvesPerQuery;
 // Floors of the answer: they keep the bulk model away from a division by zero.
 constexpr double kMinTotalResistivity = 1e-21;    // ohm cm2
 constexpr double kMinContactResistivity = 1e-30;  // ohm cm2
@@ -50,12 +43,7 @@ ErrorClass SkinSolverClass::GetLumpedParameters(double splitting, double drop, d
       result.Merge(LumpedInjectionDependent(splitting));
       break;
     case kFullCoupling:
-      qfpSplit = splitting;
-      majorityDrop = drop;
-      extraDrop = contactDrop;
-      if (qfpGrid.empty()) result.Merge(AddQFPRow(+1));
-      if (!result.hasErrors) result.Merge(ExtendFullCoupling(splitting, drop, contactDrop));
-      if (!result.hasErrors) result.Merge(EvaluateFullCoupling(splitting, drop, contactDrop));
+      result.Merge(LumpedFullCoupling(splitting, drop, contactDrop));
       break;
     default:
       result.AddError("internal: unknown coupling mode " + std::to_string(couplingMode) + " of a SkinSolver");
@@ -142,14 +130,10 @@ ErrorClass SkinSolverClass::ExtendCouplingGrid(double end, double step, double t
   // refused at once.
   const double needed = std::ceil((target - end) / step - 1e-9);
   if (needed > kMaxPointsPerQuery) {
-    const std::string name =
-        settings != nullptr && static_cast<std::size_t>(skinIndex) < settings->skinFeatures.size()
-            ? settings->skinFeatures[static_cast<std::size_t>(skinIndex)].name
-            : std::to_string(skinIndex);
-    result.AddError(
-        "the coupling grid of skin " + name + " would need " + std::to_string(static_cast<int>(needed)) +
-        " detailed solves to reach QFPsplit = " + std::to_string(target) + " V, more than " +
-        std::to_string(kMaxPointsPerQuery) + " in one query; lower Solver.Electrical.MultiScaleQuality");
+    result.AddError("the coupling grid of skin " + SkinName() + " would need " +
+                    std::to_string(static_cast<int>(needed)) + " detailed solves to reach QFPsplit = " +
+                    std::to_string(target) + " V, more than " + std::to_string(kMaxPointsPerQuery) +
+                    " in one query; lower Solver.Electrical.MultiScaleQuality");
     return result;
   }
   qfpSplit = end;
@@ -198,26 +182,23 @@ void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped) {
   }
   j0 *= textureMultiplier;
   // The contact feature's own ohmic resistivity lies outside the skin's mesh.
-  if (settings != nullptr && contactIndex >= 0 &&
-      static_cast<std::size_t>(contactIndex) < settings->contactFeatures.size()) {
-    const ContactTypeSettings& contact =
-        settings->contactFeatures[static_cast<std::size_t>(contactIndex)].type;
-    if (contact.type == ContactTypeSettings::kOhmic && contact.ohmicResistivity > 0.0) {
-      rhoContact += contact.ohmicResistivity;
-    }
+  rhoContact += ContactOhmicResistivity();
+}
+
+double SkinSolverClass::ContactOhmicResistivity() const {
+  if (settings == nullptr || contactIndex < 0 ||
+      static_cast<std::size_t>(contactIndex) >= settings->contactFeatures.size()) {
+    return 0.0;
   }
+  const ContactTypeSettings& contact = settings->contactFeatures[static_cast<std::size_t>(contactIndex)].type;
+  return contact.type == ContactTypeSettings::kOhmic && contact.ohmicResistivity > 0.0
+             ? contact.ohmicResistivity
+             : 0.0;
 }
 
-ErrorClass SkinSolverClass::AddQFPRow(int /*position*/) {
-  return NotAvailableYet("the full coupling of a skin solver");
-}
-
-ErrorClass SkinSolverClass::ExtendFullCoupling(double /*splitting*/, double /*drop*/,
-                                               double /*contactDrop*/) {
-  return NotAvailableYet("the full coupling of a skin solver");
-}
-
-ErrorClass SkinSolverClass::EvaluateFullCoupling(double /*splitting*/, double /*drop*/,
-                                                 double /*contactDrop*/) {
-  return NotAvailableYet("the full coupling of a skin solver");
+std::string SkinSolverClass::SkinName() const {
+  return settings != nullptr && skinIndex >= 0 &&
+                 static_cast<std::size_t>(skinIndex) < settings->skinFeatures.size()
+             ? settings->skinFeatures[static_cast<std::size_t>(skinIndex)].name
+             : std::to_string(skinIndex);
 }

@@ -202,6 +202,48 @@ double ExactSplineIntegral(const SplineClass& s) {
   return sum;
 }
 
+TEST(SplineTable2DClass, PointsInsertedIntoARowKeepItSortedAndEnterAfterTheRebuild) {
+  // Rows of f = a + b sampled at b = 0, 1; points inserted below, above and inside row 1.
+  SplineTable2DClass table = MakeTable({1, 2, 3}, {0, 1}, Sum);
+  for (const double b : {-1.0, 2.0, 0.5}) ASSERT_FALSE(table.InsertPoint(1, b, Sum(2, b)).hasErrors);
+  EXPECT_EQ(table.rowX[1], (std::vector<double>{-1, 0, 0.5, 1, 2}));
+  EXPECT_EQ(table.FirstX(1), -1.0);
+  EXPECT_EQ(table.LastY(1), 4.0);
+  double before = 0;
+  ASSERT_FALSE(table.EvaluateRow(1, 1.8, before).hasErrors);
+  EXPECT_NEAR(before, Sum(2, 1), 1e-14);  // the old spline ends at b = 1
+  ASSERT_FALSE(table.RebuildRow(1).hasErrors);
+  double after = 0;
+  ASSERT_FALSE(table.EvaluateRow(1, 1.8, after).hasErrors);
+  EXPECT_NEAR(after, Sum(2, 1.8), 1e-12);
+  // Other rows are untouched: they still end at b = 1.
+  double other = 0;
+  ASSERT_FALSE(table.EvaluateRow(0, 1.8, other).hasErrors);
+  EXPECT_NEAR(other, Sum(1, 1), 1e-14);
+
+  // A repeat becomes ascending, as in AddRow; a sample that can not be splined keeps the old spline.
+  ASSERT_FALSE(table.InsertPoint(2, 1.0, Sum(3, 1)).hasErrors);
+  ASSERT_FALSE(table.RebuildRow(2).hasErrors);
+  EXPECT_GT(table.rowX[2][2], table.rowX[2][1]);
+  ASSERT_FALSE(table.InsertPoint(0, std::nan(""), 0.0).hasErrors);
+  EXPECT_EQ(table.RebuildRow(0).errors.front(), "spline: X-values must not be NaN");
+  ASSERT_FALSE(table.EvaluateRow(0, 0.5, other).hasErrors);
+  EXPECT_NEAR(other, Sum(1, 0.5), 1e-14);
+}
+
+TEST(SplineTable2DClass, RowIndexOutOfRangeIsAnInternalError) {
+  SplineTable2DClass table = MakeTable({1, 2, 3}, {0, 1}, Sum);
+  double out = 0;
+  for (const int row : {-1, 3}) {
+    SCOPED_TRACE(row);
+    const std::string text =
+        "internal: row " + std::to_string(row) + " of a two-dimensional spline table with 3 rows";
+    EXPECT_EQ(table.InsertPoint(row, 0.5, 1).errors.front(), text);
+    EXPECT_EQ(table.RebuildRow(row).errors.front(), text);
+    EXPECT_EQ(table.EvaluateRow(row, 0.5, out).errors.front(), text);
+  }
+}
+
 TEST(IntegrateSpline, LinearSplinesAreIntegratedExactly) {
   SplineClass s;
   ASSERT_FALSE(s.Construct({0, 1, 2.5, 3}, {1, 3, 6, 7}).hasErrors);  // 2x + 1

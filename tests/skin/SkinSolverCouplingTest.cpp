@@ -188,8 +188,7 @@ TEST_F(SkinSolverCoupling, ErrorsEndTheQuery) {
   const std::vector<Case> cases = {
       {SkinSolverClass::kInjectionDependentCoupling, true, "did not converge"},
       {SkinSolverClass::kSinglePointCoupling, true, "did not converge"},
-      {SkinSolverClass::kFullCoupling, false,
-       "internal: the full coupling of a skin solver is not available yet"},
+      {SkinSolverClass::kFullCoupling, true, "did not converge"},
       {2, false, "internal: unknown coupling mode 2 of a SkinSolver"},
   };
   for (const Case& c : cases) {
