@@ -208,6 +208,9 @@ class SkinSolverClass : public DetailedMeshClass {
   std::vector<double> savedGeneration;  // A/cm2 per node, kept across a solve without generation
   // Detailed solves of the present full-coupling query, against kMaxSolvesPerQuery.
   int solvesThisQuery = 0;
+  // The lumped record of the last coupling point's solve under the operating generation (the
+  // solver's own record is that of the solve without generation, when there is one).
+  SkinLumpedRecord couplingRecord;
 
  protected:
   // One run of the electrical solver at the boundary values on the mesh. Virtual so that the
@@ -221,6 +224,9 @@ class SkinSolverClass : public DetailedMeshClass {
   // Extends the injection-dependent grid from its end `end` by steps `step` to cover `target`.
   ErrorClass ExtendCouplingGrid(double end, double step, double target);
   ErrorClass BuildCouplingSplines();
+  // Replaces the conductance of the coupling point just solved by the differential one,
+  // dJ / d(dVskin), from a second solve one stencil half-width further in majority drop.
+  ErrorClass ProbeVerticalConductance();
   // The full-coupling mode: the query's splitting held to the physical range, the tables opened
   // or extended around it, then evaluated.
   ErrorClass LumpedFullCoupling(double splitting, double drop, double contactDrop);

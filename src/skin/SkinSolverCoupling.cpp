@@ -67,6 +67,8 @@ ErrorClass SkinSolverClass::AddCouplingPoint() {
   for (const std::string& warning : solved.warnings) result.AddWarning(warning);
   for (const std::string& error : solved.errors) result.AddError(error);
   if (result.hasErrors) return result;
+  result.Merge(ProbeVerticalConductance());
+  if (result.hasErrors) return result;
   qfpGrid.push_back(qfpSplit);
   gridConductance.push_back(conductance);
   gridRhoContact.push_back(rhoContact);
@@ -145,6 +147,33 @@ ErrorClass SkinSolverClass::ExtendCouplingGrid(double end, double step, double t
     if (result.hasErrors) return result;
   }
   result.Merge(BuildCouplingSplines());
+  return result;
+}
+
+// A grid point is solved at the majority drop of the skin's resting state, where the terminal
+// current is only what the skin recombines and J / dVskin is the quotient of two numbers near
+// rounding. The bulk takes the coupling current as G times its drop, so G is the slope of the
+// skin's current with its drop: a second solve one half-width h further gives it, with h from
+// the resistivity of the grid's previous point (the floor of h for the first).
+ErrorClass SkinSolverClass::ProbeVerticalConductance() {
+  ErrorClass result;
+  const SkinLumpedRecord base = couplingRecord;
+  const double rho =
+      gridConductance.empty() || !(gridConductance.back() > 0.0) ? 0.0 : 1.0 / gridConductance.back();
+  const double h = StencilHalfWidth(rho);
+  const double resting = majorityDrop;
+  const double restingJTerm = jTerm;
+  majorityDrop = resting + h;
+  result.Merge(SolveOnce());
+  majorityDrop = resting;
+  jTerm = restingJTerm;
+  if (result.hasErrors) return result;
+  const SkinLumpedRecord probe = LastRecord();
+  const double dV = probe.deltaVSkin - base.deltaVSkin;
+  const double dJ = probe.jTerm - base.jTerm;
+  // A skin whose drop does not answer the probe (no majority path in the mesh) keeps the
+  // quotient of its point; the floor of the answer then takes over.
+  if (dV != 0.0 && dJ / dV > 0.0) conductance = dJ / dV;
   return result;
 }
 
