@@ -88,12 +88,15 @@ ErrorClass SplineTable2DClass::EvaluateDerivatives(double a, double b, double& d
   if (!SelectRows(a, status)) return status;
   for (int k = 0; k < 3; ++k) {
     const std::size_t slot = static_cast<std::size_t>(k);
-    rowValues_[slot] = RowValue(usedRows_[k], b, true);
+    rowValues_[slot] = RowValue(usedRows_[k], b, false);
     rowSlopes_[slot] = rows[static_cast<std::size_t>(usedRows_[k])].EvaluateDerivative(b);
   }
+  // The derivatives of Evaluate itself: the cubic across the rows is linear in the row values,
+  // so d/db passes the row slopes through the same cubic, and d/da is that cubic's slope. A
+  // Newton solve whose Jacobian takes these matches the differences of its residual.
   status.Merge(InterpolateSplineDerivativeAt(acrossSpline_, usedKeys_, rowValues_, a, dA));
   if (status.hasErrors) return status;
-  status.Merge(InterpolateLinearAt(acrossSpline_, usedKeys_, rowSlopes_, a, dB));
+  status.Merge(InterpolateSplineAt(acrossSpline_, usedKeys_, rowSlopes_, a, dB));
   return status;
 }
 

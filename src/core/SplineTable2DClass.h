@@ -32,8 +32,9 @@ class SplineTable2DClass {
   // Needs at least three rows; with fewer the error "internal: a two-dimensional spline table
   // needs at least three rows, it has N" (N the count) and out is left as it was.
   ErrorClass Evaluate(double a, double b, double& out);
-  // dA = df/da from the rows' linear values, dB = df/db from the rows' cubic slopes (which keep
-  // the rows' end slopes outside their b range). The same three-row rule and error.
+  // The derivatives of Evaluate: dA = df/da, the slope of the cubic across the three rows' values;
+  // dB = df/db, the rows' slopes passed through the same cubic (outside a row's b range its end
+  // slope, while the value stays constant there). The same three-row rule and error.
   ErrorClass EvaluateDerivatives(double a, double b, double& dA, double& dB);
 
   // Removes every row.

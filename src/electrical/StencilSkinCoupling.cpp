@@ -133,6 +133,15 @@ void StencilClass::ApplySkinCoupling() {
         d[StencilClass::kCouplingHoleByBulkHole] = -byV - byD;
         d[StencilClass::kCouplingHoleBySkinHole] = byD;
       }
+      // J0(V, D) by the same chain rule.
+      const double j0ByV = solver.dJ0DQfpSplit;
+      const double j0ByD = solver.dJ0DDrop;
+      std::array<double, 4>& j = element.j0Derivatives;
+      if (electronMajority) {
+        j = {j0ByD, 0.0, j0ByV - j0ByD, -j0ByV};
+      } else {
+        j = {0.0, j0ByD, j0ByV, -j0ByV - j0ByD};
+      }
     }
     element.contactResistivity =
         element.metal != -1 ? std::max(kMinContactResistivity, solver.rhoContact) : kMinContactResistivity;

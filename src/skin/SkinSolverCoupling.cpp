@@ -31,6 +31,8 @@ ErrorClass SkinSolverClass::GetLumpedParameters(double splitting, double drop, d
   dRhoDDrop = 0.0;
   dConductanceDQfpSplit = 0.0;
   dConductanceDDrop = 0.0;
+  dJ0DQfpSplit = 0.0;
+  dJ0DDrop = 0.0;
   if (solver == nullptr) {
     result.AddError("internal: the lumped parameters of a SkinSolver not created");
     return result;
@@ -210,6 +212,7 @@ void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped) {
     rhoContact = kMinContactResistivity;
   }
   j0 *= textureMultiplier;
+  dJ0DQfpSplit = clamped ? 0.0 : j0Spline.EvaluateDerivative(a) * textureMultiplier;
   // The contact feature's own ohmic resistivity lies outside the skin's mesh.
   rhoContact += ContactOhmicResistivity();
 }

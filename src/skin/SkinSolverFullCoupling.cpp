@@ -24,8 +24,10 @@ namespace {
 // Floors of the full-coupling answer: they keep the bulk model away from a division by zero.
 constexpr double kMinFullCouplingResistivity = 1e-9;  // ohm cm2
 constexpr double kMinContactResistivity = 1e-30;      // ohm cm2
-// A row covers a query drop to within this (V).
-constexpr double kCoverTolerance = 1e-5;
+// A row covers a query drop with this margin (V) beyond it: outside its range a row holds its end
+// value while its slope stays the end slope, so a query within 1e-5 V short of the end (as the
+// tables were first drawn up) would give the bulk a Jacobian that its residual does not follow.
+constexpr double kCoverMargin = 1e-6;
 // A contact whose resistivity is below this fraction of its ohmic resistivity is dominated by
 // that ohmic part: its abscissa then needs no covering (the sentinel stands for "covered").
 constexpr double kOhmicDominated = 0.03;
@@ -127,6 +129,7 @@ ErrorClass SkinSolverClass::LumpedFullCoupling(double splitting, double drop, do
   if (a != splitting) {
     dRhoDQfpSplit = 0.0;
     dConductanceDQfpSplit = 0.0;
+    dJ0DQfpSplit = 0.0;
   }
   return result;
 }
@@ -304,7 +307,7 @@ ErrorClass SkinSolverClass::ExtendFullCouplingRow(int row, bool down, double dro
   const auto endY = [&](const SplineTable2DClass& t) { return down ? t.FirstY(row) : t.LastY(row); };
   const auto abscissaOrCovered = [&](double dropC, double rho) {
     if (!contact) return 0.0;
-    return rho >= kOhmicDominated * rhoF ? ContactAbscissa(dropC, rho) : -sign * kCoveredSentinel;
+    return rho >= kOhmicDominated * rhoF ? ContactAbscissa(dropC, rho) : sign * kCoveredSentinel;
   };
   majorityDrop = endX(j0Table);
   extraDrop = contact ? endX(contactRhoTable) : 0.0;
@@ -313,12 +316,11 @@ ErrorClass SkinSolverClass::ExtendFullCouplingRow(int row, bool down, double dro
   const auto uncovered = [&]() {
     if (!noAddSheet) {
       const double total = skinEnd + (contact ? endX(contactRhoTable) : 0.0);
-      return down ? total > drop + contactDrop + kCoverTolerance
-                  : total < drop + contactDrop - kCoverTolerance;
+      return down ? total > drop + contactDrop - kCoverMargin : total < drop + contactDrop + kCoverMargin;
     }
-    const bool skinShort = down ? skinEnd > drop + kCoverTolerance : skinEnd < drop - kCoverTolerance;
-    const bool contactShort = contact && (down ? contactEnd > contactDrop + kCoverTolerance
-                                               : contactEnd < contactDrop - kCoverTolerance);
+    const bool skinShort = down ? skinEnd > drop - kCoverMargin : skinEnd < drop + kCoverMargin;
+    const bool contactShort =
+        contact && (down ? contactEnd > contactDrop - kCoverMargin : contactEnd < contactDrop + kCoverMargin);
     return skinShort || contactShort;
   };
   while (uncovered()) {
@@ -396,7 +398,13 @@ ErrorClass SkinSolverClass::EvaluateFullCoupling(double splitting, double drop, 
     if (result.hasErrors) return result;
     rhoContact += rhoF;
   }
+  double j0ByA = 0.0;
+  double j0ByX = 0.0;
+  result.Merge(j0Table.EvaluateDerivatives(a, skinX, j0ByA, j0ByX));
+  if (result.hasErrors) return result;
   j0 *= textureMultiplier;
+  dJ0DQfpSplit = (j0ByA + j0ByX * xByA) * textureMultiplier;
+  dJ0DDrop = j0ByX * xByB * textureMultiplier;
   if (rhoTotal >= kMinFullCouplingResistivity) {
     // G = 1 / rho: dG = -drho / rho^2, by the splitting and by the drop alike, so that the
     // bulk's Jacobian carries the drop dependence that the tables hold.

@@ -76,6 +76,34 @@ double NaturalThroughThree(const double k[3], const double v[3], double a) {
   return piece(a <= k[1] ? 0 : 1, a, false);
 }
 
+TEST(SplineTable2DClass, DerivativesAreThoseOfTheValue) {
+  // A function curved in both variables: the table does not reproduce it, but its derivatives
+  // must be those of its own values, as a Jacobian built from them must match the differences
+  // of the residual that uses the values. Inside the rows' b range and across the keys' ends.
+  const auto curved = [](double a, double b) { return std::exp(2.0 * a) * (1.0 + b * b * b) + a * b; };
+  SplineTable2DClass table;
+  const std::vector<double> b = {0.0, 0.3, 0.5, 0.9, 1.0};
+  for (const double key : {0.0, 0.4, 1.0, 1.3}) {
+    std::vector<double> y;
+    for (const double v : b) y.push_back(curved(key, v));
+    ASSERT_FALSE(table.AddRow(key, b, y, 1).hasErrors);
+  }
+  const double h = 1e-6;  // central differences: error O(h^2) times the third derivative
+  for (const double a : {-0.2, 0.2, 0.7, 1.2, 1.5}) {
+    for (const double q : {0.1, 0.45, 0.95}) {
+      SCOPED_TRACE("a = " + std::to_string(a) + ", b = " + std::to_string(q));
+      double dA = 0, dB = 0, up = 0, down = 0;
+      ASSERT_FALSE(table.EvaluateDerivatives(a, q, dA, dB).hasErrors);
+      ASSERT_FALSE(table.Evaluate(a + h, q, up).hasErrors);
+      ASSERT_FALSE(table.Evaluate(a - h, q, down).hasErrors);
+      EXPECT_NEAR(dA, (up - down) / (2 * h), 1e-7 * std::max(1.0, std::fabs(dA)));
+      ASSERT_FALSE(table.Evaluate(a, q + h, up).hasErrors);
+      ASSERT_FALSE(table.Evaluate(a, q - h, down).hasErrors);
+      EXPECT_NEAR(dB, (up - down) / (2 * h), 1e-7 * std::max(1.0, std::fabs(dB)));
+    }
+  }
+}
+
 TEST(SplineTable2DClass, UsesTheThreeRowsAroundA) {
   // Rows holding key^3: the cubic across three rows does not reproduce it, so the value tells
   // which rows were taken. c is the last row whose key is below a.

@@ -1,0 +1,111 @@
+// The bulk callbacks of a cell whose front emitter is a detailed skin coupled into the
+// quasi-neutral bulk, meshed as a run meshes it: the assembled Jacobian against central
+// differences of the residual, with the skin solvers answering both from their coupling grids.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "electrical/BulkCallbacksFixture.h"
+#include "model/BulkMeshClass.h"
+#include "settings/SettingsClass.h"
+#include "simulation/DomainClass.h"
+#include "simulation/RunContext.h"
+#include "simulation/SweepFixture.h"
+#include "skin/SkinSolverClass.h"
+
+namespace {
+
+// The bulk's own Jacobian is exact for constant mobilities without band-gap narrowing (its
+// tests hold it there); the emitter's detailed mesh takes the same material.
+const std::vector<std::string> kExactBulk = {"Material.Si.MobilityModel = 'user-const';",
+                                             "Material.Si.ElectronMobility = 1200;",
+                                             "Material.Si.HoleMobility = 450;",
+                                             "Material.Si.BGNModel = 'off';",
+                                             "Bulk.Mesh.Quality = 'coarse';",
+                                             "Domain.Wx = 100;",
+                                             "ContactFeature(2).Geometry.PositionX = 50;",
+                                             "SkinFeature(3).Geometry.PositionX = 50;"};
+
+std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+struct CoupledCell {
+  const char* example;
+  std::vector<std::string> extra;
+  double tolerance;  // of WorstRelativeDifference (small entries against 1e-3 of their row's largest)
+  const char* why;
+};
+
+TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
+  // Narrow coarse cells keep the dense comparison small; the emitter and its coupling are the
+  // examples' own.
+  const std::vector<CoupledCell> cells = {
+      // The control: the lumped twin of the same cell, where the bulk alone is at work.
+      {"../tests/data/LumpedEmitterTwin2D", kExactBulk, 1e-6, "2-D: the lumped emitter"},
+      // The J0, conductance and their slopes over the QFPsplit from the grid's splines: central
+      // differences of 1e-7 V reach them to 1e-7 of an entry.
+      {"CoupledEmitter2D", kExactBulk, 1e-6,
+       "2-D: a contacted and a passivated emitter, injection-dependent"},
+      // The tables over QFPsplit and drop: a remainder of 2e-5 of the scale (2e-8 of the row's
+      // largest entry, a bulk node's electron row by its own hole potential) that does not shrink
+      // with the difference step is left below this bound.
+      {"CoupledEmitter2D",
+       With(kExactBulk, {"SkinFeature(1).Detailed.Electrical.Multiscale.ModelType = 'full coupling';"}), 1e-4,
+       "2-D: the same emitters in full coupling"},
+  };
+  for (const CoupledCell& cell : cells) {
+    SCOPED_TRACE(cell.why);
+    SettingsClass s;
+    RunContext context;
+    ASSERT_NO_FATAL_FAILURE(ReadExample(s, context, cell.extra, cell.example));
+    DomainClass domain;
+    const ErrorClass meshed = domain.MeshDomain(s);
+    ASSERT_FALSE(meshed.hasErrors) << meshed.errors.front();
+    auto* bulk = dynamic_cast<BulkMeshClass*>(domain.mainMesh);
+    ASSERT_NE(bulk, nullptr);
+    // The splitting tables grow while they are evaluated; without them every evaluation is exact.
+    bulk->bulkNode.useMobilityTables = false;
+    bulk->bulkNode.useBGNTables = false;
+    bulk->continuation = false;
+    const double voltage = 0.6;
+    bulk->vintern = voltage;
+    {
+      BareSnes solve(*bulk);
+      ASSERT_TRUE(solve.ok());
+      ASSERT_LT(solve.Size(), 2500);
+      // A state with a splitting that varies by 10 mV across the cell and majority drops of some
+      // uV in the emitter and its contact, as near an operating point, so that every coupling
+      // derivative is exercised.
+      std::vector<double> u(static_cast<std::size_t>(solve.Size()), 0.0);
+      for (int iy = 0; iy < bulk->ny; ++iy) {
+        for (int ix = 0; ix < bulk->nx; ++ix) {
+          const double depth = static_cast<double>(ix) / bulk->nx;
+          const double lateral = static_cast<double>(iy) / bulk->ny;
+          u[static_cast<std::size_t>(solve.Index(ix, iy, 0, 0))] = voltage - 1e-5 * lateral + 1e-6 * depth;
+          u[static_cast<std::size_t>(solve.Index(ix, iy, 0, 1))] = 0.01 * lateral + 0.002 * depth;
+        }
+      }
+      // The first evaluation opens the coupling grids around this state; the differences then
+      // stay inside them.
+      std::vector<double> residual;
+      ASSERT_EQ(solve.Residual(u, residual), 0)
+          << (bulk->status.errors.empty() ? "" : bulk->status.errors[0]);
+      std::vector<std::vector<double>> assembled;
+      std::vector<std::vector<double>> differences;
+      ASSERT_EQ(solve.Jacobian(u, assembled), 0)
+          << (bulk->status.errors.empty() ? "" : bulk->status.errors[0]);
+      ASSERT_EQ(solve.FiniteDifferenceJacobian(u, differences), 0);
+      std::string where;
+      const double worst = WorstRelativeDifference(assembled, differences, where);
+      EXPECT_LT(worst, cell.tolerance) << where;
+      EXPECT_FALSE(bulk->status.hasErrors);
+    }
+    domain.Destroy();
+  }
+}
+
+}  // namespace
