@@ -323,9 +323,16 @@ ErrorClass SkinSolverClass::ExtendFullCouplingRow(int row, bool down, double dro
         contact && (down ? contactEnd > contactDrop - kCoverMargin : contactEnd < contactDrop + kCoverMargin);
     return skinShort || contactShort;
   };
+  // Steps of h(rho) alone would cover a drop of some mV, common in a bulk Newton solve, with
+  // hundreds of solves per row: the step doubles with every point one extension adds, up to the
+  // cap of the half-width, so the row stays fine near its stencil and reaches far drops in a few
+  // points (the splines bridge the wider spacing).
+  double growth = 1.0;
   while (uncovered()) {
     const double rhoEnd = endY(skinRhoTable) + (contact ? endY(contactRhoTable) : 0.0);
-    majorityDrop += sign * StencilHalfWidth(rhoEnd);
+    const double step = std::min(growth * StencilHalfWidth(rhoEnd), halfWidthCap / stencilDivisor);
+    growth *= 2.0;
+    majorityDrop += sign * std::max(step, StencilHalfWidth(rhoEnd));
     if (verbose) {
       std::cout << "adding full coupling point @ QFPsplit = " << qfpSplit
                 << " and Vmajdrop = " << (majorityDrop + extraDrop) << std::endl;

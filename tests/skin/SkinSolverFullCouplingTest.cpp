@@ -94,7 +94,11 @@ TEST_F(SkinSolverFullCoupling, RowsAndPointsGrowOnlyWhereAQueryLeavesTheTables) 
       {0.6, 0.0, 9, {0.6 - d, 0.6, 0.6 + d}, "three rows of three-point stencils around the first query"},
       {0.605, 0.5 * h, 0, {0.6 - d, 0.6, 0.6 + d}, "inside the three rows: nothing is solved"},
       {0.6, 0.0, 0, {0.6 - d, 0.6, 0.6 + d}, "a splitting equal to a key uses rows 0, 1 and 2"},
-      {0.6, 2.5 * h, 6, {0.6 - d, 0.6, 0.6 + d}, "a larger drop: two points by h in each of the three rows"},
+      {0.6,
+       2.5 * h,
+       6,
+       {0.6 - d, 0.6, 0.6 + d},
+       "a larger drop: two points, by h and 2 h, in each of the three rows"},
       {0.6 + 2.5 * d,
        0.0,
        6,
@@ -119,6 +123,12 @@ TEST_F(SkinSolverFullCoupling, RowsAndPointsGrowOnlyWhereAQueryLeavesTheTables) 
     EXPECT_NEAR(skin.rSheetElectron, 100.0 * (1.0 + step.drop), 1e-9);
     EXPECT_EQ(skin.rhoContact, 1e-30);  // no contact feature
   }
+  // The row at 0.6 V: its stencil, then the two points of the larger drop, the step doubling
+  // with each point of one extension.
+  const std::vector<double>& row = skin.j0Table.rowX[2];
+  const std::vector<double> expected = {-h, 0.0, h, 2 * h, 4 * h};
+  ASSERT_EQ(row.size(), expected.size());
+  for (std::size_t k = 0; k < row.size(); ++k) EXPECT_NEAR(row[k], expected[k], 1e-15) << k;
   // The stencil of the first row: the centre, then centre - h, then centre + h.
   ASSERT_GE(skin.solves.size(), 3u);
   EXPECT_DOUBLE_EQ(skin.solves[0].total, 0.0);
