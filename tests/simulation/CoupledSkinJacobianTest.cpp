@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/ElectricalModelSettings.h"
 #include "electrical/BulkCallbacksFixture.h"
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
@@ -50,6 +51,20 @@ TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
       // differences of 1e-7 V reach them to 1e-7 of an entry.
       {"CoupledEmitter2D", kExactBulk, 1e-6,
        "2-D: a contacted and a passivated emitter, injection-dependent"},
+      // Finite-difference metal with pads: the contact between metal and emitter nodes is the
+      // coupling's lumped contact resistivity.
+      {"CoupledEmitter2D",
+       With(kExactBulk,
+            {"Solver.Electrical.MetalModelType = 'finite-differences';",
+             "MetalFeature(1).Electrical.Rsheet = 0.004;", "MetalFeature(2).Electrical.Rsheet = 0.001;",
+             "PadFeature(1).Name = 'front terminal';", "PadFeature(1).Geometry.Plane = 'front';",
+             "PadFeature(1).Geometry.Shape = 'rectangle';", "PadFeature(1).Geometry.PositionX = 0;",
+             "PadFeature(1).Geometry.SizeX = 40;", "PadFeature(1).Electrical.ContactResistivity = 1e-4;",
+             "PadFeature(1).Electrical.Polarity = 'n-type';", "PadFeature(2).Name = 'rear terminal';",
+             "PadFeature(2).Geometry.Plane = 'rear';", "PadFeature(2).Geometry.Shape = 'full';",
+             "PadFeature(2).Electrical.ContactResistivity = 1e-4;",
+             "PadFeature(2).Electrical.Polarity = 'p-type';", "PadFeature(2).Optical.ShadingFraction = 0;"}),
+       1e-6, "2-D: injection-dependent, finite-difference metal"},
       // The tables over QFPsplit and drop: a remainder of 2e-5 of the scale (2e-8 of the row's
       // largest entry, a bulk node's electron row by its own hole potential) that does not shrink
       // with the difference step is left below this bound.
@@ -67,6 +82,8 @@ TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
     ASSERT_FALSE(meshed.hasErrors) << meshed.errors.front();
     auto* bulk = dynamic_cast<BulkMeshClass*>(domain.mainMesh);
     ASSERT_NE(bulk, nullptr);
+    const bool finiteMetal = s.metalModelType == ElectricalModelSettings::kFiniteDifferences;
+    EXPECT_EQ(bulk->front.hasMetalNode, finiteMetal);
     // The splitting tables grow while they are evaluated; without them every evaluation is exact.
     bulk->bulkNode.useMobilityTables = false;
     bulk->bulkNode.useBGNTables = false;
