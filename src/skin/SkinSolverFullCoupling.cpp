@@ -118,7 +118,15 @@ ErrorClass SkinSolverClass::LumpedFullCoupling(double splitting, double drop, do
     for (const double key : {a - delta, a, a + delta}) {
       qfpSplit = key;
       result.Merge(AddQFPRow(+1));
-      if (result.hasErrors) return result;
+      if (result.hasErrors) {
+        // Fewer than three rows answer nothing: the next query opens the tables afresh.
+        for (SplineTable2DClass* table :
+             {&skinRhoTable, &j0Table, &ceTable, &rSheetElectronTable, &rSheetHoleTable, &totalRhoTable,
+              &skinDropTable, &contactRhoTable, &contactDropTable})
+          table->ClearRows();
+        qfpGrid.clear();
+        return result;
+      }
     }
   }
   result.Merge(ExtendFullCoupling(a, drop, contactDrop));
@@ -173,6 +181,18 @@ ErrorClass SkinSolverClass::AddQFPRow(int position) {
   if (result.hasErrors) return result;
   take(samples[2]);
 
+  // A point that is not finite would leave the nine tables with rows of different counts.
+  for (const CouplingSample& c : samples) {
+    for (const double v : {c.skinDrop, c.contactDrop, c.abscissa, c.totalDrop, c.skinRho, c.totalRho, c.j0,
+                           c.ce, c.rSheetElectron, c.rSheetHole}) {
+      if (!std::isfinite(v)) {
+        result.AddError("the full coupling of skin " + SkinName() +
+                        " at QFPsplit = " + std::to_string(qfpSplit) +
+                        " V: a detailed solve gave lumped values that are not finite");
+        return result;
+      }
+    }
+  }
   gridConductance.assign(3, 0.0);
   gridRhoContact.assign(3, 0.0);
   gridJ0.assign(3, 0.0);

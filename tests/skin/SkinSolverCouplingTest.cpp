@@ -208,6 +208,7 @@ TEST_F(SkinSolverCoupling, ErrorsEndTheQuery) {
     ASSERT_TRUE(result.hasErrors);
     EXPECT_EQ(result.errors.back(), c.error);
     EXPECT_TRUE(s.qfpGrid.empty());
+    EXPECT_EQ(s.j0Table.nRows, 0);
   }
   SkinSolverClass uncreated;
   EXPECT_EQ(uncreated.GetLumpedParameters(0.6, 0.0, 0.0).errors.front(),

@@ -36,6 +36,7 @@ class ScriptedFullCouplingSkin : public SkinSolverClass {
     double total;  // V, the majority drop imposed on the skin
   };
   std::vector<Solve> solves;
+  int failFrom = -1;  // the solves from this count on fail; -1 none
 
  protected:
   // The total drop D splits into the skin drop x and the contact drop J rhoC with J = x / rho(x).
@@ -45,6 +46,10 @@ class ScriptedFullCouplingSkin : public SkinSolverClass {
     const double a = vintern;
     const double total = MeshClass::majorityDrop;
     solves.push_back({a, total});
+    if (failFrom >= 0 && static_cast<int>(solves.size()) > failFrom) {
+      result.AddError("did not converge");
+      return result;
+    }
     ElectricalSolverClass& e = *solver;
     double skinDrop = total;
     double rho = LawRhoSkin(a, skinDrop);
@@ -190,6 +195,22 @@ TEST_F(SkinSolverFullCoupling, AdditionalSheetResistanceFoldsTheContactIntoTheVe
   EXPECT_NEAR(skin.rhoTotal, folded, 1e-6 * folded);
   EXPECT_NEAR(skin.conductance, 1.0 / skin.rhoTotal, 1e-12 * skin.conductance);
   EXPECT_DOUBLE_EQ(skin.rhoContact, 1e-3);  // only the ohmic part stays a contact
+}
+
+TEST_F(SkinSolverFullCoupling, AFailureWhileOpeningTheTablesLeavesThemToBeOpenedAgain) {
+  ScriptedFullCouplingSkin skin(settings, true);
+  skin.failFrom = 4;  // a solve of the second row
+  const ErrorClass failed = skin.GetLumpedParameters(0.6, 0.0, 0.0);
+  ASSERT_TRUE(failed.hasErrors);
+  EXPECT_EQ(failed.errors.back(), "did not converge");
+  EXPECT_TRUE(skin.qfpGrid.empty());
+  for (const SplineTable2DClass* table : {&skin.j0Table, &skin.skinRhoTable, &skin.contactDropTable})
+    EXPECT_EQ(table->nRows, 0);
+  skin.failFrom = -1;
+  const std::size_t before = skin.solves.size();
+  ASSERT_FALSE(skin.GetLumpedParameters(0.6, 0.0, 0.0).hasErrors);
+  EXPECT_EQ(skin.solves.size() - before, 9u);
+  EXPECT_EQ(skin.contactDropTable.nRows, 3);
 }
 
 TEST_F(SkinSolverFullCoupling, FarOutQueriesEndWithABoundedError) {
