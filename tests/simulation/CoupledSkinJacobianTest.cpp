@@ -29,6 +29,29 @@ const std::vector<std::string> kExactBulk = {"Material.Si.MobilityModel = 'user-
                                              "ContactFeature(2).Geometry.PositionX = 50;",
                                              "SkinFeature(3).Geometry.PositionX = 50;"};
 
+// A boron back surface field simulated in detail on the rear of CoupledEmitter1D: a hole-majority
+// skin on the rear plane.
+const std::vector<std::string> kDetailedRear = {
+    "SkinFeature(2).Geometry.DepthType = 'auto';",
+    "SkinFeature(2).ElectricalModelType = 'detailed';",
+    "SkinFeature(2).Detailed.Electrical.Multiscale.ModelType = 'injection dependent recombination';",
+    "SkinFeature(2).Detailed.Electrical.Multiscale.TextureMultiplierContacted = 1;",
+    "SkinFeature(2).Detailed.Layer(1).Name = 'boron diffusion';",
+    "SkinFeature(2).Detailed.Layer(1).Type = 'near-surface';",
+    "SkinFeature(2).Detailed.Electrical.Layer(1).DopingProfile.Type = 'erfc';",
+    "SkinFeature(2).Detailed.Electrical.Layer(1).DopingProfile.DopingType = 'p-type';",
+    "SkinFeature(2).Detailed.Electrical.Layer(1).DopingProfile.Depth = 0.5;",
+    "SkinFeature(2).Detailed.Electrical.Layer(1).DopingProfile.Npeak = 5e19;",
+    "SkinFeature(2).Detailed.Electrical.Layer(1).DopingProfile.Offset = 0;",
+    "SkinFeature(2).Detailed.Electrical.ContactedSurface.RecombinationModel = 'S';",
+    "SkinFeature(2).Detailed.Electrical.ContactedSurface.Sn = 1e7;",
+    "SkinFeature(2).Detailed.Electrical.ContactedSurface.Sp = 1e7;",
+    "SkinFeature(2).Detailed.Electrical.ContactedSurface.Et_Ei = 0;"};
+
+const std::vector<std::string> kExactBulk1D = {
+    "Material.Si.MobilityModel = 'user-const';", "Material.Si.ElectronMobility = 1200;",
+    "Material.Si.HoleMobility = 450;", "Material.Si.BGNModel = 'off';", "Bulk.Mesh.Quality = 'coarse';"};
+
 std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
   return lines;
@@ -37,7 +60,8 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
 struct CoupledCell {
   const char* example;
   std::vector<std::string> extra;
-  double tolerance;  // of WorstRelativeDifference (small entries against 1e-3 of their row's largest)
+  std::size_t skinSolvers;  // one per combination of detailed skin, contact and metal
+  double tolerance;         // of WorstRelativeDifference (small entries against 1e-3 of their row's largest)
   const char* why;
 };
 
@@ -46,10 +70,10 @@ TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
   // examples' own.
   const std::vector<CoupledCell> cells = {
       // The control: the lumped twin of the same cell, where the bulk alone is at work.
-      {"../tests/data/LumpedEmitterTwin2D", kExactBulk, 1e-6, "2-D: the lumped emitter"},
+      {"../tests/data/LumpedEmitterTwin2D", kExactBulk, 0, 1e-6, "2-D: the lumped emitter"},
       // The J0, conductance and their slopes over the QFPsplit from the grid's splines: central
       // differences of 1e-7 V reach them to 1e-7 of an entry.
-      {"CoupledEmitter2D", kExactBulk, 1e-6,
+      {"CoupledEmitter2D", kExactBulk, 2, 1e-6,
        "2-D: a contacted and a passivated emitter, injection-dependent"},
       // Finite-difference metal with pads: the contact between metal and emitter nodes is the
       // coupling's lumped contact resistivity.
@@ -64,13 +88,16 @@ TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
              "PadFeature(2).Geometry.Plane = 'rear';", "PadFeature(2).Geometry.Shape = 'full';",
              "PadFeature(2).Electrical.ContactResistivity = 1e-4;",
              "PadFeature(2).Electrical.Polarity = 'p-type';", "PadFeature(2).Optical.ShadingFraction = 0;"}),
-       1e-6, "2-D: injection-dependent, finite-difference metal"},
+       2, 1e-6, "2-D: injection-dependent, finite-difference metal"},
+      // 1-D: the n-type emitter on the front and a p-type back surface field on the rear, both
+      // coupled in detail.
+      {"CoupledEmitter1D", With(kExactBulk1D, kDetailedRear), 2, 1e-6, "1-D: detailed front and rear skins"},
       // The tables over QFPsplit and drop: a remainder of 2e-5 of the scale (2e-8 of the row's
       // largest entry, a bulk node's electron row by its own hole potential) that does not shrink
       // with the difference step is left below this bound.
       {"CoupledEmitter2D",
-       With(kExactBulk, {"SkinFeature(1).Detailed.Electrical.Multiscale.ModelType = 'full coupling';"}), 1e-4,
-       "2-D: the same emitters in full coupling"},
+       With(kExactBulk, {"SkinFeature(1).Detailed.Electrical.Multiscale.ModelType = 'full coupling';"}), 2,
+       1e-4, "2-D: the same emitters in full coupling"},
   };
   for (const CoupledCell& cell : cells) {
     SCOPED_TRACE(cell.why);
@@ -80,6 +107,7 @@ TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
     DomainClass domain;
     const ErrorClass meshed = domain.MeshDomain(s);
     ASSERT_FALSE(meshed.hasErrors) << meshed.errors.front();
+    EXPECT_EQ(domain.skinSolverList.size(), cell.skinSolvers);
     auto* bulk = dynamic_cast<BulkMeshClass*>(domain.mainMesh);
     ASSERT_NE(bulk, nullptr);
     const bool finiteMetal = s.metalModelType == ElectricalModelSettings::kFiniteDifferences;
