@@ -46,7 +46,7 @@ class StencilClass {
   static constexpr std::size_t kCouplingElectronBySkinHole = 5;
   static constexpr std::size_t kCouplingElectronByBulkElectron = 6;
   static constexpr std::size_t kCouplingElectronByBulkHole = 7;
-  // Layout of BoundaryElement::j0Derivatives.
+  // Layout of BoundaryElement::j0Derivatives and ceDerivatives.
   static constexpr std::size_t kJ0BySkinElectron = 0;
   static constexpr std::size_t kJ0BySkinHole = 1;
   static constexpr std::size_t kJ0ByBulkElectron = 2;
@@ -194,10 +194,13 @@ class StencilClass {
   // splitting; `dByJ0`, when given, receives its derivative by the element's j0.
   double JunctionRecombination(const BoundaryElement& element, double area, double splitting,
                                double& dBySplitting, double* dByJ0 = nullptr) const;
-  // Adds the terms of a detailed skin's J0 slope to the source derivatives: `byJ0` the
-  // derivative of the subtracted current by j0, `atSkinNode` whether the centre is the skin node
-  // (else the bulk node below it), `face` the face towards the other of the two.
-  void AddJ0SlopeTerms(const BoundaryElement& element, double byJ0, bool atSkinNode, int face);
+  // Adds the terms of a detailed skin's lumped value that follows the bulk state (its J0 or
+  // collection efficiency, with the slopes `slopes` by the four potentials of the coupling) to
+  // the source derivatives: `byValue` the derivative of the subtracted current by that value,
+  // `atSkinNode` whether the centre is the skin node (else the bulk node below it), `face` the
+  // face towards the other of the two.
+  void AddSkinSlopeTerms(const BoundaryElement& element, const std::array<double, 4>& slopes, double byValue,
+                         bool atSkinNode, int face);
   // Seff of `element` at excess density `deltan` with the continuation ramp and its derivative.
   double SurfaceVelocity(const BoundaryElement& element, double deltan, double& dByDeltan) const;
   // The plane element of side `side` (0 front, 1 rear, 2 east, 3 west, 4 north, 5 south) at the

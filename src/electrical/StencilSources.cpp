@@ -130,20 +130,20 @@ double StencilClass::SurfaceVelocity(const BoundaryElement& element, double delt
   return seff;
 }
 
-void StencilClass::AddJ0SlopeTerms(const BoundaryElement& element, double byJ0, bool atSkinNode, int face) {
-  if (element.skinModel != 1 || byJ0 == 0.0 || face < 0) return;
-  const std::array<double, 4>& d = element.j0Derivatives;
+void StencilClass::AddSkinSlopeTerms(const BoundaryElement& element, const std::array<double, 4>& d,
+                                     double byValue, bool atSkinNode, int face) {
+  if (element.skinModel != 1 || byValue == 0.0 || face < 0) return;
   const double ownN = d[atSkinNode ? kJ0BySkinElectron : kJ0ByBulkElectron];
   const double ownP = d[atSkinNode ? kJ0BySkinHole : kJ0ByBulkHole];
   const double otherN = d[atSkinNode ? kJ0ByBulkElectron : kJ0BySkinElectron];
   const double otherP = d[atSkinNode ? kJ0ByBulkHole : kJ0BySkinHole];
   const auto slot = static_cast<std::size_t>(NeighbourSlot(face));
-  dSurfaceByElectron += byJ0 * ownN;
-  dSurfaceByHole += byJ0 * ownP;
-  dSourceByElectron -= byJ0 * ownN;
-  dSourceByHole -= byJ0 * ownP;
-  dSourceByNeighbourElectron[slot] -= byJ0 * otherN;
-  dSourceByNeighbourHole[slot] -= byJ0 * otherP;
+  dSurfaceByElectron += byValue * ownN;
+  dSurfaceByHole += byValue * ownP;
+  dSourceByElectron -= byValue * ownN;
+  dSourceByHole -= byValue * ownP;
+  dSourceByNeighbourElectron[slot] -= byValue * otherN;
+  dSourceByNeighbourHole[slot] -= byValue * otherP;
 }
 
 void StencilClass::SurfaceRecombination(const BoundaryElement& element, double area, int inwardFace) {
@@ -184,7 +184,7 @@ void StencilClass::SurfaceRecombination(const BoundaryElement& element, double a
       dSurfaceByHole += byP;
       dSourceByElectron -= byN;
       dSourceByHole -= byP;
-      AddJ0SlopeTerms(element, byJ0, true, inwardFace);
+      AddSkinSlopeTerms(element, element.j0Derivatives, byJ0, true, inwardFace);
     }
   }
   // The part of the skin's generation that its collection efficiency does not collect.
@@ -192,6 +192,8 @@ void StencilClass::SurfaceRecombination(const BoundaryElement& element, double a
     const double lost = (1.0 - element.collectionEfficiency) * m.generation[iz][iy][ix];
     surfaceRecombinationCurrent += lost;
     source -= lost;
+    if (computeJacobian)
+      AddSkinSlopeTerms(element, element.ceDerivatives, -m.generation[iz][iy][ix], true, inwardFace);
   }
 }
 
@@ -302,7 +304,7 @@ double StencilClass::SubsurfaceRecombination(const BoundaryElement& element, dou
     dSourceByHole -= byCentreP;
     dSourceByNeighbourElectron[slot] -= byN * sn.byNeighbourN + byP * sp.byNeighbourN;
     dSourceByNeighbourHole[slot] -= byN * sn.byNeighbourP + byP * sp.byNeighbourP;
-    AddJ0SlopeTerms(element, byJ0, false, face);
+    AddSkinSlopeTerms(element, element.j0Derivatives, byJ0, false, face);
   }
   return current;
 }

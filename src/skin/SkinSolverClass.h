@@ -141,6 +141,8 @@ class SkinSolverClass : public DetailedMeshClass {
   double dRhoDDrop = 0.0;              // ohm cm2/V
   double dJ0DQfpSplit = 0.0;           // A/cm2/V, of j0 by the splitting
   double dJ0DDrop = 0.0;               // A/cm2/V, of j0 by the majority drop (full coupling)
+  double dCeDQfpSplit = 0.0;           // 1/V, of the collection efficiency by the splitting
+  double dCeDDrop = 0.0;               // 1/V, of the collection efficiency by the drop (full coupling)
   // Values of the last coupling point that the bulk carries along in its front elements, in
   // this order.
   double jElectron = 0.0;      // A/cm2

@@ -33,6 +33,8 @@ ErrorClass SkinSolverClass::GetLumpedParameters(double splitting, double drop, d
   dConductanceDDrop = 0.0;
   dJ0DQfpSplit = 0.0;
   dJ0DDrop = 0.0;
+  dCeDQfpSplit = 0.0;
+  dCeDDrop = 0.0;
   if (solver == nullptr) {
     result.AddError("internal: the lumped parameters of a SkinSolver not created");
     return result;
@@ -213,6 +215,7 @@ void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped) {
   }
   j0 *= textureMultiplier;
   dJ0DQfpSplit = clamped ? 0.0 : j0Spline.EvaluateDerivative(a) * textureMultiplier;
+  dCeDQfpSplit = clamped ? 0.0 : ceSpline.EvaluateDerivative(a);
   // The contact feature's own ohmic resistivity lies outside the skin's mesh.
   rhoContact += ContactOhmicResistivity();
 }

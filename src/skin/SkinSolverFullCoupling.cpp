@@ -138,6 +138,7 @@ ErrorClass SkinSolverClass::LumpedFullCoupling(double splitting, double drop, do
     dRhoDQfpSplit = 0.0;
     dConductanceDQfpSplit = 0.0;
     dJ0DQfpSplit = 0.0;
+    dCeDQfpSplit = 0.0;
   }
   return result;
 }
@@ -427,8 +428,13 @@ ErrorClass SkinSolverClass::EvaluateFullCoupling(double splitting, double drop, 
   }
   double j0ByA = 0.0;
   double j0ByX = 0.0;
+  double ceByA = 0.0;
+  double ceByX = 0.0;
   result.Merge(j0Table.EvaluateDerivatives(a, skinX, j0ByA, j0ByX));
+  if (!result.hasErrors) result.Merge(ceTable.EvaluateDerivatives(a, skinX, ceByA, ceByX));
   if (result.hasErrors) return result;
+  dCeDQfpSplit = ceByA + ceByX * xByA;
+  dCeDDrop = ceByX * xByB;
   j0 *= textureMultiplier;
   dJ0DQfpSplit = (j0ByA + j0ByX * xByA) * textureMultiplier;
   dJ0DDrop = j0ByX * xByB * textureMultiplier;

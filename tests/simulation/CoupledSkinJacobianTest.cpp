@@ -12,7 +12,9 @@
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
 #include "simulation/DomainClass.h"
+#include "simulation/InitializeSolver.h"
 #include "simulation/RunContext.h"
+#include "simulation/SolveOperatingPoint.h"
 #include "simulation/SweepFixture.h"
 #include "skin/SkinSolverClass.h"
 
@@ -60,6 +62,7 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::vector<
 struct CoupledCell {
   const char* example;
   std::vector<std::string> extra;
+  bool light;               // the generation of the run's illumination on the bulk and the skins
   std::size_t skinSolvers;  // one per combination of detailed skin, contact and metal
   double tolerance;         // of WorstRelativeDifference (small entries against 1e-3 of their row's largest)
   const char* why;
@@ -70,10 +73,10 @@ TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
   // examples' own.
   const std::vector<CoupledCell> cells = {
       // The control: the lumped twin of the same cell, where the bulk alone is at work.
-      {"../tests/data/LumpedEmitterTwin2D", kExactBulk, 0, 1e-6, "2-D: the lumped emitter"},
+      {"../tests/data/LumpedEmitterTwin2D", kExactBulk, false, 0, 1e-6, "2-D: the lumped emitter"},
       // The J0, conductance and their slopes over the QFPsplit from the grid's splines: central
       // differences of 1e-7 V reach them to 1e-7 of an entry.
-      {"CoupledEmitter2D", kExactBulk, 2, 1e-6,
+      {"CoupledEmitter2D", kExactBulk, false, 2, 1e-6,
        "2-D: a contacted and a passivated emitter, injection-dependent"},
       // Finite-difference metal with pads: the contact between metal and emitter nodes is the
       // coupling's lumped contact resistivity.
@@ -88,16 +91,19 @@ TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
              "PadFeature(2).Geometry.Plane = 'rear';", "PadFeature(2).Geometry.Shape = 'full';",
              "PadFeature(2).Electrical.ContactResistivity = 1e-4;",
              "PadFeature(2).Electrical.Polarity = 'p-type';", "PadFeature(2).Optical.ShadingFraction = 0;"}),
-       2, 1e-6, "2-D: injection-dependent, finite-difference metal"},
+       false, 2, 1e-6, "2-D: injection-dependent, finite-difference metal"},
       // 1-D: the n-type emitter on the front and a p-type back surface field on the rear, both
       // coupled in detail.
-      {"CoupledEmitter1D", With(kExactBulk1D, kDetailedRear), 2, 1e-6, "1-D: detailed front and rear skins"},
+      {"CoupledEmitter1D", With(kExactBulk1D, kDetailedRear), false, 2, 1e-6,
+       "1-D: detailed front and rear skins"},
+      {"CoupledEmitter1D", With(kExactBulk1D, kDetailedRear), true, 2, 1e-6,
+       "1-D: the same skins under light"},
       // The tables over QFPsplit and drop: a remainder of 2e-5 of the scale (2e-8 of the row's
       // largest entry, a bulk node's electron row by its own hole potential) that does not shrink
       // with the difference step is left below this bound.
       {"CoupledEmitter2D",
-       With(kExactBulk, {"SkinFeature(1).Detailed.Electrical.Multiscale.ModelType = 'full coupling';"}), 2,
-       1e-4, "2-D: the same emitters in full coupling"},
+       With(kExactBulk, {"SkinFeature(1).Detailed.Electrical.Multiscale.ModelType = 'full coupling';"}),
+       false, 2, 1e-4, "2-D: the same emitters in full coupling"},
   };
   for (const CoupledCell& cell : cells) {
     SCOPED_TRACE(cell.why);
@@ -116,6 +122,17 @@ TEST(CoupledSkinJacobian, CoupledBulkJacobianMatchesFiniteDifferences) {
     bulk->bulkNode.useMobilityTables = false;
     bulk->bulkNode.useBGNTables = false;
     bulk->continuation = false;
+    if (cell.light) {
+      // The optics of the point as a run prepares them, at the illumination's full scale.
+      const ErrorClass prepared = InitializeSolver(domain);
+      ASSERT_FALSE(prepared.hasErrors) << prepared.errors.front();
+      domain.generationStale = true;
+      const ErrorClass lit = SolveGeneration(domain);
+      ASSERT_FALSE(lit.hasErrors) << lit.errors.front();
+      const ErrorClass scaled = domain.SetGenerationScale(1.0);
+      ASSERT_FALSE(scaled.hasErrors) << scaled.errors.front();
+      for (const auto& skin : domain.skinSolverList) EXPECT_GT(skin->totalGeneration, 0.0);
+    }
     const double voltage = 0.6;
     bulk->vintern = voltage;
     {
