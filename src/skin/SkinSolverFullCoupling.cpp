@@ -94,8 +94,8 @@ ErrorClass SkinSolverClass::LumpedFullCoupling(double splitting, double drop, do
   solvesThisQuery = 0;
   const double a = std::clamp(splitting, kMinCouplingSplit, kMaxCouplingSplit);
   const double delta = qfpStepBase / stencilDivisor;
-  // Rows below and above the tables are known before the first solve: a query needing more
-  // than a query's solves is refused at once (each row costs three).
+  // The rows a query needs below or above the tables are known before the first solve: a query
+  // needing more rows than its solves allow (three each) is refused at once.
   if (!qfpGrid.empty()) {
     const double beyond = std::max(qfpGrid.front() - a, a - qfpGrid.back());
     const double rows = std::ceil(beyond / delta - 1e-9);
