@@ -2,7 +2,9 @@
 % detail and coupled into the quasi-neutral bulk in the injection-dependent mode: the emitter of
 % EmitterSkinPoint (erfc, 0.4 um, 1e20 cm-3), under the finger at the left edge contacted by a
 % surface that recombines at the thermal velocity, elsewhere passivated (S = 1000 cm/s). The
-% front metal is held at constant potential. Light JV-curve.
+% metal is simulated by finite differences, with the finger, rear metal and pads of
+% LocalRearContact2D: the finger reaches the emitter through the contact resistivity that the
+% coupling hands over. Light JV-curve.
 %
 % Run:      ./scripts/run-example.sh CoupledEmitter2D
 % Expect:   "meshing emitter ..." twice (one skin solver for the contacted and one for the
@@ -31,7 +33,7 @@ Bulk.Electrical.Recombination.FixedLifetime = 1000; % us
 Solver.SolutionType = 'light JV-curve';
 Solver.JVCurve.VtermStepSize = 'standard';
 Solver.ExternalCircuit.Enable = 0;
-Solver.Electrical.MetalModelType = 'constant-potential';
+Solver.Electrical.MetalModelType = 'finite-differences';
 Solver.Electrical.VocGuess = 0.68;
 Solver.Electrical.SkinJ0nieff.Type = 'user-const';
 Solver.Electrical.SkinJ0nieff.Const = 8.6e9;
@@ -113,9 +115,26 @@ MetalFeature(1).Geometry.Plane = 'front';
 MetalFeature(1).Geometry.Shape = 'rectangle';
 MetalFeature(1).Geometry.PositionX = 0;
 MetalFeature(1).Geometry.SizeX = 40;
+MetalFeature(1).Electrical.Rsheet = 0.004;          % Ohm/sq
 MetalFeature(1).Electrical.Polarity = 'n-type';
 MetalFeature(2).Name = 'rear metal';
 MetalFeature(2).Geometry.Plane = 'rear';
 MetalFeature(2).Geometry.Shape = 'full';
+MetalFeature(2).Electrical.Rsheet = 0.001;
 MetalFeature(2).Electrical.Polarity = 'p-type';
 MetalFeature(2).Optical.ShadingFraction = 0;
+
+% The terminals: the front one on the finger, the rear one on the full rear metal.
+PadFeature(1).Name = 'front terminal';
+PadFeature(1).Geometry.Plane = 'front';
+PadFeature(1).Geometry.Shape = 'rectangle';
+PadFeature(1).Geometry.PositionX = 0;
+PadFeature(1).Geometry.SizeX = 40;
+PadFeature(1).Electrical.ContactResistivity = 1e-4;
+PadFeature(1).Electrical.Polarity = 'n-type';
+PadFeature(2).Name = 'rear terminal';
+PadFeature(2).Geometry.Plane = 'rear';
+PadFeature(2).Geometry.Shape = 'full';
+PadFeature(2).Electrical.ContactResistivity = 1e-4;
+PadFeature(2).Electrical.Polarity = 'p-type';
+PadFeature(2).Optical.ShadingFraction = 0;

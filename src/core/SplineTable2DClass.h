@@ -32,12 +32,30 @@ class SplineTable2DClass {
   // Needs at least three rows; with fewer the error "internal: a two-dimensional spline table
   // needs at least three rows, it has N" (N the count) and out is left as it was.
   ErrorClass Evaluate(double a, double b, double& out);
-  // dA = df/da from the rows' linear values, dB = df/db from the rows' cubic slopes (which keep
-  // the rows' end slopes outside their b range). The same three-row rule and error.
+  // The derivatives of Evaluate: dA = df/da, the slope of the cubic across the three rows' values;
+  // dB = df/db, the rows' slopes passed through the same cubic (outside a row's b range its end
+  // slope, while the value stays constant there). The same three-row rule and error.
   ErrorClass EvaluateDerivatives(double a, double b, double& dA, double& dB);
 
   // Removes every row.
   void ClearRows();
+
+  // --- Row access and growth (the skin's full coupling extends rows point by point) ---------
+  // Inserts the sample (x, y) into row `row` where its x belongs, so the samples stay sorted
+  // (before the first point for an x below it, after the last for one above). The row spline is
+  // not rebuilt: call RebuildRow once the row's new samples are in. An index out of range is
+  // the error "internal: row R of a two-dimensional spline table with N rows".
+  ErrorClass InsertPoint(int row, double x, double y);
+  // Rebuilds the spline of row `row` from its samples, repeats raised as in AddRow; on a
+  // construction error the row keeps its previous spline.
+  ErrorClass RebuildRow(int row);
+  // The spline of row `row` alone at b, with its end values outside its range.
+  ErrorClass EvaluateRow(int row, double b, double& out) const;
+  // The first and last sample of a row (the row must exist).
+  double FirstX(int row) const { return rowX[static_cast<std::size_t>(row)].front(); }
+  double LastX(int row) const { return rowX[static_cast<std::size_t>(row)].back(); }
+  double FirstY(int row) const { return rowY[static_cast<std::size_t>(row)].front(); }
+  double LastY(int row) const { return rowY[static_cast<std::size_t>(row)].back(); }
 
   std::vector<double> rowKeys;
   std::vector<std::vector<double>> rowX;
@@ -51,6 +69,8 @@ class SplineTable2DClass {
   bool SelectRows(double a, ErrorClass& status);
   // A row's value or slope at b, with the row's end values outside its range.
   double RowValue(int row, double b, bool linear) const;
+  // The row error of InsertPoint, RebuildRow and EvaluateRow; false when `row` is valid.
+  bool BadRow(int row, ErrorClass& status) const;
 
   SplineClass acrossSpline_;  // scratch: the cubic across the three rows
   int usedRows_[3] = {0, 0, 0};

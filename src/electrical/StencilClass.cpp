@@ -513,9 +513,24 @@ void StencilClass::NeighbourFlux(int face) {
       // The metal or plane node lies towards larger ix: the front element.
       const bool towardsFront = outerIsCentre ? face == kFaceXMinus : face == kFaceXPlus;
       BoundaryElement* element = SideElement(towardsFront ? 0 : 1, ix, iy, iz);
-      if (element == nullptr || element->skinModel == 1) return;
+      if (element == nullptr) return;
       const bool holes = model != 0 && element->skinPolarity == BoundaryElement::kPType;
       NodeConductance& outerRecord = outerIsCentre ? gc : gn;
+      if (element->skinModel == 1) {
+        // A skin simulated in detail: its coupling gives the plane's conductance, and the
+        // contact between metal and skin is the lumped contact resistivity that the skin coupling
+        // last wrote (the contact feature's ohmic part included), at the QFPsplit of that
+        // evaluation; its slope by the QFPsplit is not carried.
+        if (mode != kMetalMode) return;
+        if (!(element->contactResistivity > 0.0) ||
+            element->skinContactState == BoundaryElement::kNotContacted)
+          return;
+        (holes ? outerRecord.hole : outerRecord.electron)[0] = areaX / element->contactResistivity;
+        std::array<double, 4>& d =
+            outerIsCentre ? (holes ? dCentreH : dCentreE) : (holes ? dNeighbourH : dNeighbourE);
+        d.fill(0.0);
+        return;
+      }
       const NodeConductance& innerRecord = outerIsCentre ? gn : gc;
       const NodeSample& outerSample = outerIsCentre ? centre : other;
       const NodeSample& innerSample = outerIsCentre ? other : centre;

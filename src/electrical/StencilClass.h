@@ -46,6 +46,11 @@ class StencilClass {
   static constexpr std::size_t kCouplingElectronBySkinHole = 5;
   static constexpr std::size_t kCouplingElectronByBulkElectron = 6;
   static constexpr std::size_t kCouplingElectronByBulkHole = 7;
+  // Layout of BoundaryElement::j0Derivatives and ceDerivatives.
+  static constexpr std::size_t kJ0BySkinElectron = 0;
+  static constexpr std::size_t kJ0BySkinHole = 1;
+  static constexpr std::size_t kJ0ByBulkElectron = 2;
+  static constexpr std::size_t kJ0ByBulkHole = 3;
 
   explicit StencilClass(BulkMeshClass* bulkMesh);
   // Keeps the mesh only when it is a bulk mesh; otherwise the mesh pointer is null.
@@ -97,8 +102,10 @@ class StencilClass {
   bool ContactConductance(BoundaryElement& element, int mode, double otherConductance, double area,
                           double outer, double inner, double& g, double& dByOuter, double& dByInner);
   // The surface terms of a skin node with face area `area` (J0, Seff, their tables, the second
-  // diode and the uncollected generation), subtracted from `source`.
-  void SurfaceRecombination(const BoundaryElement& element, double area);
+  // diode and the uncollected generation), subtracted from `source`. `inwardFace` is the face
+  // towards the bulk node below the skin node, whose state a detailed skin's J0 follows (-1: no
+  // such terms).
+  void SurfaceRecombination(const BoundaryElement& element, double area, int inwardFace = -1);
   // The recombination of a non-ideal skin junction taken at the bulk node next to it, at the
   // surface potentials extrapolated through half the node's cell along the face's axis:
   // `face` the face towards the skin, `twoGn`, `twoGp` twice the node's own conductances along
@@ -184,9 +191,16 @@ class StencilClass {
   void ReadUnknowns(int nodeX, int nodeY, int nodeZ, double& phiN, double& phiP) const;
   // The recombination current of a J0 or J0(V) surface of `element` at splitting `splitting`
   // over area `area`, with its second diode (for every model), and its derivative by the
-  // splitting.
+  // splitting; `dByJ0`, when given, receives its derivative by the element's j0.
   double JunctionRecombination(const BoundaryElement& element, double area, double splitting,
-                               double& dBySplitting) const;
+                               double& dBySplitting, double* dByJ0 = nullptr) const;
+  // Adds the terms of a detailed skin's lumped value that follows the bulk state (its J0 or
+  // collection efficiency, with the slopes `slopes` by the four potentials of the coupling) to
+  // the source derivatives: `byValue` the derivative of the subtracted current by that value,
+  // `atSkinNode` whether the centre is the skin node (else the bulk node below it), `face` the
+  // face towards the other of the two.
+  void AddSkinSlopeTerms(const BoundaryElement& element, const std::array<double, 4>& slopes, double byValue,
+                         bool atSkinNode, int face);
   // Seff of `element` at excess density `deltan` with the continuation ramp and its derivative.
   double SurfaceVelocity(const BoundaryElement& element, double deltan, double& dByDeltan) const;
   // The plane element of side `side` (0 front, 1 rear, 2 east, 3 west, 4 north, 5 south) at the

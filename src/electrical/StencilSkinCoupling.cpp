@@ -133,6 +133,14 @@ void StencilClass::ApplySkinCoupling() {
         d[StencilClass::kCouplingHoleByBulkHole] = -byV - byD;
         d[StencilClass::kCouplingHoleBySkinHole] = byD;
       }
+      // J0(V, D) and the collection efficiency by the same chain rule, by the skin node's phiN and
+      // phiP, then the bulk node's.
+      const auto chain = [electronMajority](double byVs, double byDs) -> std::array<double, 4> {
+        if (electronMajority) return {byDs, 0.0, byVs - byDs, -byVs};
+        return {0.0, byDs, byVs, -byVs - byDs};
+      };
+      element.j0Derivatives = chain(solver.dJ0DQfpSplit, solver.dJ0DDrop);
+      element.ceDerivatives = chain(solver.dCeDQfpSplit, solver.dCeDDrop);
     }
     element.contactResistivity =
         element.metal != -1 ? std::max(kMinContactResistivity, solver.rhoContact) : kMinContactResistivity;

@@ -57,8 +57,9 @@ void StencilClass::LoadNodeSolution() {
 }
 
 double StencilClass::JunctionRecombination(const BoundaryElement& element, double area, double splitting,
-                                           double& dBySplitting) const {
+                                           double& dBySplitting, double* dByJ0) const {
   dBySplitting = 0.0;
+  if (dByJ0 != nullptr) *dByJ0 = 0.0;
   const BulkMeshClass& m = *mesh;
   const NodeState& node = m.bulkNode;
   const double vt = node.thermalVoltage;
@@ -78,15 +79,24 @@ double StencilClass::JunctionRecombination(const BoundaryElement& element, doubl
     }
     j0 *= nieffScale;
     dJ0 *= nieffScale;
+    // d(effective j0) / d(element's j0): the scale, and the continuation's ramp.
+    double byElementJ0 =
+        element.recombinationModel == SurfaceRecombinationSettings::kJ0OfV ? 0.0 : nieffScale;
     if (m.continuation) {
       // Small saturation currents stay; large ones ramp from the floor.
       const double floor = std::min(m.continuationFloor, j0);
-      if (floor < j0) dJ0 *= m.continuationLambda;
+      if (floor < j0) {
+        dJ0 *= m.continuationLambda;
+        byElementJ0 *= m.continuationLambda;
+      } else {
+        byElementJ0 = 0.0;
+      }
       j0 = (j0 - floor) * m.continuationLambda + floor;
     }
     const double e = std::expm1(splitting / vt);
     current = area * j0 * e;
     dBySplitting = (area * j0 + current) / vt + area * dJ0 * e;
+    if (dByJ0 != nullptr) *dByJ0 = area * e * byElementJ0;
   }
   // Second diode.
   if (element.j02 != 0.0) {
@@ -120,7 +130,23 @@ double StencilClass::SurfaceVelocity(const BoundaryElement& element, double delt
   return seff;
 }
 
-void StencilClass::SurfaceRecombination(const BoundaryElement& element, double area) {
+void StencilClass::AddSkinSlopeTerms(const BoundaryElement& element, const std::array<double, 4>& d,
+                                     double byValue, bool atSkinNode, int face) {
+  if (element.skinModel != 1 || byValue == 0.0 || face < 0) return;
+  const double ownN = d[atSkinNode ? kJ0BySkinElectron : kJ0ByBulkElectron];
+  const double ownP = d[atSkinNode ? kJ0BySkinHole : kJ0ByBulkHole];
+  const double otherN = d[atSkinNode ? kJ0ByBulkElectron : kJ0BySkinElectron];
+  const double otherP = d[atSkinNode ? kJ0ByBulkHole : kJ0BySkinHole];
+  const auto slot = static_cast<std::size_t>(NeighbourSlot(face));
+  dSurfaceByElectron += byValue * ownN;
+  dSurfaceByHole += byValue * ownP;
+  dSourceByElectron -= byValue * ownN;
+  dSourceByHole -= byValue * ownP;
+  dSourceByNeighbourElectron[slot] -= byValue * otherN;
+  dSourceByNeighbourHole[slot] -= byValue * otherP;
+}
+
+void StencilClass::SurfaceRecombination(const BoundaryElement& element, double area, int inwardFace) {
   if (mesh == nullptr) return;
   BulkMeshClass& m = *mesh;
   NodeState& node = m.bulkNode;
@@ -128,7 +154,8 @@ void StencilClass::SurfaceRecombination(const BoundaryElement& element, double a
     const double phiN = centre.qfpElectron;
     const double phiP = centre.qfpHole;
     double dBySplitting = 0.0;
-    double current = JunctionRecombination(element, area, phiN - phiP, dBySplitting);
+    double byJ0 = 0.0;
+    double current = JunctionRecombination(element, area, phiN - phiP, dBySplitting, &byJ0);
     double byN = dBySplitting;
     double byP = -dBySplitting;
     if (IsSeffModel(element.recombinationModel)) {
@@ -157,6 +184,7 @@ void StencilClass::SurfaceRecombination(const BoundaryElement& element, double a
       dSurfaceByHole += byP;
       dSourceByElectron -= byN;
       dSourceByHole -= byP;
+      AddSkinSlopeTerms(element, element.j0Derivatives, byJ0, true, inwardFace);
     }
   }
   // The part of the skin's generation that its collection efficiency does not collect.
@@ -164,6 +192,8 @@ void StencilClass::SurfaceRecombination(const BoundaryElement& element, double a
     const double lost = (1.0 - element.collectionEfficiency) * m.generation[iz][iy][ix];
     surfaceRecombinationCurrent += lost;
     source -= lost;
+    if (computeJacobian)
+      AddSkinSlopeTerms(element, element.ceDerivatives, -m.generation[iz][iy][ix], true, inwardFace);
   }
 }
 
@@ -223,9 +253,10 @@ double StencilClass::SubsurfaceRecombination(const BoundaryElement& element, dou
   double byN = 0.0;
   double byP = 0.0;
   double current = 0.0;
+  double byJ0 = 0.0;
   if (IsJ0Model(kind)) {
     double dBySplitting = 0.0;
-    current = JunctionRecombination(element, area, sn.value - sp.value, dBySplitting);
+    current = JunctionRecombination(element, area, sn.value - sp.value, dBySplitting, &byJ0);
     byN = dBySplitting;
     byP = -dBySplitting;
   } else {
@@ -273,6 +304,7 @@ double StencilClass::SubsurfaceRecombination(const BoundaryElement& element, dou
     dSourceByHole -= byCentreP;
     dSourceByNeighbourElectron[slot] -= byN * sn.byNeighbourN + byP * sp.byNeighbourN;
     dSourceByNeighbourHole[slot] -= byN * sn.byNeighbourP + byP * sp.byNeighbourP;
+    AddSkinSlopeTerms(element, element.j0Derivatives, byJ0, false, face);
   }
   return current;
 }
@@ -341,7 +373,9 @@ void StencilClass::ComputeSourceTerms() {
     for (const Side& side : sides) {
       if (!side.info.hasSkinNode || !side.onPlane) continue;
       const BoundaryElement* element = SideElement(side.code, ix, iy, iz);
-      if (element != nullptr) SurfaceRecombination(*element, side.area);
+      // The bulk node below a front or rear skin node lies across the opposite X face.
+      const int inward = side.code == 0 ? kFaceXMinus : (side.code == 1 ? kFaceXPlus : -1);
+      if (element != nullptr) SurfaceRecombination(*element, side.area, inward);
     }
     return;
   }

@@ -53,6 +53,11 @@ struct BoundaryElement {
   // Derivatives of the two coupling conductances by the quasi-Fermi potentials of the element's
   // node and of the first bulk node below it, four per conductance, holes first.
   std::array<double, 8> couplingDerivatives{};
+  // Derivatives of j0 (A/cm2/V) of a skin simulated in detail by phiN and phiP of the element's
+  // node and of the first bulk node below it, in that order: its J0 follows the bulk's state.
+  std::array<double, 4> j0Derivatives{};
+  // The same for collectionEfficiency (1/V).
+  std::array<double, 4> ceDerivatives{};
   double opticalValueA = 1.0;
   double opticalValueB = 1.0;
   double opticalPairA = 0.0;

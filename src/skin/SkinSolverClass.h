@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/ErrorClass.h"
@@ -37,6 +38,15 @@ class SkinSolverClass : public DetailedMeshClass {
   static constexpr std::int32_t kSinglePointCoupling = 0;
   static constexpr std::int32_t kInjectionDependentCoupling = 1;
   static constexpr std::int32_t kFullCoupling = 3;
+  // The physical range of the QFPsplit of a silicon bulk: below 0.1 V the lumped J0 of one point
+  // (Jrec / (exp(a / Vt) - 1)) is its low-injection value already, above 1 V no silicon cell
+  // operates. A Newton iterate outside is answered at the range's end with zero slope, so that a
+  // wild iterate costs no detailed solves beyond the range.
+  static constexpr double kMinCouplingSplit = 0.1;  // V
+  static constexpr double kMaxCouplingSplit = 1.0;  // V
+  // Detailed solves one query may add to the coupling grids or tables; a query needing more ends
+  // with an error instead of a long run of detailed solves inside one residual evaluation.
+  static constexpr int kMaxSolvesPerQuery = 100;
 
   SkinSolverClass();
   ~SkinSolverClass() override;
@@ -129,6 +139,10 @@ class SkinSolverClass : public DetailedMeshClass {
   double dConductanceDDrop = 0.0;      // S/cm2/V, by the majority drop
   double dRhoDQfpSplit = 0.0;          // ohm cm2/V
   double dRhoDDrop = 0.0;              // ohm cm2/V
+  double dJ0DQfpSplit = 0.0;           // A/cm2/V, of j0 by the splitting
+  double dJ0DDrop = 0.0;               // A/cm2/V, of j0 by the majority drop (full coupling)
+  double dCeDQfpSplit = 0.0;           // 1/V, of the collection efficiency by the splitting
+  double dCeDDrop = 0.0;               // 1/V, of the collection efficiency by the drop (full coupling)
   // Values of the last coupling point that the bulk carries along in its front elements, in
   // this order.
   double jElectron = 0.0;      // A/cm2
@@ -196,6 +210,11 @@ class SkinSolverClass : public DetailedMeshClass {
   SplineClass rSheetElectronSpline;
   SplineClass rSheetHoleSpline;
   std::vector<double> savedGeneration;  // A/cm2 per node, kept across a solve without generation
+  // Detailed solves of the present full-coupling query, against kMaxSolvesPerQuery.
+  int solvesThisQuery = 0;
+  // The lumped record of the last coupling point's solve under the operating generation (the
+  // solver's own record is that of the solve without generation, when there is one).
+  SkinLumpedRecord couplingRecord;
 
  protected:
   // One run of the electrical solver at the boundary values on the mesh. Virtual so that the
@@ -209,6 +228,26 @@ class SkinSolverClass : public DetailedMeshClass {
   // Extends the injection-dependent grid from its end `end` by steps `step` to cover `target`.
   ErrorClass ExtendCouplingGrid(double end, double step, double target);
   ErrorClass BuildCouplingSplines();
+  // Replaces the conductance of the coupling point just solved by the differential one,
+  // dJ / d(dVskin), from a second solve one stencil half-width further in majority drop.
+  ErrorClass ProbeVerticalConductance();
+  // The full-coupling mode: the query's splitting held to the physical range, the tables opened
+  // or extended around it, then evaluated.
+  ErrorClass LumpedFullCoupling(double splitting, double drop, double contactDrop);
+  // One detailed solve of the full coupling, counted against kMaxSolvesPerQuery.
+  ErrorClass FullCouplingSolve();
+  // Inserts the point just solved into row `row` of every table (`totalDrop` its total drop).
+  ErrorClass InsertFullCouplingPoint(int row, double totalDrop);
+  // The x of a point in contactDropTable, C = dVcont (1 + rhoF / rhoContact).
+  double ContactAbscissa(double contactDrop, double contactRho) const;
+  // Extends row `row` of the tables downwards (`down`) or upwards until it covers the query;
+  // `added` is set when a point was added.
+  ErrorClass ExtendFullCouplingRow(int row, bool down, double drop, double contactDrop, bool& added);
+  // The contact feature's ohmic resistivity (ohm cm2), 0 without one.
+  double ContactOhmicResistivity() const;
+  bool HasContactFeature() const { return contactIndex >= 0; }
+  // The skin feature's name, for messages.
+  std::string SkinName() const;
   // The splines' answer at `splitting`; `clamped` when the query lay outside the physical range.
   void EvaluateCouplingSplines(double splitting, bool clamped);
 

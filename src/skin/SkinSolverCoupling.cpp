@@ -11,21 +11,14 @@
 #include <cmath>
 #include <string>
 
-#include "core/NotAvailableYet.h"
 #include "settings/SettingsClass.h"
 #include "skin/SkinSolverClass.h"
 
 namespace {
 
-// The physical range of the QFPsplit of a silicon bulk: below 0.1 V the lumped J0 of one point
-// (Jrec / (exp(a / Vt) - 1)) is its low-injection value already, above 1 V no silicon cell
-// operates. A Newton iterate outside is answered at the range's end with zero slope, so that a
-// wild iterate costs no detailed solves beyond the range.
-constexpr double kMinCouplingSplit = 0.1;  // V
-constexpr double kMaxCouplingSplit = 1.0;  // V
-// Detailed solves one query may add to a grid; a query needing more ends with an error instead
-// of a long run of detailed solves inside one residual evaluation.
-constexpr int kMaxPointsPerQuery = 100;
+constexpr double kMinCouplingSplit = SkinSolverClass::kMinCouplingSplit;
+constexpr double kMaxCouplingSplit = SkinSolverClass::kMaxCouplingSplit;
+constexpr int kMaxPointsPerQuery = SkinSolverClass::kMaxSolvesPerQuery;
 // Floors of the answer: they keep the bulk model away from a division by zero.
 constexpr double kMinTotalResistivity = 1e-21;    // ohm cm2
 constexpr double kMinContactResistivity = 1e-30;  // ohm cm2
@@ -38,6 +31,10 @@ ErrorClass SkinSolverClass::GetLumpedParameters(double splitting, double drop, d
   dRhoDDrop = 0.0;
   dConductanceDQfpSplit = 0.0;
   dConductanceDDrop = 0.0;
+  dJ0DQfpSplit = 0.0;
+  dJ0DDrop = 0.0;
+  dCeDQfpSplit = 0.0;
+  dCeDDrop = 0.0;
   if (solver == nullptr) {
     result.AddError("internal: the lumped parameters of a SkinSolver not created");
     return result;
@@ -50,12 +47,7 @@ ErrorClass SkinSolverClass::GetLumpedParameters(double splitting, double drop, d
       result.Merge(LumpedInjectionDependent(splitting));
       break;
     case kFullCoupling:
-      qfpSplit = splitting;
-      majorityDrop = drop;
-      extraDrop = contactDrop;
-      if (qfpGrid.empty()) result.Merge(AddQFPRow(+1));
-      if (!result.hasErrors) result.Merge(ExtendFullCoupling(splitting, drop, contactDrop));
-      if (!result.hasErrors) result.Merge(EvaluateFullCoupling(splitting, drop, contactDrop));
+      result.Merge(LumpedFullCoupling(splitting, drop, contactDrop));
       break;
     default:
       result.AddError("internal: unknown coupling mode " + std::to_string(couplingMode) + " of a SkinSolver");
@@ -78,6 +70,8 @@ ErrorClass SkinSolverClass::AddCouplingPoint() {
   const ErrorClass solved = SolveCouplingPoint();
   for (const std::string& warning : solved.warnings) result.AddWarning(warning);
   for (const std::string& error : solved.errors) result.AddError(error);
+  if (result.hasErrors) return result;
+  result.Merge(ProbeVerticalConductance());
   if (result.hasErrors) return result;
   qfpGrid.push_back(qfpSplit);
   gridConductance.push_back(conductance);
@@ -142,14 +136,10 @@ ErrorClass SkinSolverClass::ExtendCouplingGrid(double end, double step, double t
   // refused at once.
   const double needed = std::ceil((target - end) / step - 1e-9);
   if (needed > kMaxPointsPerQuery) {
-    const std::string name =
-        settings != nullptr && static_cast<std::size_t>(skinIndex) < settings->skinFeatures.size()
-            ? settings->skinFeatures[static_cast<std::size_t>(skinIndex)].name
-            : std::to_string(skinIndex);
-    result.AddError(
-        "the coupling grid of skin " + name + " would need " + std::to_string(static_cast<int>(needed)) +
-        " detailed solves to reach QFPsplit = " + std::to_string(target) + " V, more than " +
-        std::to_string(kMaxPointsPerQuery) + " in one query; lower Solver.Electrical.MultiScaleQuality");
+    result.AddError("the coupling grid of skin " + SkinName() + " would need " +
+                    std::to_string(static_cast<int>(needed)) + " detailed solves to reach QFPsplit = " +
+                    std::to_string(target) + " V, more than " + std::to_string(kMaxPointsPerQuery) +
+                    " in one query; lower Solver.Electrical.MultiScaleQuality");
     return result;
   }
   qfpSplit = end;
@@ -161,6 +151,33 @@ ErrorClass SkinSolverClass::ExtendCouplingGrid(double end, double step, double t
     if (result.hasErrors) return result;
   }
   result.Merge(BuildCouplingSplines());
+  return result;
+}
+
+// A grid point is solved at the majority drop of the skin's resting state, where the terminal
+// current is only what the skin recombines and J / dVskin is the quotient of two numbers near
+// rounding. The bulk takes the coupling current as G times its drop, so G is the slope of the
+// skin's current with its drop: a second solve one half-width h further gives it, with h from
+// the resistivity of the grid's previous point (the floor of h for the first).
+ErrorClass SkinSolverClass::ProbeVerticalConductance() {
+  ErrorClass result;
+  const SkinLumpedRecord base = couplingRecord;
+  const double rho =
+      gridConductance.empty() || !(gridConductance.back() > 0.0) ? 0.0 : 1.0 / gridConductance.back();
+  const double h = StencilHalfWidth(rho);
+  const double resting = majorityDrop;
+  const double restingJTerm = jTerm;
+  majorityDrop = resting + h;
+  result.Merge(SolveOnce());
+  majorityDrop = resting;
+  jTerm = restingJTerm;
+  if (result.hasErrors) return result;
+  const SkinLumpedRecord probe = LastRecord();
+  const double dV = probe.deltaVSkin - base.deltaVSkin;
+  const double dJ = probe.jTerm - base.jTerm;
+  // A skin whose drop does not answer the probe (no majority path in the mesh) keeps the
+  // quotient of its point; the floor of the answer then takes over.
+  if (dV != 0.0 && dJ / dV > 0.0) conductance = dJ / dV;
   return result;
 }
 
@@ -197,27 +214,26 @@ void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped) {
     rhoContact = kMinContactResistivity;
   }
   j0 *= textureMultiplier;
+  dJ0DQfpSplit = clamped ? 0.0 : j0Spline.EvaluateDerivative(a) * textureMultiplier;
+  dCeDQfpSplit = clamped ? 0.0 : ceSpline.EvaluateDerivative(a);
   // The contact feature's own ohmic resistivity lies outside the skin's mesh.
-  if (settings != nullptr && contactIndex >= 0 &&
-      static_cast<std::size_t>(contactIndex) < settings->contactFeatures.size()) {
-    const ContactTypeSettings& contact =
-        settings->contactFeatures[static_cast<std::size_t>(contactIndex)].type;
-    if (contact.type == ContactTypeSettings::kOhmic && contact.ohmicResistivity > 0.0) {
-      rhoContact += contact.ohmicResistivity;
-    }
+  rhoContact += ContactOhmicResistivity();
+}
+
+double SkinSolverClass::ContactOhmicResistivity() const {
+  if (settings == nullptr || contactIndex < 0 ||
+      static_cast<std::size_t>(contactIndex) >= settings->contactFeatures.size()) {
+    return 0.0;
   }
+  const ContactTypeSettings& contact = settings->contactFeatures[static_cast<std::size_t>(contactIndex)].type;
+  return contact.type == ContactTypeSettings::kOhmic && contact.ohmicResistivity > 0.0
+             ? contact.ohmicResistivity
+             : 0.0;
 }
 
-ErrorClass SkinSolverClass::AddQFPRow(int /*position*/) {
-  return NotAvailableYet("the full coupling of a skin solver");
-}
-
-ErrorClass SkinSolverClass::ExtendFullCoupling(double /*splitting*/, double /*drop*/,
-                                               double /*contactDrop*/) {
-  return NotAvailableYet("the full coupling of a skin solver");
-}
-
-ErrorClass SkinSolverClass::EvaluateFullCoupling(double /*splitting*/, double /*drop*/,
-                                                 double /*contactDrop*/) {
-  return NotAvailableYet("the full coupling of a skin solver");
+std::string SkinSolverClass::SkinName() const {
+  return settings != nullptr && skinIndex >= 0 &&
+                 static_cast<std::size_t>(skinIndex) < settings->skinFeatures.size()
+             ? settings->skinFeatures[static_cast<std::size_t>(skinIndex)].name
+             : std::to_string(skinIndex);
 }

@@ -141,6 +141,7 @@ ErrorClass SkinSolverClass::SolveCouplingPoint() {
   result.Merge(SolveOnce());
   if (result.hasErrors) return result;
   const SkinLumpedRecord lit = LastRecord();
+  couplingRecord = lit;
   rhoContact = std::max(1e-30, lit.rhoContact);
   // G = J / dV; at a vanishing drop the quotient is not defined and the skin resistivity that
   // the balance keeps (that of the last point where it was) stands in for it.

@@ -76,6 +76,34 @@ double NaturalThroughThree(const double k[3], const double v[3], double a) {
   return piece(a <= k[1] ? 0 : 1, a, false);
 }
 
+TEST(SplineTable2DClass, DerivativesAreThoseOfTheValue) {
+  // A function curved in both variables: the table does not reproduce it, but its derivatives
+  // must be those of its own values, as a Jacobian built from them must match the differences
+  // of the residual that uses the values. Inside the rows' b range and across the keys' ends.
+  const auto curved = [](double a, double b) { return std::exp(2.0 * a) * (1.0 + b * b * b) + a * b; };
+  SplineTable2DClass table;
+  const std::vector<double> b = {0.0, 0.3, 0.5, 0.9, 1.0};
+  for (const double key : {0.0, 0.4, 1.0, 1.3}) {
+    std::vector<double> y;
+    for (const double v : b) y.push_back(curved(key, v));
+    ASSERT_FALSE(table.AddRow(key, b, y, 1).hasErrors);
+  }
+  const double h = 1e-6;  // central differences: error O(h^2) times the third derivative
+  for (const double a : {-0.2, 0.2, 0.7, 1.2, 1.5}) {
+    for (const double q : {0.1, 0.45, 0.95}) {
+      SCOPED_TRACE("a = " + std::to_string(a) + ", b = " + std::to_string(q));
+      double dA = 0, dB = 0, up = 0, down = 0;
+      ASSERT_FALSE(table.EvaluateDerivatives(a, q, dA, dB).hasErrors);
+      ASSERT_FALSE(table.Evaluate(a + h, q, up).hasErrors);
+      ASSERT_FALSE(table.Evaluate(a - h, q, down).hasErrors);
+      EXPECT_NEAR(dA, (up - down) / (2 * h), 1e-7 * std::max(1.0, std::fabs(dA)));
+      ASSERT_FALSE(table.Evaluate(a, q + h, up).hasErrors);
+      ASSERT_FALSE(table.Evaluate(a, q - h, down).hasErrors);
+      EXPECT_NEAR(dB, (up - down) / (2 * h), 1e-7 * std::max(1.0, std::fabs(dB)));
+    }
+  }
+}
+
 TEST(SplineTable2DClass, UsesTheThreeRowsAroundA) {
   // Rows holding key^3: the cubic across three rows does not reproduce it, so the value tells
   // which rows were taken. c is the last row whose key is below a.
@@ -200,6 +228,48 @@ double ExactSplineIntegral(const SplineClass& s) {
     sum += (b - a) / 6 * (s.Evaluate(a) + 4 * s.Evaluate(0.5 * (a + b)) + s.Evaluate(b));
   }
   return sum;
+}
+
+TEST(SplineTable2DClass, PointsInsertedIntoARowKeepItSortedAndEnterAfterTheRebuild) {
+  // Rows of f = a + b sampled at b = 0, 1; points inserted below, above and inside row 1.
+  SplineTable2DClass table = MakeTable({1, 2, 3}, {0, 1}, Sum);
+  for (const double b : {-1.0, 2.0, 0.5}) ASSERT_FALSE(table.InsertPoint(1, b, Sum(2, b)).hasErrors);
+  EXPECT_EQ(table.rowX[1], (std::vector<double>{-1, 0, 0.5, 1, 2}));
+  EXPECT_EQ(table.FirstX(1), -1.0);
+  EXPECT_EQ(table.LastY(1), 4.0);
+  double before = 0;
+  ASSERT_FALSE(table.EvaluateRow(1, 1.8, before).hasErrors);
+  EXPECT_NEAR(before, Sum(2, 1), 1e-14);  // the old spline ends at b = 1
+  ASSERT_FALSE(table.RebuildRow(1).hasErrors);
+  double after = 0;
+  ASSERT_FALSE(table.EvaluateRow(1, 1.8, after).hasErrors);
+  EXPECT_NEAR(after, Sum(2, 1.8), 1e-12);
+  // Other rows are untouched: they still end at b = 1.
+  double other = 0;
+  ASSERT_FALSE(table.EvaluateRow(0, 1.8, other).hasErrors);
+  EXPECT_NEAR(other, Sum(1, 1), 1e-14);
+
+  // A repeat becomes ascending, as in AddRow; a sample that can not be splined keeps the old spline.
+  ASSERT_FALSE(table.InsertPoint(2, 1.0, Sum(3, 1)).hasErrors);
+  ASSERT_FALSE(table.RebuildRow(2).hasErrors);
+  EXPECT_GT(table.rowX[2][2], table.rowX[2][1]);
+  ASSERT_FALSE(table.InsertPoint(0, std::nan(""), 0.0).hasErrors);
+  EXPECT_EQ(table.RebuildRow(0).errors.front(), "spline: X-values must not be NaN");
+  ASSERT_FALSE(table.EvaluateRow(0, 0.5, other).hasErrors);
+  EXPECT_NEAR(other, Sum(1, 0.5), 1e-14);
+}
+
+TEST(SplineTable2DClass, RowIndexOutOfRangeIsAnInternalError) {
+  SplineTable2DClass table = MakeTable({1, 2, 3}, {0, 1}, Sum);
+  double out = 0;
+  for (const int row : {-1, 3}) {
+    SCOPED_TRACE(row);
+    const std::string text =
+        "internal: row " + std::to_string(row) + " of a two-dimensional spline table with 3 rows";
+    EXPECT_EQ(table.InsertPoint(row, 0.5, 1).errors.front(), text);
+    EXPECT_EQ(table.RebuildRow(row).errors.front(), text);
+    EXPECT_EQ(table.EvaluateRow(row, 0.5, out).errors.front(), text);
+  }
 }
 
 TEST(IntegrateSpline, LinearSplinesAreIntegratedExactly) {

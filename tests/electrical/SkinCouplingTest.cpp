@@ -200,6 +200,12 @@ class BilinearSkinSolver : public SkinSolverClass {
     conductance = 10.0 + 3.0 * splitting - 2.0 * drop + 5.0 * splitting * drop;
     dConductanceDQfpSplit = 3.0 + 5.0 * drop;
     dConductanceDDrop = -2.0 + 5.0 * splitting;
+    j0 = 1e-13 * (1.0 + 4.0 * splitting - 7.0 * drop + 2.0 * splitting * drop);
+    dJ0DQfpSplit = 1e-13 * (4.0 + 2.0 * drop);
+    dJ0DDrop = 1e-13 * (-7.0 + 2.0 * splitting);
+    collectionEfficiency = 0.9 - 0.1 * splitting + 0.3 * drop + 0.2 * splitting * drop;
+    dCeDQfpSplit = -0.1 + 0.2 * drop;
+    dCeDDrop = 0.3 + 0.2 * splitting;
     rSheetElectron = rSheetHole = 100.0;
     return ErrorClass();
   }
@@ -222,10 +228,34 @@ TEST(SkinCouplingTest, CouplingDerivativesMatchDifferences) {
       const BoundaryElement& e = column.Front();
       return polarity == 1 ? e.couplingConductanceB : e.couplingConductanceA;
     };
+    // The element's J0 or collection efficiency at the solution u.
+    const auto lumped = [&](std::array<double, 2 * kNodes> u, bool ce) {
+      column.solution = u;
+      column.stencil.computeJacobian = false;
+      column.stencil.ApplySkinCoupling();
+      return ce ? column.Front().collectionEfficiency : column.Front().j0;
+    };
     const std::array<double, 2 * kNodes> base = column.solution;
     column.stencil.computeJacobian = true;
     column.stencil.ApplySkinCoupling();
     const std::array<double, 8> analytic = column.Front().couplingDerivatives;
+    // J0 and the collection efficiency by phiN, phiP of the skin node s = 5 and of the bulk node
+    // b = 4, by the same chain rule; central differences of bilinear laws are exact to rounding.
+    const std::array<double, 4> analyticJ0 = column.Front().j0Derivatives;
+    const std::array<double, 4> analyticCe = column.Front().ceDerivatives;
+    const std::array<std::size_t, 4> unknowns = {10, 11, 8, 9};
+    for (const bool ce : {false, true}) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        const double h = 1e-6;
+        std::array<double, 2 * kNodes> up = base;
+        std::array<double, 2 * kNodes> down = base;
+        up[unknowns[k]] += h;
+        down[unknowns[k]] -= h;
+        const double difference = (lumped(up, ce) - lumped(down, ce)) / (2.0 * h);
+        EXPECT_NEAR(ce ? analyticCe[k] : analyticJ0[k], difference, ce ? 1e-8 : 1e-19)
+            << (ce ? "CE" : "J0") << " slot " << k;
+      }
+    }
     const bool n = polarity == 1;
     // (slot, unknown index): skin node s = 5, bulk node b = 4.
     const std::array<std::array<std::size_t, 2>, 4> slots = {{

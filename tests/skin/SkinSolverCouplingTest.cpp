@@ -32,15 +32,19 @@ class ScriptedCouplingSkin : public SkinSolverClass {
     textureMultiplier = 1.0;
   }
 
-  std::vector<double> solvedAt;  // V, the QFPsplit of every detailed solve in order
+  // V, the QFPsplit of every detailed solve at the resting drop 0 (a grid point) in order, and of
+  // every probe of its vertical conductance at a larger drop.
+  std::vector<double> solvedAt;
+  std::vector<double> probedAt;
   std::vector<bool> freshStarts;
   bool fail = false;
 
  protected:
   ErrorClass RunSolver() override {
     ErrorClass result;
-    solvedAt.push_back(vintern);
-    freshStarts.push_back(solver->initPhase);
+    const double drop = MeshClass::majorityDrop;
+    (drop == 0.0 ? solvedAt : probedAt).push_back(vintern);
+    if (drop == 0.0) freshStarts.push_back(solver->initPhase);
     if (fail) {
       result.AddError("did not converge");
       return result;
@@ -48,9 +52,10 @@ class ScriptedCouplingSkin : public SkinSolverClass {
     ElectricalSolverClass& e = *solver;
     const double a = vintern;
     e.balanceError = 0.0;
-    e.terminalCurrent = 0.0;
-    e.skinTerminalCurrent = 0.0;
-    e.bulkSideDrop = 0.0;  // no drop: the conductance is 1 / the skin resistivity
+    // At rest the skin passes what it recombines; a drop adds the current of its resistivity.
+    e.terminalCurrent = 1e-5 + drop / LawRhoSkin(a);
+    e.skinTerminalCurrent = e.terminalCurrent;
+    e.bulkSideDrop = drop;
     e.skinJ0 = LawJ0(a);
     e.bulkSideResistivity = LawRhoSkin(a);
     e.contactSideResistivity = LawRhoContact(a);
@@ -99,6 +104,8 @@ TEST_F(SkinSolverCoupling, GridOpensAroundTheFirstQueryAndGrowsByWholeSteps) {
     EXPECT_NEAR(skin.rhoTotal, 1.0 / skin.conductance, 1e-15);
     EXPECT_NEAR(skin.conductance, 1.0 / LawRhoSkin(step.query), 1e-4 * skin.conductance);
   }
+  // Every grid point's conductance is the slope of a probe one half-width further in drop.
+  EXPECT_EQ(skin.probedAt, skin.solvedAt);
   // Only the grid's first point starts from the physics; the others follow the settings'
   // Solver.Electrical.InitPrevious (off: a fresh guess each).
   EXPECT_TRUE(skin.freshStarts.front());
@@ -172,11 +179,12 @@ TEST_F(SkinSolverCoupling, SinglePointModeSolvesOnceAndHandsOverItsValues) {
     SCOPED_TRACE(later);
     ASSERT_FALSE(skin.GetLumpedParameters(later, 0.01, 0.0).hasErrors);
     EXPECT_DOUBLE_EQ(skin.j0, LawJ0(0.55));
-    EXPECT_DOUBLE_EQ(skin.conductance, 1.0 / LawRhoSkin(0.55));
+    EXPECT_NEAR(skin.conductance, 1.0 / LawRhoSkin(0.55), 1e-12 / LawRhoSkin(0.55));  // rounding of dJ / dV
     EXPECT_EQ(skin.dConductanceDQfpSplit, 0.0);
   }
   ASSERT_EQ(skin.solvedAt.size(), 1u);
   EXPECT_DOUBLE_EQ(skin.solvedAt.front(), 0.55);
+  EXPECT_EQ(skin.probedAt, skin.solvedAt);
 }
 
 TEST_F(SkinSolverCoupling, ErrorsEndTheQuery) {
@@ -188,8 +196,7 @@ TEST_F(SkinSolverCoupling, ErrorsEndTheQuery) {
   const std::vector<Case> cases = {
       {SkinSolverClass::kInjectionDependentCoupling, true, "did not converge"},
       {SkinSolverClass::kSinglePointCoupling, true, "did not converge"},
-      {SkinSolverClass::kFullCoupling, false,
-       "internal: the full coupling of a skin solver is not available yet"},
+      {SkinSolverClass::kFullCoupling, true, "did not converge"},
       {2, false, "internal: unknown coupling mode 2 of a SkinSolver"},
   };
   for (const Case& c : cases) {
@@ -201,6 +208,7 @@ TEST_F(SkinSolverCoupling, ErrorsEndTheQuery) {
     ASSERT_TRUE(result.hasErrors);
     EXPECT_EQ(result.errors.back(), c.error);
     EXPECT_TRUE(s.qfpGrid.empty());
+    EXPECT_EQ(s.j0Table.nRows, 0);
   }
   SkinSolverClass uncreated;
   EXPECT_EQ(uncreated.GetLumpedParameters(0.6, 0.0, 0.0).errors.front(),
