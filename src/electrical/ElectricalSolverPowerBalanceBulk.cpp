@@ -208,6 +208,34 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
           columnPower += (state.effectiveBandGap - split) * gen * b;
         }
 
+        // The face areas by axis: a contact's resistivity (ohm cm2) is spread over the face it
+        // lies on, which for the planes of the mesh Y and Z axes is not the depth face.
+        const std::array<double, 3> faceAreas = {stencil.areaX, stencil.areaY, stencil.areaZ};
+        // The contact loss I^2 rhoc / A of a terminal tied directly to the outer face `o` of this
+        // node (no metal node between), as the stencil's contact flux passes it.
+        const auto sideContactLoss = [&](const Outer& o) {
+          if (!o.outer || o.side.hasMetalNode || o.row >= o.side.plane.Rows() ||
+              o.column >= o.side.plane.RowLength())
+            return;
+          const BoundaryElement& e = o.side.plane[o.row][o.column];
+          if (e.skinContactState != BoundaryElement::kGroundedTerminal &&
+              e.skinContactState != BoundaryElement::kInternalTerminal)
+            return;
+          const double faceArea = faceAreas[static_cast<std::size_t>(o.face / 2)];
+          if (!(faceArea > 0.0)) return;
+          const FaceTerm& f = I[static_cast<std::size_t>(o.face)];
+          const double through = f.electron + (quasiNeutral ? f.hole : 0.0);
+          const double power = through * through * e.contactResistivity / faceArea * Z;
+          if (e.contact >= 0 && settings != nullptr) {
+            loss(NameOf(settings->contactFeatures, e.contact) + ": CurrentTransport",
+                 "Domain: CurrentTransport", power);
+          } else {
+            losses += power;
+            powerTerms["Domain: CurrentTransport"] += power;
+            columnPower += power / Z * b;
+          }
+        };
+
         if (!planeNode && !metalNode) {
           // 4. Volume nodes. Recombination of a non-ideal skin junction taken at this node, at the
           // splitting extrapolated to the face towards the skin; the last matching plane counts.
@@ -251,29 +279,7 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
           }
           // A contact on an outer face of a volume node (a contact without a skin): its resistivity
           // is in series with the node's half cell, which the transport terms below count.
-          for (const Outer& o : outerFaces) {
-            if (!o.outer || o.side.hasMetalNode || o.row >= o.side.plane.Rows() ||
-                o.column >= o.side.plane.RowLength())
-              continue;
-            const BoundaryElement& e = o.side.plane[o.row][o.column];
-            if (e.skinContactState != BoundaryElement::kGroundedTerminal &&
-                e.skinContactState != BoundaryElement::kInternalTerminal)
-              continue;
-            const auto axis = static_cast<std::size_t>(o.face / 2);
-            const std::array<double, 3> faceAreas = {stencil.areaX, stencil.areaY, stencil.areaZ};
-            if (!(faceAreas[axis] > 0.0)) continue;
-            const FaceTerm& f = I[static_cast<std::size_t>(o.face)];
-            const double through = f.electron + (quasiNeutral ? f.hole : 0.0);
-            const double power = through * through * e.contactResistivity / faceAreas[axis] * Z;
-            if (e.contact >= 0 && settings != nullptr) {
-              loss(NameOf(settings->contactFeatures, e.contact) + ": CurrentTransport",
-                   "Domain: CurrentTransport", power);
-            } else {
-              losses += power;
-              powerTerms["Domain: CurrentTransport"] += power;
-              columnPower += power / Z * b;
-            }
-          }
+          for (const Outer& o : outerFaces) sideContactLoss(o);
           // Transport through the half cells of the six faces.
           double electron = 0.0;
           double hole = 0.0;
@@ -332,8 +338,6 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
         }
 
         // 5. Plane and metal nodes.
-        const double faceArea = stencil.areaX;
-        if (!(faceArea > 0.0)) continue;
         struct Plane {
           bool on;
           const SideInfo& side;
@@ -361,6 +365,14 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
             break;
           }
         }
+        // A terminal on another side of a plane or metal node (the virtual contact at the edge of
+        // a sheet seen from above) passes current through its outer face as on a volume node; the
+        // plane's own contact follows below.
+        for (const Outer& o : outerFaces) {
+          if (!(planeNode && plane != nullptr && o.face == plane->outer)) sideContactLoss(o);
+        }
+        const double faceArea = stencil.areaX;  // the depth face: metal, pad and front or rear plane
+        if (!(faceArea > 0.0)) continue;
         if (planeNode && plane != nullptr) {
           const BoundaryElement& e = plane->side.plane[plane->row][plane->column];
           const auto inner = static_cast<std::size_t>(plane->inner);
@@ -383,7 +395,13 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
             const std::string name =
                 (settings == nullptr ? std::string() : NameOf(settings->contactFeatures, e.contact)) +
                 ": CurrentTransport";
-            loss(name, "Domain: CurrentTransport", through * through * e.contactResistivity / faceArea * Z);
+            // Spread over the face across the plane, as in the stencil's contact flux: the depth
+            // face on the front and rear planes, the Y or Z face on the lateral ones.
+            const double contactArea = faceAreas[outer / 2];
+            if (contactArea > 0.0) {
+              loss(name, "Domain: CurrentTransport",
+                   through * through * e.contactResistivity / contactArea * Z);
+            }
           }
           double N = 0.0;
           double M = 0.0;

@@ -1,6 +1,6 @@
 // The ohmic test-structure syntax: the skins of the conductive switches, the contact row and
-// the domain, the user mesh table, the refusals, and the resistance of the solved structure
-// against the transfer-length form.
+// the domain, the user mesh table, the refusals, and the resistance and power balance of the
+// solved structure against the transfer-length form.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,12 @@
 namespace {
 
 constexpr double kCm = 1e-4;  // cm per micrometre
+
+// The one value of a dataset of `group`, NaN when it is missing.
+double EntryOf(const ResultsFileReader& file, const std::string& group, const std::string& name) {
+  const std::vector<double> values = file.Doubles("/" + group + "/" + name);
+  return values.size() == 1 ? values[0] : std::nan("");
+}
 
 // A 3-D structure with both sheets; `more` replaces keys.
 Lines Structure(const Lines& more = {}) {
@@ -216,6 +222,60 @@ TEST(OhmicTestStructure, ResistanceOfAThinSheetFollowsTheTransferLengthForm) {
         rsheet * (gap / 2.0 - size / 2.0) / wy + std::sqrt(rsheet * c.rhoc) / wy / std::tanh(size / lt);
     // 2 %: the mesh resolves the transfer length with a few steps; the bulk's share is 1e-5.
     EXPECT_NEAR(ScalarOf(file, "Resistance"), expected, 0.02 * expected);
+  }
+}
+
+// Where the power of the shipped structure goes. Under a contact of length s the sheet current
+// falls as I(x) = I0 sinh((s - x) / LT) / sinh(s / LT), so that the contact dissipates
+// integral rhoc J^2 = sqrt(Rsh rhoc) / Wy I0^2 (a / 2 + sinh(2a) / 4) / sinh(a)^2, a = s / LT, and
+// the sheet the rest of V I0: the gap's Rsh (g/2 - s/2) / Wy I0^2 and the part under the contact.
+// The balance closes for every loss counted where the stencil's current passes it, on the depth
+// face in 3-D and on the face across the sheet seen from above.
+TEST(OhmicTestStructure, PowerBalanceClosesWithTheTransferLengthContactLoss) {
+  struct Case {
+    std::vector<std::string> extra;
+    double rhoc;       // ohm cm2
+    double tolerance;  // of the relative balance error
+    const char* why;
+  };
+  const Case cases[] = {
+      // A 2-D grid is factorised directly: the balance holds to round-off.
+      {{"bulk.include=0"}, 1e-3, 1e-10, "the sheet alone, seen from above"},
+      {{"bulk.include=0", "rhoc=1e-2"},
+       1e-2,
+       1e-10,
+       "seen from above, a transfer length as long as the contact"},
+      // The 3-D Krylov solve stops at 1e-8 of the Newton residual; the balance follows it.
+      {{}, 1e-3, 1e-4, "the shipped structure over its bulk"},
+  };
+  const double rsheet = 100.0;      // ohm/sq
+  const double size = 100.0 * kCm;  // cm
+  const double gap = 300.0 * kCm;
+  const double wy = (3 * 0.5 * 100.0 + 50.0) * kCm;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ExampleRun r = RunExampleWith("OhmicContactRows3D", c.extra, std::to_string(&c - cases));
+    ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
+    EXPECT_EQ(r.run.out.find("inaccuracy"), std::string::npos) << r.run.out;
+    const ResultsFileReader file(r.results);
+    const double terminal = EntryOf(file, "FELA", "ExternalCircuit: TerminalPower");
+    const double transport = EntryOf(file, "FELA", "Domain: CurrentTransport");
+    ASSERT_LT(terminal, 0.0) << "the structure takes power from the terminal";
+    EXPECT_NEAR(EntryOf(file, "FELA", "Domain: Balance") / terminal, 0.0, c.tolerance);
+    EXPECT_NEAR(transport / -terminal, 1.0, c.tolerance);
+
+    const double lt = std::sqrt(c.rhoc / rsheet);
+    const double a = size / lt;
+    const double rContact = std::sqrt(rsheet * c.rhoc) / wy / std::tanh(a);
+    const double rGap = rsheet * (gap / 2.0 - size / 2.0) / wy;
+    const double contactShare = std::sqrt(rsheet * c.rhoc) / wy * (a / 2.0 + std::sinh(2.0 * a) / 4.0) /
+                                std::pow(std::sinh(a), 2) / (rGap + rContact);
+    // 2 %: the mesh resolves the transfer length with a few steps, as for the resistance; the
+    // bulk carries a share below 1e-5.
+    EXPECT_NEAR(EntryOf(file, "FELA", "front contact: CurrentTransport") / -terminal, contactShare,
+                0.02 * contactShare);
+    EXPECT_NEAR(EntryOf(file, "FELA", "front skin: LateralElectronTransport") / -terminal, 1.0 - contactShare,
+                0.02 * (1.0 - contactShare));
   }
 }
 

@@ -1,6 +1,7 @@
 // The power balance of the bulk models against physics: an ohmic resistor dissipates V I in its
-// resistances; a solved quasi-neutral cell, dark or under uniform generation, with ideal or
-// non-ideal skins, closes its balance; in equilibrium nothing is lost.
+// resistances, a sheet seen from above rhoc J^2 at its contacts; a solved quasi-neutral cell, dark
+// or under uniform generation, with ideal or non-ideal skins, closes its balance; in equilibrium
+// nothing is lost.
 
 #include <gtest/gtest.h>
 #include <petscdmda.h>
@@ -306,6 +307,79 @@ TEST(PowerBalanceBulkTest, BalanceClosesAtSolvedPointsOfAQuasiNeutralCell) {
     EXPECT_GT(solver.recombinationAvg, 0.0);
     EXPECT_DOUBLE_EQ(mesh.previousVintern, c.voltage);
   }
+}
+
+// A 2-D sheet seen from above (the north plane of a grid one centimetre deep along Z), fed by a
+// contact strip on its last row and grounded through a resistive contact on its west edge: the
+// current runs along Y, uniform in X, through rhoc / (Wx dy), the sheet Rsh (Wy - dy / 2) / Wx from
+// the strip's centre to the edge, and rhoW / (Wx 1 cm). Each contact dissipates its own
+// resistance times I^2 (integral rhoc J^2 over its area), the sheet the rest.
+TEST(PowerBalanceBulkTest, SheetSeenFromAboveLosesRhocJSquaredAtBothContacts) {
+  const double rsheet = 80.0;    // ohm/sq
+  const double rhoNorth = 2e-5;  // ohm cm2
+  const double rhoWest = 4e-4;   // ohm cm2
+  const double voltage = 0.3;
+  // Unequal widths, so that a face area taken on the wrong axis shows.
+  const std::vector<double> widthsX = {0.002, 0.005, 0.003};
+  const std::vector<double> widthsY = {0.004, 0.01, 0.006, 0.0015};
+  BulkMeshClass mesh;
+  BuildHandMesh(mesh, 2, MeshClass::kOhmicModel, widthsX, widthsY, {1.0});
+  mesh.bulkNode.eqResistivity = 1e7;  // no bulk: the grid is the sheet's own plane
+  SettingsClass settings;
+  settings.skinFeatures.resize(1);
+  settings.skinFeatures[0].name = "Sheet";
+  settings.contactFeatures.resize(2);
+  settings.contactFeatures[0].name = "Strip";
+  settings.contactFeatures[1].name = "Edge";
+  mesh.settings = &settings;
+  mesh.contacted = true;
+  mesh.north.hasSkinNode = true;
+  const int last = mesh.ny - 1;
+  for (int iy = 0; iy < mesh.ny; ++iy) {
+    for (int ix = 0; ix < mesh.nx; ++ix) {
+      BoundaryElement& e = mesh.north.plane[iy][ix];
+      e.skin = 0;
+      e.skinPolarity = BoundaryElement::kNType;
+      e.electronSheetConductance = 1.0 / rsheet;
+      e.couplingConductanceA = 1e30;
+      e.couplingConductanceB = 1e30;
+      if (iy != last) continue;
+      e.contact = 0;
+      e.skinContactState = BoundaryElement::kInternalTerminal;
+      e.contactResistivity = rhoNorth;
+    }
+  }
+  ForEachElement(mesh.west, [&](BoundaryElement& e) {
+    e.contact = 1;
+    e.skinContactState = BoundaryElement::kGroundedTerminal;
+    e.contactResistivity = rhoWest;
+  });
+  mesh.vintern = voltage;
+  ElectricalSolverClass solver(mesh);
+  BulkSolution grid;
+  const ErrorClass status =
+      SolveAndBalance(mesh, std::vector<double>(static_cast<std::size_t>(mesh.nodeCount), 0.0), solver, grid);
+  ASSERT_FALSE(status.hasErrors) << status.errors[0];
+
+  const double strip = rhoNorth / (mesh.wx * widthsY.back());  // ohm
+  const double sheet = rsheet * (mesh.wy - 0.5 * widthsY.back()) / mesh.wx;
+  const double edge = rhoWest / (mesh.wx * mesh.wz);
+  const double current = voltage / (strip + sheet + edge);  // A
+  const double Z = 1000.0 / (mesh.wy * mesh.wz);            // W to mW per cm2 of the grid
+  const double dissipated = voltage * current * Z;
+  // 1e-9: a linear system solved to round-off; the closed forms are those of the discretisation.
+  EXPECT_NEAR(solver.terminalCurrent, current, 1e-9 * current);
+  EXPECT_NEAR(solver.terminalPower, dissipated, 1e-9 * dissipated);
+  EXPECT_NEAR(Entry(solver.powerTerms, "Strip: CurrentTransport"), current * current * strip * Z,
+              1e-9 * dissipated);
+  EXPECT_NEAR(Entry(solver.powerTerms, "Edge: CurrentTransport"), current * current * edge * Z,
+              1e-9 * dissipated);
+  EXPECT_NEAR(Entry(solver.powerTerms, "Sheet: LateralElectronTransport"), current * current * sheet * Z,
+              1e-9 * dissipated);
+  EXPECT_NEAR(Entry(solver.powerTerms, "Domain: CurrentTransport"), dissipated, 1e-9 * dissipated);
+  EXPECT_NEAR(Entry(solver.powerTerms, "Domain: Balance"), 0.0, 1e-9 * dissipated);
+  EXPECT_LT(solver.balanceError, 1e-9);
+  EXPECT_NEAR(LateralMapTotal(mesh), dissipated, 1e-9 * dissipated);
 }
 
 TEST(PowerBalanceBulkTest, NothingIsLostInEquilibrium) {
