@@ -62,14 +62,6 @@ class RecordingDevice : public TransientDeviceClass {
   }
 };
 
-ProfileInput Table(std::vector<double> x, std::vector<double> y) {
-  ProfileInput p;
-  p.type = ProfileInput::kXY;
-  p.x = std::move(x);
-  p.y = std::move(y);
-  return p;
-}
-
 TransientInputTable Built(const ProfileInput& p) {
   TransientInputTable table;
   EXPECT_FALSE(TransientInputTable::Build(p, "Solver.Transient.JVInput", table).hasErrors);
@@ -111,7 +103,7 @@ bool Contains(const std::vector<double>& times, double t) {
 }
 
 TEST(TransientInputTable, InterpolatesLinearlyJumpsAtRepeatedTimesAndHoldsBeyondTheEnds) {
-  const TransientInputTable table = Built(Table({0.0, 1e-6, 1e-6, 3e-6}, {0.0, 0.5, 2.0, 1.0}));
+  const TransientInputTable table = Built(XYProfile({0.0, 1e-6, 1e-6, 3e-6}, {0.0, 0.5, 2.0, 1.0}));
   struct Case {
     double t;
     double value;
@@ -134,18 +126,19 @@ TEST(TransientInputTable, InterpolatesLinearlyJumpsAtRepeatedTimesAndHoldsBeyond
 }
 
 TEST(TransientInputTable, OnlyEqualValuesAreConstantAndBadTablesAreRefused) {
-  EXPECT_FALSE(Built(Table({0.0, 1e-3}, {0.3, 0.3})).Varies()) << "a constant as the settings store it";
-  EXPECT_TRUE(Built(Table({0.0, 1e-3}, {0.0, 0.6})).Varies()) << "a two-point ramp is an input that changes";
+  EXPECT_FALSE(Built(XYProfile({0.0, 1e-3}, {0.3, 0.3})).Varies()) << "a constant as the settings store it";
+  EXPECT_TRUE(Built(XYProfile({0.0, 1e-3}, {0.0, 0.6})).Varies())
+      << "a two-point ramp is an input that changes";
   struct Case {
     ProfileInput profile;
     std::string error;
   };
   const Case cases[] = {
-      {Table({0.0, 2e-6, 1e-6}, {1.0, 1.0, 1.0}),
+      {XYProfile({0.0, 2e-6, 1e-6}, {1.0, 1.0, 1.0}),
        "the times of Solver.Transient.JVInput must be finite and must not decrease"},
-      {Table({0.0, 1e-6}, {1.0}),
+      {XYProfile({0.0, 1e-6}, {1.0}),
        "the time table Solver.Transient.JVInput needs as many times as values, and at least one"},
-      {Table({}, {}),
+      {XYProfile({}, {}),
        "the time table Solver.Transient.JVInput needs as many times as values, and at least one"},
   };
   for (const Case& c : cases) {
@@ -160,8 +153,8 @@ TEST(TransientInputTable, OnlyEqualValuesAreConstantAndBadTablesAreRefused) {
 TEST(TransientTimeIntegration, ConstantInputsGrowTheStepFromTheInitialStepAndEndExactlyAtTheSpan) {
   const double span = 1e-3;
   TransientRun run;
-  Integrate(run, Defaults(span), Built(Table({0.0, span}, {0.5, 0.5})),
-            Built(Table({0.0, span}, {1.0, 1.0})));
+  Integrate(run, Defaults(span), Built(XYProfile({0.0, span}, {0.5, 0.5})),
+            Built(XYProfile({0.0, span}, {1.0, 1.0})));
   ASSERT_FALSE(run.status.hasErrors) << FirstError(run.status);
   const std::vector<double>& t = run.device.times;
   ASSERT_GT(t.size(), 10u);
@@ -222,7 +215,7 @@ TEST(TransientTimeIntegration, AGenerationStepEndsAStepAtItsTimeAndLimitsTheNext
   const double t1 = 2e-5;
   const double maxChange = 0.1;
   TransientRun run;
-  Integrate(run, Defaults(span), std::nullopt, Built(Table({0.0, t1, t1, span}, {1.0, 1.0, 0.0, 0.0})));
+  Integrate(run, Defaults(span), std::nullopt, Built(XYProfile({0.0, t1, t1, span}, {1.0, 1.0, 0.0, 0.0})));
   ASSERT_FALSE(run.status.hasErrors) << FirstError(run.status);
   const std::vector<double>& t = run.device.times;
   std::size_t k = 0;
@@ -240,7 +233,7 @@ TEST(TransientTimeIntegration, ATwoPointRampIsFollowedOverTheWholeSpan) {
   const double span = 1e-3;
   const double maxChange = 0.1;
   TransientRun run;
-  Integrate(run, Defaults(span), Built(Table({0.0, span}, {0.0, 0.6})), std::nullopt);
+  Integrate(run, Defaults(span), Built(XYProfile({0.0, span}, {0.0, 0.6})), std::nullopt);
   ASSERT_FALSE(run.status.hasErrors) << FirstError(run.status);
   const std::vector<double>& t = run.device.times;
   ASSERT_EQ(run.device.jvInputs.size(), t.size() - 1);
@@ -264,7 +257,7 @@ TEST(TransientTimeIntegration, ARisingGenerationScaleChangesByAtMostMaxChangePer
   const double span = 1e-4;
   const double maxChange = 0.1;
   TransientRun run;
-  Integrate(run, Defaults(span), std::nullopt, Built(Table({0.0, span}, {0.0, 1.0})));
+  Integrate(run, Defaults(span), std::nullopt, Built(XYProfile({0.0, span}, {0.0, 1.0})));
   ASSERT_FALSE(run.status.hasErrors) << FirstError(run.status);
   ASSERT_EQ(run.device.scaleInputs.size(), run.device.scalesBefore.size());
   for (std::size_t k = 0; k < run.device.scaleInputs.size(); ++k) {
