@@ -52,7 +52,9 @@ ErrorClass DetailedFDClass::UpdateNodeStates() {
 const TransientNodeRecord* DetailedFDClass::Previous(int c) {
   const std::size_t index = static_cast<std::size_t>(c);
   if (transientNodes == nullptr || transientNodes->size() <= index) {
-    mesh->status.AddError("internal: transient node records of the detailed mesh are not available yet");
+    // The solver sizes the records when it is created; a column without them is a caller's fault.
+    mesh->status.AddError("internal: no transient node record for node " + std::to_string(c) +
+                          " of the detailed mesh");
     return nullptr;
   }
   return &(*transientNodes)[index];

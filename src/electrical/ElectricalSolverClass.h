@@ -77,6 +77,19 @@ class ElectricalSolverClass {
   ErrorClass ScaleGuessToVoltage();
   ErrorClass InitializeTrapOccupation();
 
+  // --- Transient support -------------------------------------------------------------------
+  // Fill the previous-step records of the detailed mesh from the state in the solution vector
+  // (which they leave unchanged) and leave the largest admissible time step in the mesh's
+  // maxTimeStep: once before the first step, and after every accepted step.
+  ErrorClass InitializeTransient();
+  ErrorClass PrepareTimeStep();
+  // Sets every node to the excess density that the (pulse-integrated) generation on the mesh
+  // made there, then writes the node states into the solution vector.
+  ErrorClass SetStateFromDensities();
+  // Writes the node states into the solution vector: quasi-Fermi levels, potential, the ion
+  // unknowns of a transient (inverse Boltzmann) and the trap unknowns.
+  ErrorClass SetValuesFromPhysics();
+
   // --- Power balance -----------------------------------------------------------------------
   ErrorClass PowerBalanceBulk();
   ErrorClass PowerBalanceDetailed(bool writeEntries);
@@ -193,6 +206,8 @@ class ElectricalSolverClass {
   ErrorClass TakeCompositeLocals();
   // Hands them back to the sub-grids (before the grids go).
   ErrorClass RestoreCompositeLocals();
+  // The records and the time-step bound of InitializeTransient and PrepareTimeStep.
+  ErrorClass EvaluateTransientState(bool initializing);
 
   // Grids of the detailed model, in creation order; the context views them.
   OwnedDM composite_;

@@ -9,6 +9,7 @@
 #include "core/PetscCheck.h"
 #include "electrical/DetailedCompositeMembers.h"
 #include "electrical/DetailedFDClass.h"
+#include "electrical/DetailedUnknowns.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "model/DetailedMeshClass.h"
 #include "model/MeshClass.h"
@@ -28,80 +29,6 @@ bool MergeNode(ErrorClass& status, const ErrorClass& node) {
   for (const std::string& error : node.errors) status.AddError(error);
   return node.hasErrors;
 }
-
-// Writable unknown arrays of the solver's detailed solution vector: the vector is scattered into
-// the context's local vectors of every member the composite holds, the arrays of the fields that
-// fd solves are taken, and Close gathers the local vectors back into the solution (or, after a
-// failure, only restores the arrays, leaving the solution as it was).
-class DetailedUnknowns {
- public:
-  DetailedUnknowns(ElectricalSolverClass& solver, const DetailedFDClass& fd) : solver_(solver), fd_(fd) {}
-
-  ErrorClass Open() {
-    ErrorClass status;
-    DetailedContext* context = solver_.detailedContext;
-    if (context == nullptr || solver_.solution == nullptr) {
-      status.AddError("internal: the detailed electrical solver is not created");
-      return status;
-    }
-    DetailedCompositeMembers members = PresentMembers(*context);
-    if (KELVOR_PETSC_FAILED(DMCompositeScatterArray(context->composite, solver_.solution, members.local),
-                            status)) {
-      return status;
-    }
-    if (fd_.solvePsi && Take(context->psiGrid, context->psiLocal, psi, status)) return status;
-    if (fd_.solveCarriers && context->qfpGrid != nullptr &&
-        Take(context->qfpGrid, context->qfpLocal, qfp, status)) {
-      return status;
-    }
-    if (fd_.solveIons && solver_.mesh->transient && context->ionGrid != nullptr &&
-        Take(context->ionGrid, context->ionLocal, ion, status)) {
-      return status;
-    }
-    if (fd_.solveTraps && context->trapGrid != nullptr &&
-        Take(context->trapGrid, context->trapLocal, trap, status)) {
-      return status;
-    }
-    return status;
-  }
-
-  ErrorClass Close(bool gather) {
-    ErrorClass status;
-    DetailedContext* context = solver_.detailedContext;
-    if (context == nullptr) return status;
-    Give(context->qfpGrid, context->qfpLocal, qfp, status);
-    Give(context->psiGrid, context->psiLocal, psi, status);
-    Give(context->ionGrid, context->ionLocal, ion, status);
-    Give(context->trapGrid, context->trapLocal, trap, status);
-    if (!gather || status.hasErrors) return status;
-    DetailedCompositeMembers members = PresentMembers(*context);
-    static_cast<void>(KELVOR_PETSC_FAILED(
-        DMCompositeGatherArray(context->composite, INSERT_VALUES, solver_.solution, members.local), status));
-    return status;
-  }
-
-  double* qfp = nullptr;  // u_n, u_p per node
-  double* psi = nullptr;
-  double* ion = nullptr;
-  double* trap = nullptr;
-
- private:
-  static bool Take(DM grid, Vec local, double*& values, ErrorClass& status) {
-    void* array = nullptr;
-    if (KELVOR_PETSC_FAILED(DMDAVecGetArray(grid, local, &array), status)) return true;
-    values = static_cast<double*>(array);
-    return false;
-  }
-  static void Give(DM grid, Vec local, double*& values, ErrorClass& status) {
-    if (values == nullptr) return;
-    void* array = values;
-    KELVOR_PETSC_FAILED(DMDAVecRestoreArray(grid, local, &array), status);
-    values = nullptr;
-  }
-
-  ElectricalSolverClass& solver_;
-  const DetailedFDClass& fd_;
-};
 
 // Node 0 of a skin's inner end at the imposed splitting and majority drop; its neutral potential
 // becomes the bottom boundary's reference.
@@ -198,10 +125,7 @@ ErrorClass ElectricalSolverClass::SetInitialGuess() {
   const DetailedFDClass fd(detailed);
   DetailedUnknowns unknowns(*this, fd);
   status.Merge(unknowns.Open());
-  if (status.hasErrors) {
-    status.Merge(unknowns.Close(false));
-    return status;
-  }
+  if (status.hasErrors) return status;
   auto fail = [&]() {
     status.Merge(unknowns.Close(false));
     return status;
@@ -341,10 +265,7 @@ ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
     const DetailedFDClass fd(detailed);
     DetailedUnknowns unknowns(*this, fd);
     status.Merge(unknowns.Open());
-    if (status.hasErrors) {
-      status.Merge(unknowns.Close(false));
-      return status;
-    }
+    if (status.hasErrors) return status;
     if (detailed->bottomBoundary.type == DetailedBoundary::kInnerEnd) {
       status.Merge(PlaceInnerEnd(*detailed, false));
       if (status.hasErrors) {

@@ -242,8 +242,7 @@ TEST(DetailedFDPhysicsTest, StateErrorsAndTimeout) {
     column.previous.clear();
     const ColumnEvaluation e = column.Evaluate(false);
     ASSERT_GE(e.status.nErrors, 1);
-    EXPECT_EQ(e.status.errors[0],
-              "internal: transient node records of the detailed mesh are not available yet");
+    EXPECT_EQ(e.status.errors[0], "internal: no transient node record for node 0 of the detailed mesh");
   }
 }
 

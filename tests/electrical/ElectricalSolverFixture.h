@@ -61,3 +61,22 @@ inline void AsDetailedCell(DetailedColumn& column) {
   column.mesh.meshKind = MeshClass::kDetailedCell;
   column.mesh.electricalModel = MeshClass::kDetailedModel;
 }
+
+// A detailed cell with an ideal hole contact at the bottom and an ideal electron contact at the
+// top.
+inline void IdealPnContacts(DetailedColumn& column) {
+  AsDetailedCell(column);
+  column.mesh.bottomBoundary.type = DetailedBoundary::kHoleContact;
+  column.mesh.topBoundary.type = DetailedBoundary::kElectronContact;
+  column.mesh.bottomBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
+  column.mesh.topBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
+  column.mesh.contacted = true;
+}
+
+// A p-n diode 5 um long, NA = ND = 1e15 cm-3, ideal hole contact at the bottom and ideal electron
+// contact at the top, intrinsic recombination only.
+inline void DarkDiode(DetailedColumn& column) {
+  column.setup.recombination.type = RecombinationSettings::kIntrinsic;
+  BuildJunction(column, 61, 5e-4, 1e15, 1e15);
+  IdealPnContacts(column);
+}

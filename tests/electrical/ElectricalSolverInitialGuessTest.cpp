@@ -24,12 +24,7 @@ namespace {
 void PnColumn(DetailedColumn& column, std::size_t nodes, double donors, double acceptors) {
   column.setup.recombination.type = RecombinationSettings::kIntrinsic;
   BuildJunction(column, nodes, 2e-3, donors, acceptors);
-  AsDetailedCell(column);
-  column.mesh.bottomBoundary.type = DetailedBoundary::kHoleContact;
-  column.mesh.topBoundary.type = DetailedBoundary::kElectronContact;
-  column.mesh.bottomBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
-  column.mesh.topBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
-  column.mesh.contacted = true;
+  IdealPnContacts(column);
 }
 
 // Net charge density over q (cm-3) of node k of the column at the solver's unknowns, evaluated

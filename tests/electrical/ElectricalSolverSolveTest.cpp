@@ -23,19 +23,6 @@
 
 namespace {
 
-// A p-n diode 5 um long, NA = ND = 1e15 cm-3, ideal hole contact at the bottom and ideal electron
-// contact at the top, intrinsic recombination only.
-void Diode(DetailedColumn& column) {
-  column.setup.recombination.type = RecombinationSettings::kIntrinsic;
-  BuildJunction(column, 61, 5e-4, 1e15, 1e15);
-  AsDetailedCell(column);
-  column.mesh.bottomBoundary.type = DetailedBoundary::kHoleContact;
-  column.mesh.topBoundary.type = DetailedBoundary::kElectronContact;
-  column.mesh.bottomBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
-  column.mesh.topBoundary.surface.currentTransportModel = SurfaceSettings::kIdeal;
-  column.mesh.contacted = true;
-}
-
 // Current density through every interior face of the solved column (A/cm2).
 std::vector<double> FaceCurrents(ElectricalSolverClass& solver, DetailedColumn& column) {
   std::vector<double> currents;
@@ -58,7 +45,7 @@ ErrorClass SolvePoint(ElectricalSolverClass& solver, DetailedColumn& column, dou
 
 TEST(ElectricalSolverSolveTest, DarkDiodeSolvesAtSeveralVoltages) {
   DetailedColumn column;
-  Diode(column);
+  DarkDiode(column);
   ElectricalSolverClass solver(column.mesh);
   ASSERT_FALSE(solver.CreateDetailed().hasErrors);
 
@@ -99,7 +86,7 @@ TEST(ElectricalSolverSolveTest, DarkDiodeSolvesAtSeveralVoltages) {
 
 TEST(ElectricalSolverSolveTest, VerboseSolveReportsItsStartAndItsDuration) {
   DetailedColumn column;
-  Diode(column);
+  DarkDiode(column);
   ElectricalSolverClass solver(column.mesh);
   ASSERT_FALSE(solver.CreateDetailed().hasErrors);
   solver.verbose = true;
@@ -117,7 +104,7 @@ TEST(ElectricalSolverSolveTest, VerboseSolveReportsItsStartAndItsDuration) {
 
 TEST(ElectricalSolverSolveTest, UnsolvablePointEndsWithTheSolversMessageAndTheNextPointSolves) {
   DetailedColumn column;
-  Diode(column);
+  DarkDiode(column);
   ElectricalSolverClass solver(column.mesh);
   ASSERT_FALSE(solver.CreateDetailed().hasErrors);
   ASSERT_FALSE(SolvePoint(solver, column, 0.3, true).hasErrors);
@@ -300,7 +287,7 @@ TEST(ElectricalSolverSolveTest, PointFromTheInitialGuessEndsAtTheAbsoluteToleran
 // solves the next point.
 TEST(ElectricalSolverSolveTest, ExceptionInACallbackEndsTheSolveWithItsMessage) {
   DetailedColumn column;
-  Diode(column);
+  DarkDiode(column);
   ElectricalSolverClass solver(column.mesh);
   ASSERT_FALSE(solver.CreateDetailed().hasErrors);
   ASSERT_FALSE(SolvePoint(solver, column, 0.3, true).hasErrors);
