@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <utility>
 
-#include "core/NotAvailableYet.h"
 #include "core/WallClockTime.h"
 #include "model/MeshClass.h"
 #include "settings/SettingsClass.h"
 #include "simulation/DomainClass.h"
+#include "simulation/DomainTransientDevice.h"
 #include "simulation/TransientDeviceClass.h"
 
 namespace {
@@ -103,5 +104,30 @@ ErrorClass SolveTransient(DomainClass& domain) {
     status.AddError("internal: a transient needs the electrical solver of a detailed cell");
     return status;
   }
-  return NotAvailableYet("the transient support of the electrical solver");
+  const SettingsClass& s = *domain.settings;
+  std::optional<TransientInputTable> jvInput;
+  std::optional<TransientInputTable> generationScale;
+  // A device without contacts has no terminal condition; without optics no light to scale.
+  if (domain.mainMesh->contacted) {
+    jvInput.emplace();
+    if (Failed(status,
+               TransientInputTable::Build(s.transientJVInput, "Solver.Transient.JVInput", *jvInput))) {
+      return status;
+    }
+  }
+  if (domain.optics) {
+    generationScale.emplace();
+    if (Failed(status, TransientInputTable::Build(s.transientGenerationScale,
+                                                  "Solver.Transient.GenerationScale", *generationScale))) {
+      return status;
+    }
+  }
+  TransientStepControl control(StepSettingsOf(s), std::move(jvInput), std::move(generationScale));
+  DomainTransientDevice device(domain);
+  TransientOutcome outcome;
+  domain.transientEndTime = 0.0;
+  status.Merge(
+      RunTimeIntegration(device, control, s.transientTheta, domain.progress ? &std::cout : nullptr, outcome));
+  domain.transientEndTime = outcome.endTime;
+  return status;
 }

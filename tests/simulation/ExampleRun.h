@@ -20,15 +20,16 @@ struct ExampleRun {
   std::string results;  // path of the results file
 };
 
-// `tag` tells apart several runs of one test; each line of the example that starts with one of
-// `dropped` is left out of the copy.
-inline ExampleRun RunExampleWith(const std::string& stem, const std::vector<std::string>& extra,
-                                 const std::string& tag = "", const std::vector<std::string>& dropped = {}) {
+// The settings file `stem`.m of `folder`, run the same way: `tag` tells apart several runs of
+// one test; each line of the file that starts with one of `dropped` is left out of the copy.
+inline ExampleRun RunSettingsWith(const std::string& folder, const std::string& stem,
+                                  const std::vector<std::string>& extra, const std::string& tag = "",
+                                  const std::vector<std::string>& dropped = {}) {
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string dir = ::testing::TempDir() + "kelvor3_example_" + test + tag + "/";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  std::istringstream in(ReadWhole(KELVOR_SOURCE_DIR "/examples/" + stem + ".m"));
+  std::istringstream in(ReadWhole(folder + "/" + stem + ".m"));
   std::ofstream copy(dir + stem + ".m", std::ios::binary);
   for (std::string line; std::getline(in, line);) {
     bool keep = true;
@@ -42,6 +43,12 @@ inline ExampleRun RunExampleWith(const std::string& stem, const std::vector<std:
   r.run = RunProgramIn(dir, arguments);
   r.results = dir + stem + "_results.h5";
   return r;
+}
+
+// A shipped example of examples/, run the same way.
+inline ExampleRun RunExampleWith(const std::string& stem, const std::vector<std::string>& extra,
+                                 const std::string& tag = "", const std::vector<std::string>& dropped = {}) {
+  return RunSettingsWith(KELVOR_SOURCE_DIR "/examples", stem, extra, tag, dropped);
 }
 
 // The one value of a scalar dataset, NaN when it is missing.
