@@ -34,6 +34,11 @@ TEST(TransientPhysics, TheDecayAfterAPulseInALowInjectionSlabFollowsItsLifetime)
   ASSERT_GT(t.size(), 10u);
   EXPECT_DOUBLE_EQ(t.back(), 60.0);
   EXPECT_DOUBLE_EQ(ScalarOf(file, "TransientEndTime"), 60.0);
+  // The spreadsheet beside it carries the same curves over time.
+  const std::string sheet = ReadWhole(r.results.substr(0, r.results.size() - 3) + ".xls");
+  EXPECT_NE(sheet.find("ss:Name=\"Curves\""), std::string::npos);
+  EXPECT_NE(sheet.find("<Data ss:Type=\"String\">time</Data>"), std::string::npos);
+  EXPECT_NE(sheet.find("<Data ss:Type=\"String\">DeltanAvg</Data>"), std::string::npos);
   // Without surfaces and in low injection the total excess density only recombines in the
   // bulk, d(Dn)/dt = -Dn / tau: ln Dn falls with slope -1/tau. The window starts once the
   // first step's damped start has passed and ends before the density nears equilibrium noise.
