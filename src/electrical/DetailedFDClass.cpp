@@ -27,6 +27,8 @@ ErrorClass DetailedFDClass::UpdateNodeStates() {
   }
   const double halfV = mesh->vintern / 2.0;
   const bool ionUnknowns = solveIons && mesh->transient;
+  // Outside a transient the ions are Boltzmann-distributed with the two constants of the mesh.
+  const bool steadyIons = solveIons && !mesh->transient;
   for (std::size_t i = 0; i < mesh->nodes.size(); ++i) {
     NodeState& node = mesh->nodes[i];
     if (solveCarriers) {
@@ -37,6 +39,9 @@ ErrorClass DetailedFDClass::UpdateNodeStates() {
     if (ionUnknowns) {
       node.quantities.pAnion = ionValues[2 * i];
       node.quantities.pCation = ionValues[2 * i + 1];
+    } else if (steadyIons) {
+      node.quantities.pAnion = mesh->anionBoundaryParameter;
+      node.quantities.pCation = mesh->cationBoundaryParameter;
     }
     if (solveTraps) node.quantities.trapPotential = trapValues[i];
     node.computeDerivatives = withDerivatives;

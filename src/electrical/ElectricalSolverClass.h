@@ -208,6 +208,10 @@ class ElectricalSolverClass {
   ErrorClass RestoreCompositeLocals();
   // The records and the time-step bound of InitializeTransient and PrepareTimeStep.
   ErrorClass EvaluateTransientState(bool initializing);
+  // Re-creates the detailed solver for the equation switches given (fixed ions cleared).
+  ErrorClass RebuildModel(bool poissonOnly, bool ions, bool trapping, bool trapDynamics);
+  // The body of FindSteadyStateIons, for the mobile species given.
+  ErrorClass SearchSteadyStateIons(bool anions, bool cations);
 
   // Grids of the detailed model, in creation order; the context views them.
   OwnedDM composite_;

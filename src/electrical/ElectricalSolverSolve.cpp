@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "core/NotAvailableYet.h"
 #include "core/PetscCheck.h"
 #include "core/PetscOwners.h"
 #include "core/WallClockTime.h"
@@ -308,10 +307,6 @@ std::string Number(double value) {
 }
 
 }  // namespace
-
-ErrorClass ElectricalSolverClass::FindSteadyStateIons() {
-  return NotAvailableYet("ElectricalSolverClass::FindSteadyStateIons");
-}
 
 ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
   ErrorClass status;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/PhysicalConstants.h"
+#include "model/MaterialSettingReaders.h"
 
 namespace {
 
@@ -49,40 +50,6 @@ bool ReadChoice(SettingsMap& settings, const std::string& key, const char* defau
   }
   error = "invalid setting '" + value + "' for '" + key + "'";
   return false;
-}
-
-// The number of an entry that is present. A text or a vector in place of the number is refused,
-// rather than read as 0.
-bool NumberOf(const SettingValueClass& entry, const std::string& key, double& value, std::string& error) {
-  entry.asked = true;
-  if (entry.kind != SettingValueClass::kNumber) {
-    error = "parameter " + key + " requires a scalar (single numerical value) assignment";
-    return false;
-  }
-  value = entry.number;
-  return true;
-}
-
-// A number that must be given; `missing` is the message when it is not.
-bool ReadRequiredNumber(const SettingsMap& settings, const std::string& key, const std::string& missing,
-                        double& value, std::string& error) {
-  const auto entry = settings.find(key);
-  if (entry == settings.end()) {
-    error = missing;
-    return false;
-  }
-  return NumberOf(entry->second, key, value, error);
-}
-
-// A number with a default for a missing key (the default is not written back).
-bool ReadOptionalNumber(const SettingsMap& settings, const std::string& key, double defaultValue,
-                        double& value, std::string& error) {
-  const auto entry = settings.find(key);
-  if (entry == settings.end()) {
-    value = defaultValue;
-    return true;
-  }
-  return NumberOf(entry->second, key, value, error);
 }
 
 // K(T) = B(T) ni(T)^2 of the radiative recombination (cm-3 s-1): log10 K as a fifth-order

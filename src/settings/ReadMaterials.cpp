@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/MAPbI3MaterialClass.h"
 #include "model/SiMaterialClass.h"
 #include "settings/SettingsClass.h"
 
@@ -15,6 +16,7 @@ const std::string kMaterialPart = ".Material";
 
 std::unique_ptr<MaterialClass> CreateMaterial(const std::string& name) {
   if (name == "Si") return std::make_unique<SiMaterialClass>();
+  if (name == "MAPbI3") return std::make_unique<MAPbI3MaterialClass>();
   return nullptr;
 }
 

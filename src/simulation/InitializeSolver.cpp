@@ -1,13 +1,18 @@
 #include "simulation/InitializeSolver.h"
 
 #include <cstddef>
+#include <iostream>
 #include <vector>
 
 #include "core/WallClockTime.h"
+#include "electrical/ElectricalSolverClass.h"
+#include "model/DetailedMeshClass.h"
 #include "model/MeshClass.h"
+#include "model/NodeState.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
 #include "simulation/DomainClass.h"
+#include "simulation/SearchVintern.h"
 
 namespace {
 
@@ -95,6 +100,130 @@ bool NonContactedAllowed(const SettingsClass& s) {
   return false;
 }
 
+void Say(const DomainClass& domain, const char* line) {
+  if (domain.progress) std::cout << line << std::endl;
+}
+
+// The main solver made anew for the ion switches given; a detailed mesh is the only kind with
+// mobile ions.
+ErrorClass RecreateForIons(DomainClass& domain, bool ionTransport, bool fixedIons) {
+  ErrorClass status;
+  ElectricalSolverClass* solver = domain.electricalSolver;
+  if (solver == nullptr) {
+    status.AddError("internal: the domain has no electrical solver to set up for its ions");
+    return status;
+  }
+  if (solver->created) status.Merge(solver->Destroy());
+  if (status.hasErrors) return status;
+  domain.mainMesh->ionTransport = ionTransport;
+  domain.mainMesh->frozenIons = fixedIons;
+  status.Merge(solver->CreateDetailed());
+  return status;
+}
+
+// The operating point whose ion distribution the solution type keeps.
+ErrorClass SolveIonPreBias(DomainClass& domain) {
+  ErrorClass status;
+  const SettingsClass& s = *domain.settings;
+  domain.solverProgress = domain.progress;
+  if (domain.optics) {
+    if (s.ionPreBiasScaleGeneration != -1.0)
+      domain.generationOptics.generationScale = s.ionPreBiasScaleGeneration;
+    domain.generationStale = true;
+  }
+  switch (s.ionPreBiasType) {
+    case SolverSettings::kFixedVintern:
+      Say(domain, "simulating ion pre-bias at a fixed Vintern ...");
+      domain.initialisation = true;
+      domain.vintern = s.ionPreBiasVintern;
+      status.Merge(domain.SolveOperatingPoint());
+      break;
+    case SolverSettings::kFixedVterm:
+      Say(domain, "simulating ion pre-bias at a fixed Vterm ...");
+      domain.vintern = s.ionPreBiasVterm;
+      status.Merge(SolveAtVterm(domain));
+      break;
+    case SolverSettings::kFixedJterm:
+      Say(domain, "simulating ion pre-bias at a fixed Jterm ...");
+      domain.targetCurrentDensity = s.ionPreBiasJterm;
+      status.Merge(SolveAtJterm(domain));
+      break;
+    case SolverSettings::kMaximumPower:
+      Say(domain, "simulating ion pre-bias at maximum power point ...");
+      status.Merge(FindMPP(domain));
+      break;
+    case SolverSettings::kOpenCircuit:
+      Say(domain, domain.mainMesh->contacted
+                      ? "simulating ion pre-bias at open circuit conditions ..."
+                      : "simulating ion pre-bias at non-contacted (open circuit) conditions ...");
+      status.Merge(FindOpenCircuit(domain));
+      break;
+    case SolverSettings::kShortCircuit:
+      Say(domain, "simulating ion pre-bias at Jsc conditions ...");
+      domain.initialisation = true;
+      status.Merge(FindJsc(domain));
+      break;
+    case SolverSettings::kIntrinsic:
+      if (domain.mainMesh->electricalModel == MeshClass::kQuasiNeutralModel) {
+        status.AddError("'intrinsic' single JV-point is not supported for the qn-bulk solver");
+        return status;
+      }
+      Say(domain, "simulating ion pre-bias for intrinsic conditions ...");
+      domain.initialisation = true;
+      domain.vintern = 0.0;
+      domain.generationOptics.generationScale = 0.0;
+      status.Merge(domain.SolveOperatingPoint());
+      break;
+    default:
+      // Types without an operating point of their own solve nothing.
+      break;
+  }
+  if (status.hasErrors) return status;
+  Say(domain, "ion pre-bias solving finished");
+  return status;
+}
+
+// Puts a device with mobile ions into the state its ion model asks for; "full" keeps the solver.
+ErrorClass ApplyIonModel(DomainClass& domain) {
+  ErrorClass status;
+  const SettingsClass& s = *domain.settings;
+  MeshClass& mesh = *domain.mainMesh;
+  auto* detailed = dynamic_cast<DetailedMeshClass*>(&mesh);
+  switch (s.ionModelType) {
+    case SolverSettings::kIonsOff:
+      status.Merge(RecreateForIons(domain, false, false));
+      break;
+    case SolverSettings::kIonsFixed:
+    case SolverSettings::kIonsFixedStartPlusFull:
+      status.Merge(RecreateForIons(domain, false, true));
+      if (status.hasErrors) return status;
+      if (detailed != nullptr) {
+        for (NodeState& node : detailed->nodes) {
+          node.quantities.anionConcentration = node.anionBackground;
+          node.quantities.cationConcentration = node.cationBackground;
+        }
+      }
+      break;
+    case SolverSettings::kIonsPreBias:
+      // A failed pre-bias leaves the solver with its mobile ions.
+      status.Merge(SolveIonPreBias(domain));
+      if (status.hasErrors) return status;
+      status.Merge(RecreateForIons(domain, false, true));
+      break;
+    default:
+      break;
+  }
+  if (status.hasErrors) return status;
+  if (!mesh.ionTransport && detailed != nullptr) {
+    // The ion densities reached so far stay as fixed charges.
+    for (NodeState& node : detailed->nodes) {
+      node.mobileIons = false;
+      node.fixedIons = true;
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 ErrorClass InitializeSolver(DomainClass& domain) {
@@ -150,10 +279,8 @@ ErrorClass InitializeSolver(DomainClass& domain) {
 
   if (!mesh.ionTransport) return status;
   // Mobile ions: every model but "full" re-creates the solver for its ion state.
-  if (s.ionModelType != SolverSettings::kIonsFull) {
-    status.AddError("internal: the mobile-ion models of the solver initialisation are not available yet");
-    return status;
-  }
+  status.Merge(ApplyIonModel(domain));
+  if (status.hasErrors) return status;
   if (domain.optics && s.opticalSettings.scaleGeneration != domain.generationOptics.generationScale) {
     domain.generationOptics.generationScale = s.opticalSettings.scaleGeneration;
     domain.generationStale = true;

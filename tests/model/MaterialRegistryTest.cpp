@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/MAPbI3MaterialClass.h"
 #include "model/MaterialClass.h"
 #include "model/SiMaterialClass.h"
 #include "settings/SettingsClass.h"
@@ -48,7 +49,15 @@ TEST(MaterialRegistry, Table) {
        {{"Si", false}},
        "invalid material 'Ge'"},
       {"names are case-sensitive", {"Bulk.Material = 'si';"}, {}, "invalid material 'si'"},
-      {"the perovskite is not available yet", {"Bulk.Material = 'MAPbI3';"}, {}, "invalid material 'MAPbI3'"},
+      {"the perovskite, with its ions",
+       {"Bulk.Material = 'MAPbI3';", "Bulk.Electrical.EnableIons = 1;",
+        "Material.MAPbI3.AnionMobility = 1e-8;", "Material.MAPbI3.CationMobility = 1e-9;"},
+       {{"MAPbI3", true}},
+       ""},
+      {"silicon and the perovskite side by side",
+       {"Bulk.Material = 'Si';", "SkinFeature(1).Detailed.Layer(1).Material = 'MAPbI3';"},
+       {{"MAPbI3", false}, {"Si", false}},
+       ""},
       {"material given as number",
        {"Bulk.Material = 1;"},
        {},
@@ -78,7 +87,11 @@ TEST(MaterialRegistry, Table) {
       SCOPED_TRACE(expected.name);
       EXPECT_EQ(material->first, expected.name);
       const MaterialClass* object = material->second.get();
-      EXPECT_NE(dynamic_cast<const SiMaterialClass*>(object), nullptr);
+      if (expected.name == "MAPbI3") {
+        EXPECT_NE(dynamic_cast<const MAPbI3MaterialClass*>(object), nullptr);
+      } else {
+        EXPECT_NE(dynamic_cast<const SiMaterialClass*>(object), nullptr);
+      }
       // Ion switch and temperature are set before the material is initialised.
       if (expected.initialised) {
         EXPECT_EQ(object->ionTransport, expected.ions);

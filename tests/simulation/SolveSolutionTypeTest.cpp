@@ -15,6 +15,7 @@
 #include "settings/SolverSettings.h"
 #include "simulation/DomainClass.h"
 #include "simulation/InitializeSolver.h"
+#include "simulation/PerovskiteCell.h"
 #include "simulation/RunContext.h"
 #include "simulation/SolveSolutionType.h"
 #include "simulation/SweepFixture.h"
@@ -721,18 +722,62 @@ TEST(InitializeSolver, EmptiesTheCurvesOfTheLastSolutionType) {
   EXPECT_GT(d.startTime, -1.0);
 }
 
-TEST(InitializeSolver, MobileIons) {
-  Point point;
-  point.domain.mainMesh->ionTransport = true;
-  point.s.ionModelType = Codes::kIonsFixed;
-  EXPECT_EQ(FirstError(InitializeSolver(point.domain)),
-            "internal: the mobile-ion models of the solver initialisation are not available yet");
-  // "full" keeps the solver and the ions mobile; the curves are emptied once more.
-  point.s.ionModelType = Codes::kIonsFull;
-  point.domain.jtermCurve = {1.0};
-  EXPECT_FALSE(InitializeSolver(point.domain).hasErrors);
-  EXPECT_TRUE(point.domain.jtermCurve.empty());
-  EXPECT_TRUE(point.domain.mainMesh->ionTransport);
+// The ion models on the perovskite cell of the example: every model but "full" re-creates the
+// solver without mobile ions, the ion densities becoming fixed charges: the initial (flat)
+// backgrounds for "fixed", the Boltzmann distribution of the pre-bias point for "pre-bias".
+TEST(InitializeSolver, MobileIonModels) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> lines;
+    bool ionsMobile, ionsFixed;
+    bool distributed;  // the fixed anions follow the potential of a solved point
+  };
+  const Case cases[] = {
+      {"off", {"Solver.IonModelType = 'off';"}, false, false, false},
+      {"fixed", {"Solver.IonModelType = 'fixed';"}, false, true, false},
+      {"pre-bias at 0.5 V",
+       {"Solver.IonModelType = 'pre-bias';", "Solver.IonPreBias.Type = 'Vintern';",
+        "Solver.IonPreBias.Vintern = 0.5;"},
+       false,
+       true,
+       true},
+      {"full", {"Solver.IonModelType = 'full';"}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    PerovskiteCell cell;
+    ASSERT_TRUE(cell.Mesh(c.lines));
+    cell.domain.jtermCurve = {1.0};
+    const ErrorClass status = InitializeSolver(cell.domain);
+    ASSERT_FALSE(status.hasErrors) << FirstError(status);
+    EXPECT_TRUE(cell.domain.jtermCurve.empty()) << "the pre-bias point is not a result";
+    EXPECT_EQ(cell.mesh->ionTransport, c.ionsMobile);
+    EXPECT_EQ(cell.mesh->frozenIons, c.ionsFixed);
+    EXPECT_TRUE(cell.solver->created);
+    double lowest = 1e30;
+    double highest = 0.0;
+    for (const NodeState& node : cell.mesh->nodes) {
+      EXPECT_EQ(node.mobileIons, c.ionsMobile);
+      if (!c.ionsMobile) {
+        EXPECT_TRUE(node.fixedIons);
+      }
+      if (node.anionBackground <= 0.0) continue;
+      if (c.ionsFixed) {
+        EXPECT_EQ(node.quantities.anionConcentration, node.anionBackground);
+      }
+      lowest = std::min(lowest, node.anionBackground);
+      highest = std::max(highest, node.anionBackground);
+    }
+    if (c.ionsFixed) {
+      // Flat at the given 1e17 cm-3, or piled up by the field of the pre-bias.
+      EXPECT_EQ(highest / lowest > 10.0, c.distributed) << lowest << " to " << highest;
+    }
+    // The solver solves a point of the solution type with the ions as they were left.
+    cell.domain.initialisation = true;
+    cell.domain.vintern = 0.8;
+    const ErrorClass point = cell.domain.SolveOperatingPoint();
+    EXPECT_FALSE(point.hasErrors) << FirstError(point);
+  }
 }
 
 TEST(InitializeSolver, UnmeshedDomainIsAnInternalError) {
