@@ -81,6 +81,8 @@ ErrorClass UseDirectFactorisation(SNES snes) {
 // it must be small (1e-7 of the solution), after which Newton's method has converged to rounding.
 // At the iteration limit PETSc's verdict stands.
 constexpr PetscReal kSettledStep = 1e-7;
+// The fall of a transient step's residual at which a failing line search means rounding.
+constexpr PetscReal kRoundingFloor = 1e-6;
 
 PetscErrorCode ConvergedWithSettledStep(SNES snes, PetscInt iteration, PetscReal xnorm, PetscReal ynorm,
                                         PetscReal fnorm, SNESConvergedReason* reason, void* context) {
@@ -480,6 +482,12 @@ ErrorClass ElectricalSolverClass::Solve() {
           status);
     };
     if (tolerancesFailed(iterationLimit)) return status;
+    // A transient step keeps its residual history for the test of the rounding floor below.
+    if (mesh->transient &&
+        KELVOR_PETSC_FAILED(SNESSetConvergenceHistory(snes, nullptr, nullptr, PETSC_DECIDE, PETSC_TRUE),
+                            status)) {
+      return status;
+    }
 
     // Damping and continuation.
     mesh->continuationLambda = 1.0;
@@ -561,9 +569,23 @@ ErrorClass ElectricalSolverClass::Solve() {
     return status;
   }
   if (mesh->transient) {
-    transientStepFailed = diverged && iterations < iterationLimit;
+    // The absolute tolerance of a transient step is far below what rounding lets its residual
+    // reach, and the relative one is measured from the step's first residual, which is small
+    // when the inputs barely change: a step whose residual has fallen by a factor of a million
+    // and whose line search then finds no further decrease has reached its rounding floor, and
+    // has converged.
+    bool roundingFloor = false;
+    if (reason == SNES_DIVERGED_LINE_SEARCH) {
+      PetscReal* norms = nullptr;
+      PetscInt count = 0;
+      if (KELVOR_PETSC_FAILED(SNESGetConvergenceHistory(snes, &norms, nullptr, &count), status))
+        return status;
+      roundingFloor = norms != nullptr && count >= 2 && norms[count - 1] <= kRoundingFloor * norms[0];
+    }
+    const bool unconverged = diverged && !roundingFloor;
+    transientStepFailed = unconverged && iterations < iterationLimit;
     // A step that used up its iterations is left to the transient driver, but not silently.
-    if (diverged && !transientStepFailed) {
+    if (unconverged && !transientStepFailed) {
       status.AddWarning(
           "electrical solver reached its iteration limit in a transient step without converging "
           "(relative power-balance error " +

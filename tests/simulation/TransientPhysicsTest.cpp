@@ -154,4 +154,46 @@ TEST(TransientPhysics, SteadyStateCarriersNeedMovingIons) {
       << run.run.out;
 }
 
+// The forward scan's current against the reverse scan's at each voltage both scans applied.
+struct ScanComparison {
+  double largest = 0.0;  // mA/cm2, largest difference
+  int shared = 0;        // voltages met by both scans
+};
+
+ScanComparison CompareScans(const ExampleRun& run, double peakTime) {
+  const ResultsFileReader file(run.results);
+  const std::vector<double> t = file.Doubles("/Curves/time");  // us
+  const std::vector<double> v = file.Doubles("/Curves/Vterm");
+  const std::vector<double> j = file.Doubles("/Curves/Jterm");  // mA/cm2
+  ScanComparison c;
+  EXPECT_EQ(t.size(), v.size());
+  EXPECT_EQ(t.size(), j.size());
+  for (std::size_t f = 1; f < t.size() && t[f] <= peakTime; ++f) {
+    for (std::size_t r = f + 1; r < t.size(); ++r) {
+      if (t[r] <= peakTime || std::fabs(v[r] - v[f]) > 1e-9) continue;
+      c.largest = std::max(c.largest, std::fabs(j[r] - j[f]));
+      ++c.shared;
+    }
+  }
+  return c;
+}
+
+TEST(TransientPhysics, MobileIonsMakeTheReverseScanDifferFromTheForwardScan) {
+  const double peak = 100e6;  // us, end of the forward scan
+  const ExampleRun ions = RunExampleWith("PerovskiteHysteresis1D", {}, "ions");
+  ASSERT_EQ(ions.run.exitStatus, 0) << ions.run.out;
+  const ExampleRun still = RunExampleWith("PerovskiteHysteresis1D", {"Solver.IonModelType='off'"}, "no ions");
+  ASSERT_EQ(still.run.exitStatus, 0) << still.run.out;
+  const ScanComparison moving = CompareScans(ions, peak);
+  const ScanComparison fixed = CompareScans(still, peak);
+  // The example's steps of 1 s on each 100 s scan apply both scans at the same voltages.
+  EXPECT_GT(fixed.shared, 50);
+  EXPECT_GT(moving.shared, 50);
+  // Without ions the carriers follow the scan within microseconds: one curve, within 1e-3
+  // mA/cm2 even where the forward bias draws a thousand mA/cm2.
+  EXPECT_LT(fixed.largest, 1e-3);
+  // The ions lag the scan by minutes: the curves part by far more than that.
+  EXPECT_GT(moving.largest, 0.1);
+}
+
 }  // namespace
