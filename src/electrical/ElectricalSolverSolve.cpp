@@ -1,6 +1,7 @@
 #include <petscsnes.h>
 
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <iostream>
 #include <sstream>
@@ -83,6 +84,8 @@ ErrorClass UseDirectFactorisation(SNES snes) {
 constexpr PetscReal kSettledStep = 1e-7;
 // The fall of a transient step's residual at which a failing line search means rounding.
 constexpr PetscReal kRoundingFloor = 1e-6;
+// Entries of that history: more than the iterations of any one solve.
+constexpr std::size_t kHistoryLength = 1024;
 
 PetscErrorCode ConvergedWithSettledStep(SNES snes, PetscInt iteration, PetscReal xnorm, PetscReal ynorm,
                                         PetscReal fnorm, SNESConvergedReason* reason, void* context) {
@@ -482,11 +485,19 @@ ErrorClass ElectricalSolverClass::Solve() {
           status);
     };
     if (tolerancesFailed(iterationLimit)) return status;
-    // A transient step keeps its residual history for the test of the rounding floor below.
-    if (mesh->transient &&
-        KELVOR_PETSC_FAILED(SNESSetConvergenceHistory(snes, nullptr, nullptr, PETSC_DECIDE, PETSC_TRUE),
-                            status)) {
-      return status;
+    // A transient step keeps its residual history for the test of the rounding floor below, in
+    // arrays of the solver: PETSc's own would be allocated anew at every call.
+    if (mesh->transient) {
+      if (residualHistory_.empty()) {
+        residualHistory_.assign(kHistoryLength, 0.0);
+        linearIterationHistory_.assign(kHistoryLength, 0);
+      }
+      if (KELVOR_PETSC_FAILED(
+              SNESSetConvergenceHistory(snes, residualHistory_.data(), linearIterationHistory_.data(),
+                                        static_cast<PetscInt>(kHistoryLength), PETSC_TRUE),
+              status)) {
+        return status;
+      }
     }
 
     // Damping and continuation.
