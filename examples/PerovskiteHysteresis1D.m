@@ -7,8 +7,9 @@
 % meets them where the forward scan at high voltage left them, and its current differs from the
 % forward scan's at the same voltage; with Solver.IonModelType = 'off' both scans give one
 % curve. Every step is 1 s (MaxInitialTimeStep and MaxTimeStep; MaxChange is set so high that
-% the carriers' admissible step of microseconds does not shorten it), so both scans visit the
-% same voltages; the backward scheme (theta 1) damps the carriers' fast modes within each step.
+% the carriers' admissible step, at times below a nanosecond, does not shorten it), so both
+% scans visit the same voltages; the backward scheme (theta 1) damps the carriers' fast modes
+% within each step.
 %
 % Run:      ./scripts/run-example.sh PerovskiteHysteresis1D
 % Expect:   the banner, the one-ion-species warning, the meshing line, the steady-state ion

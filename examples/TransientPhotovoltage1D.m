@@ -3,7 +3,8 @@
 % at equilibrium; a short 800 nm laser pulse of 1e-7 J/cm2 puts its excess carriers into the
 % cell (about 2e13 cm-3 on average, low injection in the 1 Ohm cm base), and the cell is then
 % held at open circuit (zero terminal current) in the dark while the carriers recombine. The
-% time integration grows its step from 1e-8 s by at most 1.3 per step and lands exactly on the
+% time integration grows its step by at most 1.3 per step, within the solver's admissible step
+% (femtoseconds right after the pulse, microseconds at the end), and lands exactly on the
 % snapshot times and on the span.
 %
 % Run:      ./scripts/run-example.sh TransientPhotovoltage1D
@@ -12,13 +13,15 @@
 %           10 s, "simulation finished!". The curves over time ("time" in us, "Vterm",
 %           "Jterm", "DeltanAvg", "QFSplitAvg", "QFSplitMax", "GenerationScale") are in the
 %           results file and the spreadsheet; the scalar "TransientEndTime" is the span, 100 us.
-%           From a few microseconds on the open-circuit voltage falls as the excess carriers
-%           recombine (the emitter's contacted surface takes most of them): 0.658 V at 20 us,
-%           0.479 V at 100 us, where the average excess density is 6.8e11 cm-3. In the first
-%           microseconds after the pulse the open-circuit search of the current-controlled steps
-%           does not converge (the console ends with the search's bound and iteration warnings):
-%           the solver's steps from the pulse's state reach the search's upper bound of
-%           5 VocGuess before settling.
+%           The open-circuit voltage falls as the excess carriers recombine (the emitter's
+%           contacted surface takes most of them): at the snapshots 0.585 V at 1 us, 0.560 V at
+%           10 us, 0.539 V at 30 us and 0.479 V at 100 us, where the average excess density is
+%           6.8e11 cm-3. The first few picoseconds are not meaningful: the pulse leaves excess
+%           holes at the contacted, strongly recombining emitter surface, whose recombination
+%           current only a large voltage balances in this quasi-static model at femtosecond
+%           steps; the open-circuit search then ends on its bound of 5 VocGuess (the console
+%           ends with the search's bound and iteration warnings) and Vterm reads 2 to 3 V until
+%           about 3 ps.
 
 Syntax = 'generic';
 Domain.DeviceType = 'semiconductor device';
