@@ -25,6 +25,7 @@ namespace {
 struct Figure {
   std::string dataset;
   hsize_t element = 0;     // the flat index into the dataset
+  bool last = false;       // the last element instead, for curves whose length is not pinned
   double value = 0.0;      // in the figure's unit
   double tolerance = 0.0;  // in the figure's unit, or a percentage of the value when relative
   bool relative = false;
@@ -61,7 +62,8 @@ std::string ReadTable(const std::string& path, const std::string& example, std::
     figure.relative = tolerance.back() == '%';
     if (figure.relative) tolerance.pop_back();
     double index = 0.0;
-    if (!ParseNumber(element, index) || index < 0.0 || index != std::floor(index)) {
+    figure.last = element == "last";
+    if (!figure.last && (!ParseNumber(element, index) || index < 0.0 || index != std::floor(index))) {
       return where + ": the element '" + element + "' is not an index";
     }
     figure.element = static_cast<hsize_t>(index);
@@ -84,7 +86,8 @@ std::string ReadFigure(hid_t file, const Figure& figure, double& value, std::str
   if (!space.Valid()) return "cannot read the extent of '" + figure.dataset + "'";
   const hssize_t count = H5Sget_simple_extent_npoints(space.Get());
   if (count < 0) return "cannot read the extent of '" + figure.dataset + "'";
-  if (figure.element >= static_cast<hsize_t>(count)) {
+  const hsize_t element = figure.last && count > 0 ? static_cast<hsize_t>(count) - 1 : figure.element;
+  if (element >= static_cast<hsize_t>(count)) {
     return "'" + figure.dataset + "' holds " + std::to_string(count) + " values, no element " +
            std::to_string(figure.element);
   }
@@ -92,7 +95,7 @@ std::string ReadFigure(hid_t file, const Figure& figure, double& value, std::str
   if (H5Dread(dataset.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0) {
     return "cannot read '" + figure.dataset + "' as numbers";
   }
-  value = values[static_cast<std::size_t>(figure.element)];
+  value = values[static_cast<std::size_t>(element)];
 
   const H5Attribute attribute(H5Aopen(dataset.Get(), "Unit", H5P_DEFAULT));
   if (!attribute.Valid()) return "'" + figure.dataset + "' has no \"Unit\" attribute";
@@ -135,7 +138,8 @@ int main(int argc, char** argv) {
     double value = 0.0;
     std::string unit;
     const std::string error = ReadFigure(file.Get(), figure, value, unit);
-    const std::string name = figure.dataset + "(" + std::to_string(figure.element) + ")";
+    const std::string name =
+        figure.dataset + "(" + (figure.last ? std::string("last") : std::to_string(figure.element)) + ")";
     if (!error.empty()) {
       std::cerr << name << ": " << error << "\n";
       held = false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/ErrorClass.h"
 #include "core/PetscOwners.h"
@@ -221,4 +222,8 @@ class ElectricalSolverClass {
   OwnedDM trapGrid_;
   DetailedContext context_;
   bool localsTaken_ = false;  // the context holds the members' local vectors
+  // The residual norms and linear iterations of the last transient solve, kept by PETSc in
+  // these arrays (sized once, so that the pointers it holds stay valid for the solver's life).
+  std::vector<PetscReal> residualHistory_;
+  std::vector<PetscInt> linearIterationHistory_;
 };

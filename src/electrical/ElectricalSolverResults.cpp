@@ -357,6 +357,8 @@ ErrorClass ElectricalSolverClass::EvaluateResults(ResultsClass& results) {
 
   if (auto* detailed = dynamic_cast<DetailedMeshClass*>(mesh)) {
     DetailedFDClass fd(detailed);
+    // After a transient the node equations hold the time terms of the last step.
+    fd.transientNodes = &detailed->transientNodes;
     if (detailed->bottomBoundary.type == DetailedBoundary::kInnerEnd && !detailed->nodes.empty()) {
       ScalarEntry& bulk = (*scalars)["DeltanBulk"];
       bulk.unit = "cm-3";

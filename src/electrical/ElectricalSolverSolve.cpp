@@ -1,6 +1,7 @@
 #include <petscsnes.h>
 
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <iostream>
 #include <sstream>
@@ -81,6 +82,10 @@ ErrorClass UseDirectFactorisation(SNES snes) {
 // it must be small (1e-7 of the solution), after which Newton's method has converged to rounding.
 // At the iteration limit PETSc's verdict stands.
 constexpr PetscReal kSettledStep = 1e-7;
+// The fall of a transient step's residual at which a failing line search means rounding.
+constexpr PetscReal kRoundingFloor = 1e-6;
+// Entries of that history: more than the iterations of any one solve.
+constexpr std::size_t kHistoryLength = 1024;
 
 PetscErrorCode ConvergedWithSettledStep(SNES snes, PetscInt iteration, PetscReal xnorm, PetscReal ynorm,
                                         PetscReal fnorm, SNESConvergedReason* reason, void* context) {
@@ -480,6 +485,20 @@ ErrorClass ElectricalSolverClass::Solve() {
           status);
     };
     if (tolerancesFailed(iterationLimit)) return status;
+    // A transient step keeps its residual history for the test of the rounding floor below, in
+    // arrays of the solver: PETSc's own would be allocated anew at every call.
+    if (mesh->transient) {
+      if (residualHistory_.empty()) {
+        residualHistory_.assign(kHistoryLength, 0.0);
+        linearIterationHistory_.assign(kHistoryLength, 0);
+      }
+      if (KELVOR_PETSC_FAILED(
+              SNESSetConvergenceHistory(snes, residualHistory_.data(), linearIterationHistory_.data(),
+                                        static_cast<PetscInt>(kHistoryLength), PETSC_TRUE),
+              status)) {
+        return status;
+      }
+    }
 
     // Damping and continuation.
     mesh->continuationLambda = 1.0;
@@ -561,9 +580,23 @@ ErrorClass ElectricalSolverClass::Solve() {
     return status;
   }
   if (mesh->transient) {
-    transientStepFailed = diverged && iterations < iterationLimit;
+    // The absolute tolerance of a transient step is far below what rounding lets its residual
+    // reach, and the relative one is measured from the step's first residual, which is small
+    // when the inputs barely change: a step whose residual has fallen by a factor of a million
+    // and whose line search then finds no further decrease has reached its rounding floor, and
+    // has converged.
+    bool roundingFloor = false;
+    if (reason == SNES_DIVERGED_LINE_SEARCH) {
+      PetscReal* norms = nullptr;
+      PetscInt count = 0;
+      if (KELVOR_PETSC_FAILED(SNESGetConvergenceHistory(snes, &norms, nullptr, &count), status))
+        return status;
+      roundingFloor = norms != nullptr && count >= 2 && norms[count - 1] <= kRoundingFloor * norms[0];
+    }
+    const bool unconverged = diverged && !roundingFloor;
+    transientStepFailed = unconverged && iterations < iterationLimit;
     // A step that used up its iterations is left to the transient driver, but not silently.
-    if (diverged && !transientStepFailed) {
+    if (unconverged && !transientStepFailed) {
       status.AddWarning(
           "electrical solver reached its iteration limit in a transient step without converging "
           "(relative power-balance error " +

@@ -159,6 +159,8 @@ class DomainClass {
   std::vector<double> teff;
   std::vector<double> rsCurve;    // Ohm cm2
   std::vector<double> timeCurve;  // s
+  // s, the time the last transient reached: its span, or less when a step failed after the start
+  double transientEndTime = 0.0;
   std::vector<double> generationScaleCurve;
   std::vector<double> referencePowerCurve;
   double rsDLM = 0.0;  // Ohm cm2

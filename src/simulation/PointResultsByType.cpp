@@ -173,6 +173,8 @@ void AddSinglePoint(DomainClass& domain, ResultsClass& results, std::ostream& co
 
   if (domain.mainMesh != nullptr && domain.mainMesh->transient) {
     results.hasCurves = true;
+    // A run cut short by a failed step shows itself by an end time before the span.
+    SetScalar(results, "TransientEndTime", 1e6 * domain.transientEndTime, "us");
     SetCurve(results, "time", domain.timeCurve, 1e6, "us");
     SetCurve(results, "Vterm", domain.vtermCurve, 1.0, "V");
     SetCurve(results, "Jterm", domain.jtermCurve, 1000.0, "mA/cm2");

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <string>
 
-#include "core/NotAvailableYet.h"
 #include "core/WallClockTime.h"
 #include "model/MeshClass.h"
 #include "settings/SettingsClass.h"
@@ -14,14 +13,11 @@
 #include "simulation/QECurve.h"
 #include "simulation/SearchVintern.h"
 #include "simulation/SeriesResistance.h"
+#include "simulation/SolveTransient.h"
 #include "simulation/SunsVocCurve.h"
 #include "simulation/TemperatureCoefficients.h"
 
 namespace {
-
-// The solution types that do not exist yet. Each seam is replaced by the real operation, with
-// the same name and argument, once it is built.
-ErrorClass SolveTransient(DomainClass& /*domain*/) { return NotAvailableYet("SolveTransient"); }
 
 // Console lines of the solution types, only with the domain's progress flag.
 void Say(const DomainClass& domain, const char* line) {

@@ -19,20 +19,12 @@ const char* const kTextUnit =
     "wavelength values for user Text definition are too low, double check unit [nm]?";
 const char* const kZUnit = "wavelength values for user Z definition are too low, double check unit [nm]?";
 
-ProfileInput Table(std::vector<double> x, std::vector<double> y) {
-  ProfileInput profile;
-  profile.type = ProfileInput::kXY;
-  profile.x = std::move(x);
-  profile.y = std::move(y);
-  return profile;
-}
-
 void FrontText(SettingsClass& s, std::vector<double> x, std::vector<double> y) {
-  s.skinFeatures[0].text = Table(std::move(x), std::move(y));
+  s.skinFeatures[0].text = XYProfile(std::move(x), std::move(y));
 }
 
 void FrontCollection(SettingsClass& s, std::vector<double> alpha, std::vector<double> eta) {
-  s.skinFeatures[0].lumped.etaColl = Table(std::move(alpha), std::move(eta));
+  s.skinFeatures[0].lumped.etaColl = XYProfile(std::move(alpha), std::move(eta));
 }
 
 // Light from the rear only, with a user Z over wavelength in micrometres.
@@ -44,7 +36,7 @@ void RearZInMicrometres(SettingsClass& s) {
   o.rearScale = 1.0;
   o.rearShape = OpticalSettings::kFull;
   o.rearZType = OpticalSettings::kZGlobalUser;
-  o.rearZ = Table({0.3, 0.6, 1.0}, {1.0, 2.0, 3.0});
+  o.rearZ = XYProfile({0.3, 0.6, 1.0}, {1.0, 2.0, 3.0});
 }
 
 struct CurveCase {
@@ -118,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
             "coefficients"},
         CurveCase{"FrontZInMicrometres",
                   [](SettingsClass& s) {
-                    s.opticalSettings.frontZ = Table({0.3, 0.6, 1.0}, {1.0, 2.0, 3.0});
+                    s.opticalSettings.frontZ = XYProfile({0.3, 0.6, 1.0}, {1.0, 2.0, 3.0});
                   },
                   kZUnit},
         CurveCase{"FrontZOverAbsorption",
                   [](SettingsClass& s) {
-                    s.opticalSettings.frontZ = Table({1.0, 1e2, 1e4}, {30.0, 10.0, 1.0});
+                    s.opticalSettings.frontZ = XYProfile({1.0, 1e2, 1e4}, {30.0, 10.0, 1.0});
                     s.opticalSettings.frontZ.xType = 1;
                   },
                   ""},

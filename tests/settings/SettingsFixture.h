@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorClass.h"
+#include "settings/ProfileInput.h"
 #include "settings/SettingsClass.h"
 
 // Parses every line into `settings`, in order. A line that the parser refuses fails the calling
@@ -32,4 +34,13 @@ inline std::string AllWarnings(const ErrorClass& status) {
   std::string joined;
   for (const std::string& warning : status.warnings) joined += (joined.empty() ? "" : "\n") + warning;
   return joined;
+}
+
+// A table-form ("XY") input profile of the given columns.
+inline ProfileInput XYProfile(std::vector<double> x, std::vector<double> y) {
+  ProfileInput profile;
+  profile.type = ProfileInput::kXY;
+  profile.x = std::move(x);
+  profile.y = std::move(y);
+  return profile;
 }

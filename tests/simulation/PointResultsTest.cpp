@@ -302,8 +302,11 @@ TEST(PointResults, TransientTimeSeriesFollowTheSinglePoint) {
   p.domain.qfSplitAvgCurve = {0.6, 0.6, 0.6};
   p.domain.qfSplitMaxCurve = {0.7, 0.7, 0.7};
   p.domain.deltanAvgCurve = {1, 2, 3};
+  p.domain.transientEndTime = 2e-6;
   ASSERT_FALSE(p.Add().hasErrors);
   EXPECT_TRUE(p.results.hasCurves);
+  EXPECT_DOUBLE_EQ(p.Scalar("TransientEndTime"), 2.0);
+  EXPECT_EQ(p.Unit("TransientEndTime"), "us");
   const CurveMap& c = p.results.curves;
   EXPECT_EQ(c.at("time").values, (std::vector<double>{0.0, 1.0, 2.0}));
   EXPECT_EQ(c.at("time").unit, "us");

@@ -74,9 +74,8 @@ Outcome RunSolutionType(DomainClass& domain) {
   return outcome;
 }
 
-std::string Pending(const std::string& operation) {
-  return "internal: " + operation + " is not available yet";
-}
+// The bare point has no electrical solver for the transient to drive.
+const char* const kNoTransientSolver = "internal: a transient needs the electrical solver of a detailed cell";
 
 // The bare point's embedded skin solver was never created: the skin types reach it and stop.
 const char* const kSkinNotCreated = "internal: simulating a SkinSolver not created";
@@ -495,13 +494,13 @@ TEST(SolveSolutionType, TransientFollowsTheSinglePoint) {
   // solves nothing and succeeds), which the transient follows.
   Outcome outcome = RunSolutionType(point.domain);
   EXPECT_EQ(outcome.lines, std::vector<std::string>{"simulating at a fixed Vintern ..."});
-  EXPECT_EQ(outcome.error, Pending("SolveTransient"));
+  EXPECT_EQ(outcome.error, kNoTransientSolver);
   // A standard start keeps "no point": the transient alone runs.
   point.s.transientStartType = Codes::kStartStandard;
   point.s.operatingPointType = Codes::kNoPoint;
   outcome = RunSolutionType(point.domain);
   EXPECT_TRUE(outcome.lines.empty());
-  EXPECT_EQ(outcome.error, Pending("SolveTransient"));
+  EXPECT_EQ(outcome.error, kNoTransientSolver);
 }
 
 TEST(InitializeSolver, TransientNeedsTheDetailedModelOfADevice) {
