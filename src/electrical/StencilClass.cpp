@@ -228,10 +228,8 @@ void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance
       return;
     }
     const bool holes = model != 0 && element.metalPolarity == BoundaryElement::kPType;
-    // A metal without sheet resistance stands for an ideal conductor: a large finite value keeps
-    // the face sums finite.
-    const double sheet =
-        std::isfinite(element.metalSheetConductance) ? element.metalSheetConductance : kIdealConductance;
+    // Finite: the meshing refuses a metal node without sheet resistance.
+    const double sheet = element.metalSheetConductance;
     for (std::size_t a = 1; a < 3; ++a) {
       const std::size_t b = 3 - a;
       const double value = sheet * width[b] / std::max(kMinSheetWidth, width[a]);

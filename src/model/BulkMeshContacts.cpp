@@ -227,6 +227,18 @@ ErrorClass BulkMeshClass::AssignContacts(BoundaryElement& element, bool onMetalN
   // metal's own sheet resistance.
   element.metalRsheet =
       mapIndex >= 0 && frontRearElement ? metalRsheetMaps[mapIndex][currentZ][currentY] : metalRecord->rsheet;
+  // A metal node conducts along its sheet only: with no sheet resistance its lateral conductance
+  // is unbounded, swamps the pad and the contact to the skin in every row of the metal, and leaves
+  // the metal's potential undetermined (a singular Jacobian). A metal at one potential is the other
+  // metal model.
+  if (!(element.metalRsheet > 0.0) && !meshingOnly) {
+    result.AddError("metal feature '" + metalRecord->name +
+                    "' has no positive sheet resistance; the finite-difference metal model "
+                    "('Solver.Electrical.MetalModelType' = 'finite-differences') needs a positive "
+                    "'.Electrical.Rsheet' (or sheet-resistance map) of every metal feature, use "
+                    "'constant-potential' for metal at one potential");
+    return result;
+  }
   element.metalSheetConductance = 1.0 / element.metalRsheet;
   if (pad < 0) {
     element.metalContactState = BoundaryElement::kNotContacted;

@@ -43,7 +43,8 @@ inline void DarkBulkCell(SettingsClass& s) {
 
 // The same cell in three dimensions, 300 um deep in Z. With `metalNodes` the metal is solved by
 // finite differences as in the shipped 3-D example: each surface then has a metal node as well
-// as its skin node along every depth line, and each metal leaves the cell through a pad over its
+// as its skin node along every depth line, the metals carry the example's sheet resistances
+// (finger 4 mohm/sq, rear 1 mohm/sq), and each metal leaves the cell through a pad over its
 // whole area (1e-4 ohm cm2, as in the example).
 inline void DarkBulkCell3D(SettingsClass& s, bool metalNodes) {
   ASSERT_NO_FATAL_FAILURE(DarkBulkCell(s));
@@ -51,6 +52,8 @@ inline void DarkBulkCell3D(SettingsClass& s, bool metalNodes) {
   s.wy = 0.03;
   if (!metalNodes) return;
   s.metalModelType = ElectricalModelSettings::kFiniteDifferences;
+  s.metalFeatures[0].rsheet = 0.004;
+  s.metalFeatures[1].rsheet = 0.001;
   s.padFeatures = s.metalFeatures;
   for (MetalFeatureSettings& pad : s.padFeatures) pad.contactResistivity = 1e-4;
 }

@@ -197,11 +197,25 @@ TEST(ElectricalSolverSolveTest, LargeForwardStepSolvesToTheCurrentOfSmallSteps) 
   EXPECT_NEAR(unlimited.back(), atThreeVolts.back(), 1e-6 * atThreeVolts.back());
 }
 
+// Solves the dark bulk cell at 0.5 V from the guess built from the physics, then at 0.55 V from
+// that point; `first` is the terminal current of the first point.
+ErrorClass SolveForwardPair(ElectricalSolverClass& solver, BulkMeshClass& mesh, double& first) {
+  mesh.vintern = 0.5;
+  solver.initPhase = true;
+  ErrorClass point = solver.SolveCarrierTransport();
+  if (point.hasErrors) return point;
+  first = solver.terminalCurrent;
+  mesh.vintern = 0.55;
+  solver.initPhase = false;
+  return solver.SolveCarrierTransport();
+}
+
 // The three-dimensional cell's Krylov solve stops on its true residual and its Newton solve only
 // once its step has settled, so its current does not depend on how good the preconditioner is:
 // the solver's own two-level preconditioner, the incomplete factorisation alone, Jacobi (far
-// weaker) and a direct factorisation agree to 1e-6. A preconditioner named on the command line
-// is the one the solve runs with.
+// weaker) and a direct factorisation agree to 1e-6, with the metal at one potential and with the
+// metal solved by finite differences (a metal node and a pad at each surface). A preconditioner
+// named on the command line is the one the solve runs with.
 TEST(ElectricalSolverSolveTest, ThreeDimensionalCurrentDoesNotDependOnThePreconditioner) {
   struct Case {
     const char* why;
@@ -213,43 +227,87 @@ TEST(ElectricalSolverSolveTest, ThreeDimensionalCurrentDoesNotDependOnThePrecond
                         {"the incomplete factorisation alone", "ilu", PCILU},
                         {"Jacobi", "jacobi", PCJACOBI},
                         {"direct", "lu", PCLU}};
-  double reference = 0.0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
+  for (const bool metalNodes : {false, true}) {
+    SCOPED_TRACE(metalNodes ? "finite-difference metal" : "metal at one potential");
+    double reference = 0.0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      SettingsClass s;
+      ASSERT_NO_FATAL_FAILURE(DarkBulkCell3D(s, metalNodes));
+      BulkMeshClass mesh;
+      const ErrorClass meshed = CreateAndAssign(mesh, s);
+      ASSERT_FALSE(meshed.hasErrors) << FirstMessage(meshed);
+      ASSERT_EQ(mesh.dimension, 3);
+      ASSERT_EQ(mesh.electricalModel, MeshClass::kQuasiNeutralModel);
+      ASSERT_EQ(mesh.front.hasMetalNode, metalNodes);
+      if (c.pcType != nullptr) {
+        ASSERT_EQ(PetscOptionsSetValue(nullptr, "-pc_type", c.pcType), 0);
+      }
+      ElectricalSolverClass solver(mesh);
+      ASSERT_FALSE(solver.Create().hasErrors);
+      double first = 0.0;
+      const ErrorClass point = SolveForwardPair(solver, mesh, first);
+      if (c.pcType != nullptr) {
+        ASSERT_EQ(PetscOptionsClearValue(nullptr, "-pc_type"), 0);
+      }
+      ASSERT_FALSE(point.hasErrors) << FirstMessage(point);
+      PC pc = nullptr;
+      ASSERT_EQ(KSPGetPC(solver.ksp, &pc), 0);
+      PetscBool expected = PETSC_FALSE;
+      ASSERT_EQ(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(pc), c.expectedType, &expected), 0);
+      EXPECT_TRUE(expected) << c.expectedType;
+      EXPECT_GT(solver.terminalCurrent, 0.0);
+      if (c.pcType == nullptr) reference = solver.terminalCurrent;
+      EXPECT_NEAR(solver.terminalCurrent, reference, 1e-6 * reference);
+      EXPECT_FALSE(solver.Destroy().hasErrors);
+    }
+  }
+}
+
+// The 3-D cell with its metal solved by finite differences and pads over the whole metal is the
+// cell with metal at one potential plus the pads' contact resistance in series: the finger's pad
+// (rho / finger area) and the rear pad (rho / cell area). The lateral drop in the metal is far
+// smaller (the pads take the current where it enters the metal). A series resistance R lowers the
+// dark current at a fixed terminal voltage by dI = (dI/dV) I R to first order; the relative drop
+// here is below 1e-4, so the second order is below 1e-8 of the current and the whole difference is
+// the first-order drop. dI/dV is I times the slope of ln I, taken between the two points: exact
+// for a diode of one ideality, and the ideality of this cell barely moves between 0.5 and 0.55 V.
+// The difference must have the sign of a loss and the first-order size within 2%: the rear pad
+// is 5% of the series resistance and the finger's pad 95%, so leaving out or doubling either breaks it.
+TEST(ElectricalSolverSolveTest, ThreeDimensionalFiniteDifferenceMetalAddsThePadResistance) {
+  double firstCurrent[2] = {0.0, 0.0};
+  double secondCurrent[2] = {0.0, 0.0};
+  double padResistance = 0.0;  // ohm
+  for (const bool metalNodes : {false, true}) {
+    SCOPED_TRACE(metalNodes ? "finite-difference metal" : "metal at one potential");
     SettingsClass s;
-    ASSERT_NO_FATAL_FAILURE(DarkBulkCell3D(s, false));
+    ASSERT_NO_FATAL_FAILURE(DarkBulkCell3D(s, metalNodes));
+    if (metalNodes) {
+      // The finger lies at the west side: half its width is in the cell, over the cell's length.
+      const double fingerArea = 0.5 * s.metalFeatures[0].geometry.sizeX * s.wy;
+      const double rearArea = s.wx * s.wy;
+      padResistance =
+          s.padFeatures[0].contactResistivity / fingerArea + s.padFeatures[1].contactResistivity / rearArea;
+    }
     BulkMeshClass mesh;
     const ErrorClass meshed = CreateAndAssign(mesh, s);
     ASSERT_FALSE(meshed.hasErrors) << FirstMessage(meshed);
-    ASSERT_EQ(mesh.dimension, 3);
-    ASSERT_EQ(mesh.electricalModel, MeshClass::kQuasiNeutralModel);
-    if (c.pcType != nullptr) {
-      ASSERT_EQ(PetscOptionsSetValue(nullptr, "-pc_type", c.pcType), 0);
-    }
     ElectricalSolverClass solver(mesh);
     ASSERT_FALSE(solver.Create().hasErrors);
-    mesh.vintern = 0.5;
-    solver.initPhase = true;
-    ErrorClass point = solver.SolveCarrierTransport();
-    if (!point.hasErrors) {
-      mesh.vintern = 0.55;
-      solver.initPhase = false;
-      point = solver.SolveCarrierTransport();
-    }
-    if (c.pcType != nullptr) {
-      ASSERT_EQ(PetscOptionsClearValue(nullptr, "-pc_type"), 0);
-    }
+    const auto k = static_cast<std::size_t>(metalNodes);
+    const ErrorClass point = SolveForwardPair(solver, mesh, firstCurrent[k]);
     ASSERT_FALSE(point.hasErrors) << FirstMessage(point);
-    PC pc = nullptr;
-    ASSERT_EQ(KSPGetPC(solver.ksp, &pc), 0);
-    PetscBool expected = PETSC_FALSE;
-    ASSERT_EQ(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(pc), c.expectedType, &expected), 0);
-    EXPECT_TRUE(expected) << c.expectedType;
-    EXPECT_GT(solver.terminalCurrent, 0.0);
-    if (c.pcType == nullptr) reference = solver.terminalCurrent;
-    EXPECT_NEAR(solver.terminalCurrent, reference, 1e-6 * reference);
+    secondCurrent[k] = solver.terminalCurrent;
     EXPECT_FALSE(solver.Destroy().hasErrors);
   }
+  ASSERT_GT(firstCurrent[0], 0.0);
+  ASSERT_GT(padResistance, 0.0);
+  const double slope = std::log(secondCurrent[0] / firstCurrent[0]) / 0.05;  // 1/V
+  const double expectedDrop = slope * secondCurrent[0] * secondCurrent[0] * padResistance;
+  EXPECT_GT(secondCurrent[0] - secondCurrent[1], 0.0);
+  EXPECT_NEAR(secondCurrent[0] - secondCurrent[1], expectedDrop, 0.02 * expectedDrop);
+  // The drop is small: the two metal models describe one cell.
+  EXPECT_LT(expectedDrop, 1e-3 * secondCurrent[0]);
 }
 
 // A damped start far from the solution stops on the relative tolerance with a residual well above

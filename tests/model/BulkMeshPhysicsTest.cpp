@@ -248,6 +248,8 @@ TEST(BulkMeshPhysics, PadPolarityAgainstTheMetalFollowsTheSetting) {
     ASSERT_NO_FATAL_FAILURE(TwoDimensionalCell(s, kIntrinsicPlusFixed));
     // Finite-difference metals with a p-type pad on the n-type finger and one on the rear metal.
     s.metalModelType = ElectricalModelSettings::kFiniteDifferences;
+    s.metalFeatures[0].rsheet = 0.004;
+    s.metalFeatures[1].rsheet = 0.001;
     s.padFeatures = {
         MetalOn(FrontStripe(0.005), MetalFeatureSettings::kPType),
         MetalOn(Geometry(FeatureGeometry::kRear, FeatureGeometry::kFull), MetalFeatureSettings::kNType)};
@@ -267,6 +269,52 @@ TEST(BulkMeshPhysics, PadPolarityAgainstTheMetalFollowsTheSetting) {
           AllWarnings(result).find("you defined contact between opposite polarity metal and pad features"),
           std::string::npos);
     }
+  }
+}
+
+// A metal node conducts along its sheet only, so a finite-difference metal without sheet
+// resistance would leave the metal's potential undetermined: the meshing refuses it, naming the
+// metal and the setting, unless it only meshes. Each metal is checked on its own.
+TEST(BulkMeshPhysics, FiniteDifferenceMetalNeedsASheetResistance) {
+  struct Case {
+    const char* why;
+    double fingerRsheet;  // ohm/sq
+    double rearRsheet;    // ohm/sq
+    int solutionType;
+    const char* error;
+  };
+  const std::string needs =
+      "' has no positive sheet resistance; the finite-difference metal model "
+      "('Solver.Electrical.MetalModelType' = 'finite-differences') needs a positive '.Electrical.Rsheet' "
+      "(or sheet-resistance map) of every metal feature, use 'constant-potential' for metal at one "
+      "potential";
+  const std::string fingerError = "metal feature 'finger" + needs;
+  const std::string rearError = "metal feature 'rear metal" + needs;
+  const Case cases[] = {
+      {"both metals resistive", 0.004, 0.001, SolverSettings::kDarkJV, ""},
+      {"finger without sheet resistance", 0.0, 0.001, SolverSettings::kDarkJV, fingerError.c_str()},
+      {"rear metal without sheet resistance", 0.004, 0.0, SolverSettings::kDarkJV, rearError.c_str()},
+      {"negative sheet resistance", -0.004, 0.001, SolverSettings::kDarkJV, fingerError.c_str()},
+      {"meshing only", 0.0, 0.0, SolverSettings::kMeshingOnly, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(TwoDimensionalCell(s, kIntrinsicPlusFixed));
+    s.metalModelType = ElectricalModelSettings::kFiniteDifferences;
+    s.solutionType = c.solutionType;
+    s.metalFeatures[0].name = "finger";
+    s.metalFeatures[1].name = "rear metal";
+    s.metalFeatures[0].rsheet = c.fingerRsheet;
+    s.metalFeatures[1].rsheet = c.rearRsheet;
+    s.padFeatures = s.metalFeatures;
+    for (MetalFeatureSettings& pad : s.padFeatures) pad.contactResistivity = 1e-4;
+    BulkMeshClass mesh;
+    const ErrorClass result = CreateAndAssign(mesh, s);
+    EXPECT_EQ(FirstError(result), c.error);
+    if (result.hasErrors || c.solutionType == SolverSettings::kMeshingOnly) continue;
+    EXPECT_DOUBLE_EQ(mesh.front.plane[0][0].metalSheetConductance, 1.0 / c.fingerRsheet);
+    EXPECT_DOUBLE_EQ(mesh.rear.plane[0][0].metalSheetConductance, 1.0 / c.rearRsheet);
   }
 }
 
