@@ -371,8 +371,6 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
         for (const Outer& o : outerFaces) {
           if (!(planeNode && plane != nullptr && o.face == plane->outer)) sideContactLoss(o);
         }
-        const double faceArea = stencil.areaX;  // the depth face: metal, pad and front or rear plane
-        if (!(faceArea > 0.0)) continue;
         if (planeNode && plane != nullptr) {
           const BoundaryElement& e = plane->side.plane[plane->row][plane->column];
           const auto inner = static_cast<std::size_t>(plane->inner);
@@ -450,7 +448,10 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
           const std::string metal =
               settings == nullptr ? std::string() : NameOf(settings->metalFeatures, e.metal);
           loss(metal + ": CurrentTransport", "Domain: CurrentTransport", lateral * Z);
-          if (e.pad >= 0) {
+          // The pad's resistivity is spread over the depth face; a metal node of no lateral
+          // width (at the end of a line beside a lateral skin) has none and passes no pad current.
+          const double faceArea = stencil.areaX;
+          if (e.pad >= 0 && faceArea > 0.0) {
             const std::size_t outer = &side == &m.rear ? StencilClass::kFaceXMinus : StencilClass::kFaceXPlus;
             const double through = I[outer].electron + (quasiNeutral ? I[outer].hole : 0.0);
             const std::string pad =
