@@ -56,8 +56,8 @@ root=$(pwd)
 # Case table: name | example | model label | settings appended to the scratch copy (";"-separated
 # lines) | default (1) or opt-in (0).
 #   The detailed 1-D mesh: the skins keep the example's own meshes; the bulk between them takes
-#   Bulk.Mesh.Quality = 'user' with a uniform step dzmin = dzmax (um). Step 0.5 um reproduces the
-#   example's own 'coarse' mesh of 416 nodes; 0.19 um gives about 1000, 0.045 um about 4000 and
+#   Bulk.Mesh.Quality = 'user' with a uniform step dzmin = dzmax (um). Step 0.5 um gives 416 nodes
+#   (the example's own 'coarse' mesh has about 100); 0.19 um gives about 1000, 0.045 um about 4000 and
 #   0.027 um 16x the nodes of the example (the last two below the recommended range of dzmax,
 #   which only warns).
 #   The 3-D unit cell: 'coarse' (the example), 'standard' (4.7x the nodes), the 'standard' depth

@@ -3,12 +3,12 @@
 % boron back surface field (gauss, 1 um, 1e19 cm-3) at the rear, both fully contacted, under
 % AM1.5g with the Text-Z model. The syntax builds the two detailed skins, contacts and metals
 % itself; the user writes each side's doping, surface and contact under "Front." and "Rear.".
-% The devices agree, so the figures are DetailedPn1D's: Voc 0.6367 V, Jsc 36.02 mA/cm2,
+% The devices agree, so the figures are DetailedPn1D's: Voc 0.6367 V, Jsc 36.03 mA/cm2,
 % FF 83.50 %, eta 19.15 %.
 %
 % Run:      ./scripts/run-example.sh DetailedCell1DSyntax
 % Expect:   the banner, the meshing line, the light JV sweep and the summary line
-%           "Voc = 0.6367 V, Jsc = 36.02 mA/cm2, FF = 83.50 %, eta = 19.15 %".
+%           "Voc = 0.6367 V, Jsc = 36.03 mA/cm2, FF = 83.50 %, eta = 19.15 %".
 
 Syntax = '1D detailed homojunction cell';
 CellThickness = 180;                  % um

@@ -7,7 +7,7 @@
 % quasi-neutral bulk between two lumped skins, this one resolves the junctions themselves.
 %
 % Run:      ./scripts/run-example.sh DetailedPn1D
-% Expect:   the banner, "meshing domain finished, mesh size = ..." (a few hundred nodes, dense
+% Expect:   the banner, "meshing domain finished, mesh size = ..." (about a hundred nodes, dense
 %           in the two diffusions), the light JV sweep and the summary line "Voc = ... V,
 %           Jsc = ... mA/cm2, FF = ... %, eta = ... %".
 

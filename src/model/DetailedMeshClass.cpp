@@ -40,7 +40,9 @@ DetailedMeshClass::SkinMeshParameters DetailedMeshClass::SkinMeshPreset(const Me
 DetailedMeshClass::SkinMeshParameters DetailedMeshClass::BulkMeshPreset(const MeshQualitySettings& quality) {
   switch (quality.quality) {
     case MeshQualitySettings::kCoarse:
-      return {5e-5, 5e-5, 2.83, 25, 0.0};
+      // The largest width is ten times the smallest, as in the finer presets; equal to the
+      // smallest it would mesh the bulk finer than "standard" does.
+      return {5e-5, 5e-4, 2.83, 25, 0.0};
     case MeshQualitySettings::kStandard:
       return {2e-5, 2e-4, 2.43, 50, 0.0};
     case MeshQualitySettings::kFine:

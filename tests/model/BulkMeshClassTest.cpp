@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -237,6 +238,32 @@ TEST(BulkMeshCreateCell, PresetsRefineWithTheirQuality) {
     EXPECT_NEAR(Sum(mesh.controlWidthX), 0.018, 1e-12);
     EXPECT_NEAR(Sum(mesh.controlWidthY), 0.05, 1e-12);
     EXPECT_NEAR(Sum(mesh.controlWidthZ), 0.03, 1e-12);
+  }
+}
+
+// The 1-D quasi-neutral cell through the same presets: more depth nodes and no wider bulk cell at
+// every step up in quality.
+TEST(BulkMeshCreateCell, OneDimensionalPresetsRefineWithTheirQuality) {
+  const int qualities[] = {MeshQualitySettings::kCoarse, MeshQualitySettings::kStandard,
+                           MeshQualitySettings::kFine, MeshQualitySettings::kVeryFine};
+  int previousNodes = 0;
+  double previousWidest = 1.0;
+  for (const int quality : qualities) {
+    SCOPED_TRACE(quality);
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(OneDimensionalCell(s));
+    s.bulkMeshQuality.quality = quality;
+    BulkMeshClass mesh;
+    const ErrorClass status = mesh.CreateCell(s);
+    ASSERT_FALSE(status.hasErrors) << FirstError(status);
+    // Nodes 0, 1, NX-2 and NX-1 are the metal and skin nodes; the rest are bulk cells.
+    double widest = 0.0;
+    for (int k = 2; k + 2 < mesh.nx; ++k)
+      widest = std::max(widest, mesh.cellWidthX[static_cast<std::size_t>(k)]);
+    EXPECT_GT(mesh.nodeCount, previousNodes);
+    EXPECT_LE(widest, previousWidest);
+    previousNodes = mesh.nodeCount;
+    previousWidest = widest;
   }
 }
 

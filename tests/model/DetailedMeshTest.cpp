@@ -607,10 +607,10 @@ TEST(DetailedMeshCellTest, AssemblesRearBulkAndFront) {
   EXPECT_EQ(cell.bottomBoundary.type, DetailedBoundary::kHoleContact);
   EXPECT_EQ(cell.topBoundary.type, DetailedBoundary::kElectronContact);
   EXPECT_TRUE(cell.contacted);
-  // "coarse": minimum and maximum bulk node distance are both 5e-5 cm.
+  // "coarse": the bulk node distance grows to the preset's largest width, 5e-4 cm; the cells
+  // that close each half stay below twice that.
   for (int k = nRear; k + 1 < nRear + nBulk; ++k) {
-    EXPECT_LE(cell.x[static_cast<std::size_t>(k + 1)] - cell.x[static_cast<std::size_t>(k)], 5e-5 + 1e-12)
-        << k;
+    EXPECT_LT(cell.x[static_cast<std::size_t>(k + 1)] - cell.x[static_cast<std::size_t>(k)], 1e-3) << k;
   }
   EXPECT_EQ(cell.frontSkins, std::vector<int>{0});
   EXPECT_EQ(cell.rearSkins, std::vector<int>{1});
@@ -619,6 +619,52 @@ TEST(DetailedMeshCellTest, AssemblesRearBulkAndFront) {
   EXPECT_NEAR(cell.nodes.front().acceptors, 1e19, 1e10);
   EXPECT_NEAR(cell.nodes[static_cast<std::size_t>(nRear + nBulk / 2)].acceptors, 1e15, 1e3);
   EXPECT_NEAR(cell.nodes.back().donors, 1e19, 1e10);
+}
+
+// A higher bulk quality never gives a coarser bulk: over a 180 um wafer, with the skins held at
+// one quality, the bulk gets more nodes and no wider node distance at every step up, and the
+// node distance is set by the preset's largest width.
+TEST(DetailedMeshCellTest, BulkPresetsRefineWithTheirQuality) {
+  struct Case {
+    int quality;
+    double maxWidth;  // cm
+  };
+  const Case cases[] = {
+      {MeshQualitySettings::kCoarse, 5e-4},
+      {MeshQualitySettings::kStandard, 2e-4},
+      {MeshQualitySettings::kFine, 1e-4},
+      {MeshQualitySettings::kVeryFine, 3e-5},
+  };
+  int previousNodes = 0;
+  double previousWidest = 1.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quality);
+    Device device(CellLines());
+    AddCellFeatures(device, 0.018);
+    device.s.bulkMeshQuality.quality = c.quality;
+    DetailedMeshClass cell;
+    const ErrorClass status = cell.CreateDetailedCell(device.s);
+    ASSERT_FALSE(status.hasErrors) << FirstError(status);
+    ExpectConsistentColumn(cell, 0.018);
+    ASSERT_EQ(cell.bulkLayerIndex, 1);
+    // The bulk nodes lie between the last node of the rear skin and the bulk layer's last node.
+    const int first = cell.layerLastNode[0] + 1;
+    const int last = cell.layerLastNode[1];
+    const int bulkNodes = last - first + 1;
+    double widest = 0.0;
+    for (int k = first; k < last; ++k) {
+      widest =
+          std::max(widest, cell.x[static_cast<std::size_t>(k + 1)] - cell.x[static_cast<std::size_t>(k)]);
+    }
+    // The steps grow to the largest width; only the two equal cells that close each half may
+    // leave their nodes further apart, by less than that width again.
+    EXPECT_GE(widest, c.maxWidth - 1e-12);
+    EXPECT_LT(widest, 2.0 * c.maxWidth);
+    EXPECT_GT(bulkNodes, previousNodes);
+    EXPECT_LE(widest, previousWidest);
+    previousNodes = bulkNodes;
+    previousWidest = widest;
+  }
 }
 
 // The cell has one pair of facing skins, whichever places they hold among the skin features: the

@@ -48,9 +48,9 @@ TEST(MeshRefusal, HugeDomainsNameTheSettingTheCountAndTheLimit) {
        "3-D: every axis fits, their product does not (and overflows an int)"},
       {"DetailedPn1D",
        {"Domain.Wz=1e300"},
-       "the detailed mesh of Domain.Wz (1e+300 um) would need 2.0e+300 nodes, more than the ",
+       "the detailed mesh of Domain.Wz (1e+300 um) would need 2.0e+299 nodes, more than the ",
        "; reduce Domain.Wz or choose a coarser Bulk.Mesh.Quality",
-       "1-D detailed cell"},
+       "1-D detailed cell: the coarse bulk steps 5 um"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
