@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,10 +14,15 @@
 namespace {
 
 // The node count of the "meshing domain finished, mesh size = N" line, -1 when it is missing.
+// Read by hand, not std::regex, which GCC 12 warns about in the sanitizer build.
 int MeshSizeOf(const std::string& out) {
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex("mesh size = ([0-9]+)"))) return -1;
-  return std::stoi(match[1].str());
+  const std::string key = "mesh size = ";
+  const std::size_t at = out.find(key);
+  if (at == std::string::npos) return -1;
+  std::size_t end = at + key.size();
+  while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+  if (end == at + key.size()) return -1;
+  return std::stoi(out.substr(at + key.size(), end - at - key.size()));
 }
 
 struct Figures {
