@@ -19,9 +19,9 @@
 %           6.8e11 cm-3. The first few picoseconds are not meaningful: the pulse leaves excess
 %           holes at the contacted, strongly recombining emitter surface, whose recombination
 %           current only a large voltage balances in this quasi-static model at femtosecond
-%           steps; the open-circuit search then ends on its bound of 5 VocGuess (the console
-%           ends with the search's bound and iteration warnings) and Vterm reads 2 to 3 V until
-%           about 3 ps.
+%           steps; the open-circuit search then ends on its bound of 5 VocGuess or its iteration
+%           limit, Vterm reads 2 to 3 V until about 3 ps, and the console ends with a warning
+%           that names the time steps (up to about 0.2 ps) whose voltage is not at open circuit.
 
 Syntax = 'generic';
 Domain.DeviceType = 'semiconductor device';

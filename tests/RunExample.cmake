@@ -36,6 +36,12 @@ string(FIND "${out}" " was never read" unread)
 if(NOT unread EQUAL -1)
   message(FATAL_ERROR "kelvor3 found settings in ${name} that nothing reads")
 endif()
+# Nor does it print a line of the program's internal checks: each of its messages speaks of the
+# cell and its settings.
+string(REGEX MATCH "[^\n]*internal[^\n]*" internal "${out}")
+if(internal)
+  message(FATAL_ERROR "kelvor3 printed an internal message on ${name}: ${internal}")
+endif()
 foreach(result ${stem}_results.h5 ${stem}_results.xls)
   if(NOT EXISTS ${WORKDIR}/${result})
     message(FATAL_ERROR "kelvor3 left no ${result} for ${name}")

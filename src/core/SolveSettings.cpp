@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "core/SplineClass.h"
@@ -39,9 +40,86 @@ bool NewestRepeatsEarlier(SolveSettings& s, const std::vector<double>& values) {
   return false;
 }
 
+// Whether the search has stalled on a bracketed root: the nearest visited points above and at or
+// below the target lie within the relative x tolerance of each other, the newest point is one of
+// them, and it came no nearer to the target than an earlier point. The values then no longer
+// follow x at that scale (a function known only to some accuracy), and further steps only
+// wander inside the bracket.
+bool StalledInNarrowBracket(const std::vector<double>& xHistory, const std::vector<double>& fHistory,
+                            double target, double xTolerance) {
+  std::vector<double> xs = xHistory;
+  std::vector<double> fs = fHistory;
+  if (!KeepNearestBracket(xs, fs, target)) return false;
+  const double newest = xHistory.back();
+  if (newest != xs[0] && newest != xs[1]) return false;
+  if (std::fabs(xs[0] - xs[1]) > xTolerance * std::max(std::fabs(xs[0]), std::fabs(xs[1]))) return false;
+  const double residual = std::fabs(target - fHistory.back());
+  for (std::size_t i = 0; i + 1 < fHistory.size(); ++i) {
+    if (std::fabs(target - fHistory[i]) <= residual) return true;
+  }
+  return false;
+}
+
 void PrintSolveProgress(std::size_t index, double x, double f, double target) {
   std::cout << "iteration: " << index << " , X = " << x << ", Y = " << f
             << ", FunResidual: " << std::fabs(target - f) << std::endl;
+}
+
+// The best visited point and the nearest visited points on either side of it, between which a
+// maximum with one peak lies. A side without a visited point reaches one spacing beyond the best
+// point, within the bounds.
+struct PeakBracket {
+  std::size_t best = 0;
+  double low = 0.0;
+  double high = 0.0;
+};
+
+PeakBracket BracketOfBest(const std::vector<double>& xs, const std::vector<double>& fs, double lower,
+                          double upper) {
+  PeakBracket peak;
+  for (std::size_t i = 1; i < fs.size(); ++i) {
+    if (fs[i] > fs[peak.best]) peak.best = i;
+  }
+  const double xBest = xs[peak.best];
+  const double none = std::numeric_limits<double>::infinity();
+  double low = -none;
+  double high = none;
+  for (const double v : xs) {
+    if (v < xBest) low = std::max(low, v);
+    if (v > xBest) high = std::min(high, v);
+  }
+  const double spacing = std::isfinite(low) ? xBest - low : std::isfinite(high) ? high - xBest : 0.0;
+  peak.low = std::isfinite(low) ? low : std::max(lower, xBest - spacing);
+  peak.high = std::isfinite(high) ? high : std::min(upper, xBest + spacing);
+  return peak;
+}
+
+// The index of the visited x nearest to v.
+std::size_t NearestIndex(const std::vector<double>& xs, double v) {
+  std::size_t nearest = 0;
+  for (std::size_t i = 1; i < xs.size(); ++i) {
+    if (std::fabs(xs[i] - v) < std::fabs(xs[nearest] - v)) nearest = i;
+  }
+  return nearest;
+}
+
+// A caller's points with one x given twice keep the better value there, in the order of first
+// appearance: a spline needs distinct abscissae.
+void KeepBestOfEqualPoints(std::vector<double>& xs, std::vector<double>& fs) {
+  std::vector<double> x;
+  std::vector<double> y;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const auto same = std::find(x.begin(), x.end(), xs[i]);
+    if (same == x.end()) {
+      x.push_back(xs[i]);
+      y.push_back(fs[i]);
+    } else {
+      double& kept = y[static_cast<std::size_t>(same - x.begin())];
+      kept = std::max(kept, fs[i]);
+    }
+  }
+  xs = x;
+  fs = y;
 }
 
 }  // namespace
@@ -84,8 +162,12 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
   const double x0 = x;
   double s = absoluteStep ? step : step * x0;
   if (!EvaluateAt(*this, f, x0, data, status)) return status;
+  // The function tolerance, never finer than what the newest value is known to.
+  const auto tolerance = [&]() {
+    return accuracy == nullptr ? funTolerance : std::max(funTolerance, accuracy(data));
+  };
   const double r0 = target - fHistory[0];
-  if (std::fabs(r0) < funTolerance) {
+  if (std::fabs(r0) < tolerance()) {
     if (verbose)
       std::cout << "Equation solved at initial point"
                 << ", X = " << x0 << ", FunResidual: " << std::fabs(r0) << std::endl;
@@ -115,7 +197,7 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
     if (xNew == upper || xNew == lower) {
       if (verbose) std::cout << (xNew == upper ? "upper bound reached" : "lower bound reached") << std::endl;
       x = xNew;
-      status.AddWarning("internal: SingleSolve bound reach");
+      status.AddWarning(kSingleSolveBoundWarning);
       return status;
     }
   }
@@ -133,12 +215,17 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
     if (verbose) PrintSolveProgress(xHistory.size() - 1, xs, fHistory.back(), target);
   }
 
-  // 7. Refine on the newest point against the tolerances.
+  // 7. Refine on the newest point against the tolerances. A root bracketed to the x tolerance,
+  // on which the steps no longer come nearer, is found as well: its values are not known to the
+  // function tolerance.
   const auto converged = [&]() {
     const std::size_t i = xHistory.size() - 1;
     if (i == 0) return false;
-    return std::fabs(target - fHistory[i]) <= funTolerance &&
-           std::fabs((xHistory[i] - xHistory[i - 1]) / xHistory[i]) <= xTolerance;
+    if (std::fabs(target - fHistory[i]) <= tolerance() &&
+        std::fabs((xHistory[i] - xHistory[i - 1]) / xHistory[i]) <= xTolerance) {
+      return true;
+    }
+    return StalledInNarrowBracket(xHistory, fHistory, target, xTolerance);
   };
   SplineClass inverse;
   bool firstPass = true;
@@ -179,7 +266,7 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
 
   // 8. The newest point is the answer, also at the iteration limit.
   if (iterations >= maxIterations) {
-    status.AddWarning("internal: SingleSolve max iterations");
+    status.AddWarning(kSingleSolveLimitWarning);
     if (verbose) std::cout << "maximum number of iterations reached" << std::endl;
   } else if (verbose) {
     std::cout << "Equation solved" << std::endl;
@@ -195,6 +282,9 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
     status.Merge(InterpolateSplineDerivative(spline, xHistory, fHistory, xHistory, dfHistory));
     return !status.hasErrors;
   };
+  const auto visited = [&](double v) {
+    return std::find(xHistory.begin(), xHistory.end(), v) != xHistory.end();
+  };
 
   int k = 0;
   if (xHistory.size() >= 3) {
@@ -204,10 +294,11 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
                       " points but " + std::to_string(fHistory.size()) + " values");
       return status;
     }
+    KeepBestOfEqualPoints(xHistory, fHistory);
     k = 1;
     if (!updateSlopes()) return status;
     const std::size_t n = xHistory.size();
-    for (std::size_t j = n - 2; j >= 1; --j) {
+    for (std::size_t j = n - 2; j >= 1 && n >= 3; --j) {
       if ((fHistory[j + 1] - fHistory[j]) / (fHistory[j] - fHistory[j - 1]) < 0.0) {
         for (std::vector<double>* v : {&xHistory, &fHistory, &dfHistory}) {
           *v = std::vector<double>(v->begin() + static_cast<std::ptrdiff_t>(j - 1),
@@ -228,12 +319,17 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
     if (verbose) std::cout << "iteration: " << 0 << " , X = " << x0 << ", Y = " << fHistory[0] << std::endl;
     double s = absoluteStep ? step : step * x0;
     // Walk uphill with a fixed step, turning back once when the first step went downhill, while
-    // the newest point is the best one.
+    // the newest point is the best one. A step that a bound holds on a visited point ends the
+    // walk (the first one turns back instead): the maximum is then at that bound.
     for (;;) {
       const std::size_t n = xHistory.size();
       double xNext = 0.0;
       if (n == 1) {
         xNext = ClampToBounds(x0 + s, lower, upper);
+        if (visited(xNext)) {
+          s = -s;
+          xNext = ClampToBounds(x0 + s, lower, upper);
+        }
       } else if (n == 2) {
         if (fHistory[0] > fHistory[1]) {
           xNext = ClampToBounds(x0 - s, lower, upper);
@@ -248,6 +344,7 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
         if (!newestIsBest || k >= maxIterations) break;
         xNext = ClampToBounds(xHistory.back() + s, lower, upper);
       }
+      if (visited(xNext)) break;
       if (!EvaluateAt(*this, f, xNext, data, status)) return status;
       if (verbose)
         std::cout << "iteration: " << n << " , X = " << xNext << ", Y = " << fHistory.back() << std::endl;
@@ -258,17 +355,42 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
   }
 
   // Refine: the next point is where the spline's slope vanishes, read off a piecewise-linear x
-  // over the slopes of all points. Converged when the last two points agree in f and x.
+  // over the slopes of all points. Converged when the last two points agree in f and x, or when
+  // the best point's neighbours lie within the x tolerance.
   const auto converged = [&]() {
-    const std::size_t i = static_cast<std::size_t>(iterations);
+    const std::size_t i = xHistory.size();
+    if (i < 2) return true;
     return std::fabs(fHistory[i - 1] - fHistory[i - 2]) <= funTolerance &&
            std::fabs((xHistory[i - 1] - xHistory[i - 2]) / xHistory[i - 1]) <= xTolerance;
   };
+  bool replacedStep = false;
   while (k < maxIterations && !converged()) {
-    double xNext = 0.0;
-    status.Merge(InterpolateLinearAt(spline, dfHistory, xHistory, 0.0, xNext));
-    if (status.hasErrors) return status;
+    const PeakBracket peak = BracketOfBest(xHistory, fHistory, lower, upper);
+    const double xBest = xHistory[peak.best];
+    if (peak.high - peak.low <= 2.0 * xTolerance * std::fabs(xBest)) break;
+    // The slopes of a flat or noisy function can repeat, which leaves no interpolation: the step
+    // is then replaced like any other unusable one.
+    double xNext = std::numeric_limits<double>::quiet_NaN();
+    static_cast<void>(InterpolateLinearAt(spline, dfHistory, xHistory, 0.0, xNext));
     xNext = ClampToBounds(xNext, lower, upper);
+    bool usable = std::isfinite(xNext) && xNext > peak.low && xNext < peak.high;
+    if (usable) {
+      // A step onto a visited point (to well within the x tolerance) brings nothing new: at the
+      // best point the slope's zero is found, elsewhere the step is replaced.
+      const std::size_t nearest = NearestIndex(xHistory, xNext);
+      if (std::fabs(xNext - xHistory[nearest]) <= 0.5 * xTolerance * std::fabs(xNext)) {
+        if (nearest == peak.best) break;
+        usable = false;
+      }
+    }
+    replacedStep = !usable;
+    if (replacedStep) {
+      // Golden section of the wider side of the best point.
+      constexpr double kGolden = 0.3819660112501051;
+      xNext = xBest - peak.low > peak.high - xBest ? xBest - kGolden * (xBest - peak.low)
+                                                   : xBest + kGolden * (peak.high - xBest);
+      if (visited(xNext)) break;
+    }
     if (!EvaluateAt(*this, f, xNext, data, status)) return status;
     if (!updateSlopes()) return status;
     if (NewestRepeatsEarlier(*this, dfHistory)) break;
@@ -282,14 +404,27 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
     ++iterations;
   }
 
-  // The point before the newest when a stop test ended the search (the better of the two).
-  const std::size_t m = static_cast<std::size_t>(iterations);
-  if (fHistory[m - 2] - fHistory[m - 1] > funTolerance) {
-    status.AddWarning("problem detected during maximization, possible error in results");
-  } else if (verbose) {
+  // The search ends on its newest point, unless the best one is clearly better (or the newest
+  // was a probe of the bracket): then the best one is evaluated again, so that it is the newest.
+  const PeakBracket peak = BracketOfBest(xHistory, fHistory, lower, upper);
+  const double best = fHistory[peak.best];
+  const double shortfall = best - fHistory.back();
+  bool warned = false;
+  if (shortfall > funTolerance || (replacedStep && shortfall > 0.0)) {
+    if (!EvaluateAt(*this, f, xHistory[peak.best], data, status)) return status;
+    dfHistory.push_back(dfHistory[peak.best]);  // the same point: no spline through it twice
+    if (verbose)
+      std::cout << "iteration: " << k + 1 << " , X = " << xHistory.back() << ", Y = " << fHistory.back()
+                << std::endl;
+    if (best - fHistory.back() > funTolerance) {
+      status.AddWarning("problem detected during maximization, possible error in results");
+      warned = true;
+    }
+  }
+  if (verbose && !warned) {
     std::cout << (k > maxIterations ? "maximum number of iterations reached" : "maximization successful")
               << std::endl;
   }
-  x = xHistory[m - 1];
+  x = xHistory.back();
   return status;
 }

@@ -10,6 +10,16 @@
 // `status`, and an error ends the search. One status record serves every evaluation of a search.
 using SolveFunction = double (*)(double x, void* data, ErrorClass& status);
 
+// The warnings of SingleSolve when it ends on a bound or at its iteration limit; a caller that
+// knows what was searched may put them in its own words.
+inline constexpr const char* kSingleSolveBoundWarning = "internal: SingleSolve bound reach";
+inline constexpr const char* kSingleSolveLimitWarning = "internal: SingleSolve max iterations";
+
+// How accurately the newest value of the searched function is known (in its unit), as the
+// caller's data reports it: an electrical solve delivers its current only to some fraction of
+// itself, and a search that asks for less than that can only stall.
+using SolveAccuracy = double (*)(void* data);
+
 // Settings and working state of the one-dimensional searches. Every evaluation is expensive here
 // (typically a full electrical solve of the device), so the searches keep every visited point
 // and stop at an iteration limit. The caller constructs the record, adjusts fields, calls one
@@ -32,21 +42,36 @@ struct SolveSettings {
   bool inverseSpline = false;          // refine by inverse cubic-spline steps after the first one
   double thermalVoltage = 0.02585203;  // kT/q at 300 K in V; for the callers, neither search reads it
   std::int32_t scanIndex = 0;          // working index of the repeated-value scan
+  // When set, SingleSolve's function tolerance is never finer than the accuracy it reports for
+  // the newest value.
+  SolveAccuracy accuracy = nullptr;
 
   // Finds x in [lower, upper] with f(x) = target, starting from the value in x: a walk with
   // growing steps until the residual changes sign, then secant, regula-falsi or inverse-spline
-  // steps. On return x is the newest visited point. Reaching a bound during the walk ("internal:
-  // SingleSolve bound reach", x = that bound) and the iteration limit ("internal: SingleSolve max
-  // iterations") are warnings. An error of f ends the search with x unchanged.
+  // steps. Converged when the newest point meets the function tolerance (never finer than the
+  // reported accuracy) and moved by at most the x tolerance, or when the nearest points on both
+  // sides of the target lie within the x tolerance of each other, the newest among them, and the
+  // newest came no nearer to the target than an earlier point (the root is then known to the x
+  // tolerance, and the values no longer resolve it). On return x is the
+  // newest visited point. Reaching a bound during the walk ("internal: SingleSolve bound reach",
+  // x = that bound) and the iteration limit ("internal: SingleSolve max iterations") are
+  // warnings. An error of f ends the search with x unchanged.
   ErrorClass SingleSolve(SolveFunction f, double& x, double target, double lower, double upper, void* data);
 
   // Finds the x in [lower, upper] where f is largest, starting from the value in x: a walk with a
   // fixed step while the newest point is the best one, then steps to the zero of the slope of a
   // cubic spline through all visited points. With three or more points already in xHistory and
   // fHistory it resumes from them instead (warm start); otherwise the histories are emptied
-  // first. A result worse than the point before it gives the warning "problem detected during
-  // maximization, possible error in results". `data` is handed to f unchanged (the simulation
-  // passes its domain object). An error of f or of a spline ends the search with x unchanged.
+  // first. No x is visited twice. A step of the spline that leaves the interval between the best
+  // point's neighbours, or lands on a visited point, is replaced by a golden-section step into
+  // that interval, and the search ends once the interval is within the x tolerance: a flat or
+  // noisy maximum ends at its best point, not in a spline error. On return x is the newest point;
+  // when it falls short of the best visited one by more than the function tolerance (or was such
+  // a replacement step), the best one is evaluated again, so that whatever state f leaves behind
+  // belongs to the best point. A best point that does not evaluate to its value again gives the
+  // warning "problem detected during maximization, possible error in results". `data` is handed
+  // to f unchanged (the simulation passes its domain object). An error of f ends the search with
+  // x unchanged.
   ErrorClass SingleMaximize(SolveFunction f, double& x, double lower, double upper, void* data);
 };
 

@@ -1,5 +1,10 @@
 #include "simulation/DomainTransientDevice.h"
 
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
 #include "core/SolveSettings.h"
 #include "model/MeshClass.h"
 #include "settings/SettingsClass.h"
@@ -19,7 +24,11 @@ bool Failed(ErrorClass& status, const ErrorClass& step) {
 // travel far from the starting state, the later ones stay near the last voltage.
 constexpr std::int32_t kFirstStepIterations = 500;
 constexpr std::int32_t kStepIterations = 15;
-constexpr double kFirstStepLargestMove = 0.02;  // V
+constexpr double kFirstStepLargestMove = 0.02;   // V
+constexpr double kStepCurrentTolerance = 1e-10;  // A/cm2
+// A step whose search stopped at a limit within this many tolerances of the imposed current is
+// at that current for every use of the curves.
+constexpr double kMissTolerances = 10.0;
 
 }  // namespace
 
@@ -190,16 +199,45 @@ ErrorClass DomainTransientDevice::SolveStep(bool first) {
   mesh.currentControlled = false;
   SolveSettings record;
   record.absoluteStep = true;
-  record.step = 0.001;          // V
-  record.funTolerance = 1e-10;  // A/cm2
+  record.step = 0.001;  // V
+  record.funTolerance = kStepCurrentTolerance;
   record.xTolerance = 1e-4;
   record.inverseSpline = true;
   record.verbose = false;
   record.maxIterations = first ? kFirstStepIterations : kStepIterations;
   if (first) record.maxStep = kFirstStepLargestMove;
   double x = domain_.vintern;
-  status.Merge(record.SingleSolve(JtermAtVintern, x, mesh.jtermImposed, 0.0, 5.0 * domain_.settings->vocGuess,
-                                  &domain_));
+  const ErrorClass search = record.SingleSolve(JtermAtVintern, x, mesh.jtermImposed, 0.0,
+                                               5.0 * domain_.settings->vocGuess, &domain_);
+  // A search that ended on its range or iteration limit is reported once for the whole run, in
+  // the user's terms (MissedCurrentWarning); the solves' own warnings pass.
+  bool missed = false;
+  for (const std::string& warning : search.warnings) {
+    if (warning == kSingleSolveBoundWarning || warning == kSingleSolveLimitWarning) {
+      missed = true;
+    } else {
+      status.AddWarning(warning);
+    }
+  }
+  for (const std::string& error : search.errors) status.AddError(error);
+  const double miss = record.fHistory.empty() ? 0.0 : std::fabs(record.fHistory.back() - mesh.jtermImposed);
+  stepMiss_ = missed && miss > kMissTolerances * kStepCurrentTolerance ? miss : 0.0;
+  return status;
+}
+
+ErrorClass DomainTransientDevice::MissedCurrentWarning() const {
+  ErrorClass status;
+  if (missedSteps_ == 0) return status;
+  const double vocGuess = domain_.settings->vocGuess;
+  std::ostringstream text;
+  text << "transient: in " << missedSteps_ << " of " << recordedSteps_
+       << " time steps (t = " << firstMissTime_ << " s to " << lastMissTime_
+       << " s) no voltage between 0 V and 5 Solver.Electrical.VocGuess (" << 5.0 * vocGuess
+       << " V) was found that carries the imposed terminal current density of "
+       << "Solver.Transient.JVInput (off by up to " << 1000.0 * largestMiss_
+       << " mA/cm2): the voltages recorded at those times are not at that current; leave them out of an "
+       << "evaluation of the curves";
+  status.AddWarning(text.str());
   return status;
 }
 
@@ -229,5 +267,13 @@ ErrorClass DomainTransientDevice::Record(double t) {
   d.recombinationRateCurve.push_back(solver.recombinationAvg);
   d.qfSplitAvgCurve.push_back(solver.qfpSplitAvg);
   d.qfSplitMaxCurve.push_back(solver.qfpSplitMax);
+  if (t > 0.0) ++recordedSteps_;
+  if (stepMiss_ > 0.0) {
+    if (missedSteps_ == 0) firstMissTime_ = t;
+    lastMissTime_ = t;
+    largestMiss_ = std::max(largestMiss_, stepMiss_);
+    ++missedSteps_;
+    stepMiss_ = 0.0;
+  }
   return status;
 }

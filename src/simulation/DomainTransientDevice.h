@@ -28,6 +28,11 @@ class DomainTransientDevice : public TransientDeviceClass {
   ErrorClass AcceptStep() override;
   ErrorClass Record(double t) override;
 
+  // After the run: a warning that names the time steps whose search of the internal voltage
+  // ended at its range or iteration limit off the imposed terminal current, so that their
+  // recorded voltages are not at that current; empty when there was none.
+  ErrorClass MissedCurrentWarning() const;
+
  private:
   // Steps of Prepare.
   ErrorClass EnterTransientMode();
@@ -37,4 +42,11 @@ class DomainTransientDevice : public TransientDeviceClass {
   DomainClass& domain_;
   bool currentControl_ = false;   // the terminal current is prescribed
   double startGeneration_ = 0.0;  // A/cm2, the mesh's total generation when the run started
+  // The step being solved missed the imposed current by this much (A/cm2), or 0.
+  double stepMiss_ = 0.0;
+  int missedSteps_ = 0;
+  int recordedSteps_ = 0;
+  double firstMissTime_ = 0.0;  // s
+  double lastMissTime_ = 0.0;   // s
+  double largestMiss_ = 0.0;    // A/cm2
 };

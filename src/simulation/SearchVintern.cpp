@@ -142,6 +142,12 @@ double JtermAtVintern(double x, void* data, ErrorClass& status) {
   return domain.jterm;
 }
 
+double JtermAccuracy(void* data) {
+  const DomainClass& domain = DomainOf(data);
+  return domain.largestBalanceError *
+         std::max(std::fabs(domain.jterm), std::fabs(domain.totalGenerationCurrent));
+}
+
 double VtermAtVintern(double x, void* data, ErrorClass& status) {
   DomainClass& domain = DomainOf(data);
   SolveTrial(domain, x, status, false);
@@ -306,6 +312,7 @@ ErrorClass SolveAtJterm(DomainClass& domain) {
   SolveSettings record = SearchRecord(domain, true);
   record.step = start.step;
   record.funTolerance = 3e-8;
+  record.accuracy = JtermAccuracy;
   record.maxIterations = kCurrentIterations;
   record.maxStep = 0.1;
   record.inverseSpline = true;

@@ -27,6 +27,9 @@ ErrorClass ComputeEdgeLoss(DomainClass& domain);
 double JtermAtVintern(double x, void* data, ErrorClass& status);
 double VtermAtVintern(double x, void* data, ErrorClass& status);
 double OutputPowerAtVintern(double x, void* data, ErrorClass& status);
+// How accurately the last solve's terminal current density is known (A/cm2): its relative
+// power-balance error times the larger of that current and the generation current.
+double JtermAccuracy(void* data);
 // Sets the illumination to x suns, finds the open circuit there and returns the pseudo power.
 double SunsVocPseudoPower(double x, void* data, ErrorClass& status);
 // The domain's work spline at x (no solve).

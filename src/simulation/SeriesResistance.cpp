@@ -56,6 +56,7 @@ SolveSettings MppSearchRecord(const DomainClass& domain) {
   record.inverseSpline = true;
   record.verbose = domain.progress;
   record.funTolerance = kCurrentTolerance;
+  record.accuracy = JtermAccuracy;
   record.maxIterations = 15;
   return record;
 }
@@ -122,6 +123,7 @@ ErrorClass SolveRsCurve(DomainClass& domain) {
     // and the search would end at its iteration limit on whatever point it visited last. A
     // current error of 0.5 % of dJ moves Rs by 0.5 % of the differential resistance.
     record.funTolerance = std::max(kCurrentTolerance, 0.005 * dj);
+    record.accuracy = JtermAccuracy;
     record.inverseSpline = true;
     record.verbose = true;
     record.step = 0.01;

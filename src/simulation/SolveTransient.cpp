@@ -128,6 +128,7 @@ ErrorClass SolveTransient(DomainClass& domain) {
   domain.transientEndTime = 0.0;
   status.Merge(
       RunTimeIntegration(device, control, s.transientTheta, domain.progress ? &std::cout : nullptr, outcome));
+  status.Merge(device.MissedCurrentWarning());
   domain.transientEndTime = outcome.endTime;
   return status;
 }
