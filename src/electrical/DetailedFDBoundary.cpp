@@ -339,9 +339,13 @@ void DetailedFDClass::ComputeSurfaceRecombination(const SurfaceSettings& surface
   const double ni = s.effectiveIntrinsicDensity;
   const double nt = ni * std::exp(surface.Et_Ei / Vt);
   const double pt = ni * std::exp(-surface.Et_Ei / Vt);
-  const double denominator = (pt + s.holeConcentration) / Sn + (nt + s.electronConcentration) / Sp;
+  // Sn Sp (np - ni^2) / (Sp (p + pt) + Sn (n + nt)): written without dividing by a velocity,
+  // which may be 0 (a surface that passes no carrier of one type recombines nothing).
+  const double denominator = Sp * (pt + s.holeConcentration) + Sn * (nt + s.electronConcentration);
+  if (!(denominator > 0.0)) return;
   const double excess = s.npProduct - ni * ni;
-  const double rate = excess / denominator;
+  const double velocities = Sn * Sp;
+  const double rate = velocities * excess / denominator;
   const double q = kElementaryCharge;
   surfaceRecombination[j] = q * rate;
   carrierSource[j] -= q * rate;
@@ -350,8 +354,9 @@ void DetailedFDClass::ComputeSurfaceRecombination(const SurfaceSettings& surface
                                      &dCarrierSourceDPsi};
   for (std::size_t v = 0; v < 3; ++v) {
     const CarrierQuantities& d = state.quantityDerivatives[kCarrierBy[v]];
-    (*sources[v])[j] -=
-        q * d.npProduct / denominator -
-        q * excess / (denominator * denominator) * (d.electronConcentration / Sp + d.holeConcentration / Sn);
+    (*sources[v])[j] -= q * velocities *
+                        (d.npProduct / denominator -
+                         excess / (denominator * denominator) *
+                             (Sp * d.holeConcentration + Sn * d.electronConcentration));
   }
 }
