@@ -354,9 +354,9 @@ void DetailedFDClass::ComputeSurfaceRecombination(const SurfaceSettings& surface
                                      &dCarrierSourceDPsi};
   for (std::size_t v = 0; v < 3; ++v) {
     const CarrierQuantities& d = state.quantityDerivatives[kCarrierBy[v]];
-    (*sources[v])[j] -= q * velocities *
-                        (d.npProduct / denominator -
-                         excess / (denominator * denominator) *
-                             (Sp * d.holeConcentration + Sn * d.electronConcentration));
+    (*sources[v])[j] -=
+        q * velocities *
+        (d.npProduct / denominator -
+         excess / (denominator * denominator) * (Sp * d.holeConcentration + Sn * d.electronConcentration));
   }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -41,6 +44,25 @@ constexpr double kJ0 = 1e-12;
 constexpr double kJsc = 0.04;
 constexpr double kVt = 0.025852;
 double Diode(double v) { return kJ0 * (std::exp(v / kVt) - 1) - kJsc; }
+
+// A deterministic noise of amplitude `amplitude` at x: the same x gives the same value, two
+// neighbouring x unrelated ones (a hash of the bits of x), as a solve that resolves its value
+// only to some accuracy.
+double Noise(double x, double amplitude) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits ^= bits >> 33;
+  bits *= 0xff51afd7ed558ccdULL;
+  bits ^= bits >> 33;
+  bits *= 0xc4ceb9fe1a85ec53ULL;
+  bits ^= bits >> 33;
+  return amplitude * (2.0 * static_cast<double>(bits >> 11) / 9007199254740992.0 - 1.0);
+}
+
+// The ideal cell's current known to 1e-6 A/cm2 only, fifty times the search tolerance below.
+constexpr double kCurrentNoise = 1e-6;
+double NoisyDiode(double v) { return Diode(v) + Noise(v, kCurrentNoise); }
+double NoiseAccuracy(void*) { return kCurrentNoise; }
 
 // A search record that walks with absolute steps.
 SolveSettings AbsoluteSteps(double step) {
@@ -144,6 +166,51 @@ TEST(SolveSettingsSingleSolve, Table) {
       EXPECT_EQ(solve.xHistory, c.visited);
     }
   }
+}
+
+TEST(SolveSettingsSingleSolve, NoiseAboveTheToleranceEndsOnTheBracketedRoot) {
+  // The current of a device known to 1e-6 A/cm2, searched for 0 to 2e-8 A/cm2 within 15 steps:
+  // with the accuracy reported the search ends on the function tolerance that accuracy allows;
+  // without it, once the root is bracketed to the x tolerance and the steps no longer come
+  // nearer. Either way no iteration-limit warning, and a root within the noise's reach: the
+  // noise moves the root by at most 1e-6 / 1.5 V (dJ/dV = 1.5 A/cm2/V at Voc), the bracket adds
+  // the x tolerance, 1e-5 of the voltage.
+  const double voc = kVt * std::log(kJsc / kJ0 + 1);
+  for (const bool reported : {true, false}) {
+    SCOPED_TRACE(reported ? "accuracy reported" : "no accuracy reported");
+    SolveSettings solve;
+    solve.funTolerance = 2e-8;
+    solve.inverseSpline = true;
+    solve.maxIterations = 15;
+    if (reported) solve.accuracy = NoiseAccuracy;
+    Problem p(NoisyDiode);
+    double x = 0.6;
+    const ErrorClass status = solve.SingleSolve(Call, x, 0, 1e-10, 1.6, &p);
+    EXPECT_EQ(status.nErrors + status.nWarnings, 0) << (status.nWarnings > 0 ? status.warnings[0] : "");
+    EXPECT_LT(solve.iterations, solve.maxIterations);
+    EXPECT_EQ(x, solve.xHistory.back());
+    EXPECT_NEAR(x, voc, kCurrentNoise / 1.5 + 1e-5 * voc);
+    if (reported) {
+      EXPECT_LE(std::fabs(NoisyDiode(x)), kCurrentNoise);
+    }
+  }
+}
+
+TEST(SolveSettingsSingleSolve, ReachableToleranceIsNotCutShortByTheBracket) {
+  // A smooth function meets its function tolerance: the bracket test must not end the search
+  // at the x tolerance first (at 1e-4 of x the current would be 1e-4 A/cm2 off).
+  const double voc = kVt * std::log(kJsc / kJ0 + 1);
+  SolveSettings solve;
+  solve.funTolerance = 1e-10;
+  solve.xTolerance = 1e-4;
+  solve.inverseSpline = true;
+  solve.maxIterations = 50;
+  Problem p(Diode);
+  double x = 0.6;
+  const ErrorClass status = solve.SingleSolve(Call, x, 0, 1e-10, 1.6, &p);
+  EXPECT_EQ(status.nErrors + status.nWarnings, 0);
+  EXPECT_LE(std::fabs(Diode(x)), 1e-10);
+  EXPECT_NEAR(x, voc, 1e-9);
 }
 
 TEST(SolveSettingsSingleSolve, StartOnTheTargetReturnsAtOnce) {
@@ -307,6 +374,65 @@ TEST(SolveSettingsSingleMaximize, PowerCurveMaximum) {
   // |P''| = 2 |J'| + V |J''| of about 1.6 W/cm2/V^2, 1e-10 W/cm2 for 1.1e-5 V.
   EXPECT_NEAR(v, vmp, 2e-5 * vmp);
   EXPECT_NEAR(Power(v), Power(vmp), 1e-10);
+}
+
+// A maximum that is flat on top: exactly 0 for |x - 1| <= 0.2, falling as a parabola outside.
+double FlatTop(double x) {
+  const double outside = std::max(0.0, std::fabs(x - 1) - 0.2);
+  return -outside * outside;
+}
+// The parabola seen through a noise of 1e-4, a thousand times the function tolerance.
+constexpr double kValueNoise = 1e-4;
+double NoisyParabola(double x) { return Parabola(x) + Noise(x, kValueNoise); }
+// Rising up to the upper bound of the search.
+double Rising(double x) { return x; }
+
+struct MaximumCase {
+  const char* why;
+  double (*g)(double);
+  double start, step, lower, upper;
+  int maxIterations;
+  double bestAt, within;  // where the maximum is, and how near the result must come
+};
+
+TEST(SolveSettingsSingleMaximize, FlatNoisyAndBoundMaximaEndAtTheBestPoint) {
+  // clang-format off
+  const MaximumCase cases[] = {
+      // A flat top has equal values and equal (zero) slopes: no spline step, yet a maximum.
+      {"flat top", FlatTop, 0.0, 0.3, -5, 5, 17, 1.0, 0.2},
+      {"flat top reached from above", FlatTop, 2.5, 0.3, -5, 5, 17, 1.0, 0.2},
+      // Noise far above the tolerance: the slope's zero is anywhere among the points near the
+      // top; the result is a point whose parabola lies within a few noise amplitudes of 0.
+      {"noisy parabola", NoisyParabola, 0.0, 0.3, -5, 5, 17, 1.0, 4.0 * std::sqrt(kValueNoise)},
+      {"noisy parabola with more iterations", NoisyParabola, 0.0, 0.3, -5, 5, 60, 1.0,
+       4.0 * std::sqrt(kValueNoise)},
+      // The walk meets the bound: the maximum is the bound, no point is visited twice.
+      {"maximum at the upper bound", Rising, 0.5, 0.3, 0, 1, 17, 1.0, 1e-4},
+      {"start on the upper bound", Rising, 1.0, 0.3, 0, 1, 17, 1.0, 1e-4},
+  };
+  // clang-format on
+  for (const MaximumCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    SolveSettings solve = AbsoluteSteps(c.step);
+    solve.maxIterations = c.maxIterations;
+    solve.xTolerance = 3e-4;
+    Problem p(c.g);
+    double x = c.start;
+    const ErrorClass status = solve.SingleMaximize(Call, x, c.lower, c.upper, &p);
+    EXPECT_EQ(status.nErrors + status.nWarnings, 0) << (status.nErrors > 0 ? status.errors[0] : "");
+    EXPECT_NEAR(x, c.bestAt, c.within);
+    ASSERT_FALSE(solve.xHistory.empty());
+    // The answer is the newest point and the best one visited, so that whatever state the
+    // function leaves behind belongs to it.
+    EXPECT_EQ(x, solve.xHistory.back());
+    EXPECT_GE(solve.fHistory.back(),
+              *std::max_element(solve.fHistory.begin(), solve.fHistory.end()) - solve.funTolerance);
+    EXPECT_EQ(solve.dfHistory.size(), solve.xHistory.size());
+    // Every point but a final re-evaluation of the best one is new.
+    std::vector<double> points(solve.xHistory.begin(), solve.xHistory.end() - 1);
+    std::sort(points.begin(), points.end());
+    EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
+  }
 }
 
 TEST(SolveSettingsSingleMaximize, WarmStartKeepsThePointsAroundTheLastSlopeChange) {

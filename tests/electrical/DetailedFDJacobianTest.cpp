@@ -65,6 +65,18 @@ TEST(DetailedFDJacobianTest, BoundaryConditionsAgreeWithDifferences) {
          c.mesh.topBoundary.surface.recombinationModel = SurfaceSettings::kSiSiO2Altermatt2002;
          c.mesh.contacted = true;
        }},
+      {"surfaces that pass no carrier of one type (a velocity of 0)",
+       [](DetailedColumn& c) {
+         Contact(c.mesh.bottomBoundary, DetailedBoundary::kHoleContact, SurfaceSettings::kIdeal);
+         Contact(c.mesh.topBoundary, DetailedBoundary::kElectronContact, SurfaceSettings::kIdeal);
+         c.mesh.bottomBoundary.surface.recombinationModel = SurfaceSettings::kS;
+         c.mesh.bottomBoundary.surface.SnA = 3e3;
+         c.mesh.bottomBoundary.surface.SpA = 0.0;
+         c.mesh.topBoundary.surface.recombinationModel = SurfaceSettings::kS;
+         c.mesh.topBoundary.surface.SnA = 0.0;
+         c.mesh.topBoundary.surface.SpA = 0.0;
+         c.mesh.contacted = true;
+       }},
       {"resistive contacts with charge",
        [](DetailedColumn& c) {
          Contact(c.mesh.bottomBoundary, DetailedBoundary::kHoleContact, SurfaceSettings::kResistive);
