@@ -85,7 +85,8 @@ ErrorClass SweepUserSteps(DomainClass& domain, const bool light) {
     const std::size_t before = domain.vtermCurve.size();
     SolveSettings search;
     search.inverseSpline = true;
-    status.Merge(search.SingleSolve(VtermAtVintern, x, step, 1e-10, x + 10.0, &domain));
+    status.Merge(InUserTerms(search.SingleSolve(VtermAtVintern, x, step, 1e-10, x + 10.0, &domain), search,
+                             "JV-curve user step at Vterm = " + std::to_string(step) + " V", step, 1.0, "V"));
     if (status.hasErrors) return status;
     search.xHistory.clear();
     search.fHistory.clear();
@@ -129,7 +130,9 @@ ErrorClass FindLightOpenCircuit(DomainClass& domain, SolveSettings& search, cons
   search.inverseSpline = true;
   search.verbose = domain.progress;
   double x = start;
-  status.Merge(search.SingleSolve(JtermAtVintern, x, 0.0, 0.5 * vocGuess, 2.0 * vocGuess, &domain));
+  status.Merge(
+      InUserTerms(search.SingleSolve(JtermAtVintern, x, 0.0, 0.5 * vocGuess, 2.0 * vocGuess, &domain), search,
+                  "open-circuit search (range 0.5 to 2 Solver.Electrical.VocGuess)", 0.0, 1000.0, "mA/cm2"));
   if (status.hasErrors) {
     status.AddError("during Voc finding");
     return status;

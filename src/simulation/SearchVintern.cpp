@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iostream>
 #include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,8 @@ double SunsVocPseudoPower(double x, void* data, ErrorClass& status) {
     SolveSettings record = SearchRecord(domain, false);
     record.inverseSpline = true;
     double v = domain.vintern;
-    status.Merge(record.SingleSolve(JtermAtVintern, v, 0.0, 1e-10, v + 1.0, &domain));
+    status.Merge(InUserTerms(record.SingleSolve(JtermAtVintern, v, 0.0, 1e-10, v + 1.0, &domain), record,
+                             "open-circuit search at " + std::to_string(x) + " suns", 0.0, 1000.0, "mA/cm2"));
   } else {
     status.Merge(domain.SolveOperatingPoint());
   }
@@ -204,6 +206,37 @@ double ExternalCircuitResidual(double x, void* data, ErrorClass& status) {
   return s.DiodeJ0 * (std::exp(x / (s.DiodeIdeality * vt)) - 1.0) + x / s.Rshunt + j + x / s.Rseries;
 }
 
+ErrorClass InUserTerms(const ErrorClass& search, const SolveSettings& record, const std::string& what,
+                       double target, double scale, const std::string& unit) {
+  ErrorClass status;
+  const double x = record.xHistory.empty() ? 0.0 : record.xHistory.back();
+  const double f = record.fHistory.empty() ? target : record.fHistory.back();
+  const auto shown = [&](double value) {
+    std::ostringstream text;
+    text << scale * value << " " << unit;
+    return text.str();
+  };
+  for (const std::string& warning : search.warnings) {
+    if (warning == kSingleSolveBoundWarning) {
+      std::ostringstream text;
+      text << what << ": the voltage searched (Vintern) reached the end of its range at " << x
+           << " V, where the value is " << shown(f) << " instead of " << shown(target)
+           << "; the point reported there is not the one asked for";
+      status.AddWarning(text.str());
+    } else if (warning == kSingleSolveLimitWarning) {
+      std::ostringstream text;
+      text << what << ": not found to the search's tolerance of " << shown(record.funTolerance) << " within "
+           << record.maxIterations << " iterations; the point reported at " << x << " V is off by "
+           << shown(std::fabs(target - f));
+      status.AddWarning(text.str());
+    } else {
+      status.AddWarning(warning);
+    }
+  }
+  for (const std::string& error : search.errors) status.AddError(error);
+  return status;
+}
+
 // --- Searches --------------------------------------------------------------------------------
 
 ErrorClass FindOpenCircuit(DomainClass& domain) {
@@ -231,7 +264,10 @@ ErrorClass FindOpenCircuit(DomainClass& domain) {
   record.maxStep = 0.07 * vocGuess;
   record.inverseSpline = true;
   double x = domain.vintern;
-  if (Failed(status, record.SingleSolve(JtermAtVintern, x, 0.0, 0.1 * vocGuess, 5.0 * vocGuess, &domain))) {
+  if (Failed(status,
+             InUserTerms(record.SingleSolve(JtermAtVintern, x, 0.0, 0.1 * vocGuess, 5.0 * vocGuess, &domain),
+                         record, "open-circuit search (range 0.1 to 5 Solver.Electrical.VocGuess)", 0.0,
+                         1000.0, "mA/cm2"))) {
     return status;
   }
   if (record.iterations == record.maxIterations) {
@@ -259,7 +295,8 @@ ErrorClass SolveAtVterm(DomainClass& domain) {
     record.step = 0.01;
   }
   double x = target;
-  status.Merge(record.SingleSolve(VtermAtVintern, x, target, 1e-10, target + 10.0, &domain));
+  status.Merge(InUserTerms(record.SingleSolve(VtermAtVintern, x, target, 1e-10, target + 10.0, &domain),
+                           record, "Vterm search", target, 1.0, "V"));
   return status;
 }
 
@@ -317,8 +354,9 @@ ErrorClass SolveAtJterm(DomainClass& domain) {
   record.maxStep = 0.1;
   record.inverseSpline = true;
   double x = start.start;
-  status.Merge(
-      record.SingleSolve(JtermAtVintern, x, domain.targetCurrentDensity, start.lower, start.upper, &domain));
+  status.Merge(InUserTerms(
+      record.SingleSolve(JtermAtVintern, x, domain.targetCurrentDensity, start.lower, start.upper, &domain),
+      record, "Jterm search", domain.targetCurrentDensity, 1000.0, "mA/cm2"));
   return status;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <string>
+
 #include "core/ErrorClass.h"
 
 class DomainClass;
+struct SolveSettings;
 
 // Operating points found by searching over the internal voltage of the domain. Each search
 // leaves the domain at the last point its callback solved; every trial appends a point to the
@@ -37,6 +40,13 @@ double SplineValueAt(double x, void* data, ErrorClass& status);
 // The external circuit's condition for a terminal voltage of 0 at internal voltage x, from the
 // recorded curve (no solve).
 double ExternalCircuitResidual(double x, void* data, ErrorClass& status);
+
+// A search's status with the root finder's bound and iteration-limit warnings put in the user's
+// terms: `what` was searched, where the search ended and how far from `target` (values and
+// target in the unit of the search's function, shown times `scale` in `unit`). Its other
+// warnings and its errors pass unchanged.
+ErrorClass InUserTerms(const ErrorClass& search, const SolveSettings& record, const std::string& what,
+                       double target, double scale, const std::string& unit);
 
 // The start of the terminal-current search. For an ohmic device VocGuess; otherwise the voltage
 // at which an ideal diode whose open-circuit voltage under `jgen` is VocGuess carries the target

@@ -43,7 +43,11 @@ ErrorClass VtermAtJterm(DomainClass& domain, SolveSettings record, double start,
                         double& vterm) {
   ErrorClass status;
   double x = start;
-  if (Failed(status, record.SingleSolve(JtermAtVintern, x, target, 1e-10, domain.vintern + 1.0, &domain))) {
+  const double upper = domain.vintern + 1.0;
+  if (Failed(status, InUserTerms(record.SingleSolve(JtermAtVintern, x, target, 1e-10, upper, &domain), record,
+                                 "series-resistance search for the voltage at " +
+                                     std::to_string(1000.0 * target) + " mA/cm2",
+                                 target, 1000.0, "mA/cm2"))) {
     return status;
   }
   vterm = domain.vterm;

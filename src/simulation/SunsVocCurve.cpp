@@ -30,7 +30,8 @@ ErrorClass OpenCircuitAtPresentLight(DomainClass& domain, SolveSettings& record,
   ErrorClass status;
   if (domain.mainMesh->contacted) {
     double x = domain.vintern;
-    status.Merge(record.SingleSolve(JtermAtVintern, x, 0.0, lower, upper, &domain));
+    status.Merge(InUserTerms(record.SingleSolve(JtermAtVintern, x, 0.0, lower, upper, &domain), record,
+                             "open-circuit search of the suns-Voc curve", 0.0, 1000.0, "mA/cm2"));
     record.xHistory.clear();
     record.fHistory.clear();
     record.dfHistory.clear();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SolveSettings.h"
 #include "model/BulkMeshClass.h"
 #include "settings/SettingsClass.h"
 #include "settings/SettingsFixture.h"
@@ -176,6 +177,41 @@ double Bisect(const std::function<double(double)>& f, double a, double b) {
     (f(m) < 0.0 ? a : b) = m;
   }
   return 0.5 * (a + b);
+}
+
+TEST(InUserTerms, SearchLimitsAreToldAsWhatWasSearchedAndHowFarItEnded) {
+  // A search that ended on a bound or at its iteration limit, at 0.7 V with 2 mA/cm2 left.
+  SolveSettings record;
+  record.xHistory = {0.6, 0.7};
+  record.fHistory = {0.01, 0.002};
+  record.funTolerance = 1e-6;
+  record.maxIterations = 15;
+  struct Case {
+    const char* warning;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {kSingleSolveBoundWarning,
+       {"open-circuit search: the voltage searched (Vintern) reached the end of its range at 0.7 V, where "
+        "the "
+        "value is 2 mA/cm2 instead of 0 mA/cm2; the point reported there is not the one asked for",
+        "the solve's own warning"}},
+      {kSingleSolveLimitWarning,
+       {"open-circuit search: not found to the search's tolerance of 0.001 mA/cm2 within 15 iterations; the "
+        "point reported at 0.7 V is off by 2 mA/cm2",
+        "the solve's own warning"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    ErrorClass search;
+    search.AddWarning(c.warning);
+    search.AddWarning("the solve's own warning");
+    search.AddError("a solve's error");
+    const ErrorClass told = InUserTerms(search, record, "open-circuit search", 0.0, 1000.0, "mA/cm2");
+    EXPECT_EQ(told.warnings, c.told);
+    EXPECT_EQ(told.errors, std::vector<std::string>{"a solve's error"});
+    for (const std::string& w : told.warnings) EXPECT_EQ(w.find("internal"), std::string::npos) << w;
+  }
 }
 
 TEST(FindJscWithExternalCircuit, WithoutSeriesResistanceJscIsTheLowestCurrent) {
