@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,6 +88,40 @@ ErrorClass ReadTextColumns(const std::string& path, const std::string& fileName,
   return status;
 }
 
+// A value in the "%g" form of the messages.
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// Every profile table becomes an interpolation over its X values: each value of both columns
+// must be a finite number and no X may repeat. `origin` names the file and the setting.
+ErrorClass CheckTable(const std::string& origin, const std::vector<double>& x, const std::vector<double>& y) {
+  ErrorClass status;
+  for (const auto& [column, values] : {std::pair<const char*, const std::vector<double>*>{"X", &x},
+                                       std::pair<const char*, const std::vector<double>*>{"Y", &y}}) {
+    for (std::size_t i = 0; i < values->size(); ++i) {
+      if (std::isfinite((*values)[i])) continue;
+      status.AddError(origin + ": " + column + " value " + std::to_string(i + 1) + " (" +
+                      Shown((*values)[i]) + ") is not a finite number");
+      return status;
+    }
+  }
+  std::vector<std::size_t> order(x.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&x](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (x[order[k]] != x[order[k - 1]]) continue;
+    const std::size_t later = std::max(order[k], order[k - 1]);
+    const std::size_t earlier = std::min(order[k], order[k - 1]);
+    status.AddError(origin + ": X value " + std::to_string(later + 1) + " (" + Shown(x[later]) +
+                    ") repeats X value " + std::to_string(earlier + 1) + "; the X values must be unique");
+    return status;
+  }
+  return status;
+}
+
 }  // namespace
 
 std::string SettingsClass::InputPath(const std::string& name) const {
@@ -110,16 +145,17 @@ ErrorClass SettingsClass::ReadDataFileSettings() {
       status.Merge(GetString(prefix + ".DataGroup", working.dataGroup));
       if (status.hasErrors) return status;
     }
-    status.Merge(ReadProfileFile(working));
+    status.Merge(ReadProfileFile(working, prefix + ".File"));
     if (status.hasErrors) return status;
     dataFiles[prefix] = {working.x, working.y};
   }
   return status;
 }
 
-ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile) {
+ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::string& setting) {
   ErrorClass status;
   const std::string& fileName = profile.fileName;
+  const std::string origin = "input file '" + fileName + "' of " + setting;
   std::vector<double> x;
   std::vector<double> y;
 
@@ -142,6 +178,8 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile) {
     status.Merge(ReadH5DatasetVector(h5InputFile, group + "/X", x));
     if (status.hasErrors) return status;
     status.Merge(ReadH5DatasetVector(h5InputFile, group + "/Y", y));
+    if (status.hasErrors) return status;
+    status.Merge(CheckTable(origin, x, y));
     if (status.hasErrors) return status;
     profile.x = std::move(x);
     profile.y = std::move(y);
@@ -174,21 +212,12 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile) {
     if (status.hasErrors) return status;
   }
 
+  // Checked before it is archived: a prepared input file holds only tables that a run can use.
+  status.Merge(CheckTable(origin, x, y));
+  if (status.hasErrors) return status;
   if (cloudPreparation) {
     status.Merge(WriteH5Columns(h5InputFile, "/" + ArchiveName(fileName), x, y));
     if (status.hasErrors) return status;
-  }
-
-  // Sorting needs numbers that compare; a NaN would break the order.
-  if (std::any_of(x.begin(), x.end(), [](double value) { return std::isnan(value); })) {
-    status.AddError("the first column of input file '" + fileName + "' holds a value that is not a number");
-    return status;
-  }
-  std::vector<double> sorted = x;
-  std::sort(sorted.begin(), sorted.end());
-  if (std::unique(sorted.begin(), sorted.end()) != sorted.end()) {
-    status.AddError("the values in the first column of input file '" + fileName + "' must be unique");
-    return status;
   }
   profile.x = std::move(x);
   profile.y = std::move(y);

@@ -80,6 +80,39 @@ ErrorClass SettingsClass::CheckDopingDensities(const ProfileInput& profile, cons
   }
 }
 
+ErrorClass SettingsClass::CheckProfileRange(const ProfileInput& profile, std::string prefix, double lower,
+                                            double upper, const std::string& quantity) const {
+  ErrorClass status = ResolveSimpleName(prefix);
+  if (status.hasErrors) return status;
+  const std::string rule =
+      " is not " + quantity + ": it must lie from " + Shown(lower) + " to " + Shown(upper);
+  const auto inside = [lower, upper](double value) { return value >= lower && value <= upper; };
+  switch (profile.type) {
+    case ProfileInput::kConst:
+      if (!inside(profile.constant)) status.AddError(prefix + ".Const = " + Shown(profile.constant) + rule);
+      return status;
+    case ProfileInput::kXY:
+    case ProfileInput::kFile: {
+      std::string column = prefix + ".Y";
+      if (profile.type == ProfileInput::kFile) {
+        const auto found = settings.find(prefix + ".File");
+        const std::string file = found != settings.end() && found->second.kind == SettingValueClass::kText
+                                     ? found->second.text
+                                     : profile.fileName;
+        column = "input file '" + file + "' of " + prefix + ".File: Y";
+      }
+      for (std::size_t i = 0; i < profile.y.size(); ++i) {
+        if (inside(profile.y[i])) continue;
+        status.AddError(column + " value " + std::to_string(i + 1) + " (" + Shown(profile.y[i]) + ")" + rule);
+        return status;
+      }
+      return status;
+    }
+    default:
+      return status;
+  }
+}
+
 ErrorClass SettingsClass::ReadProfile(ProfileInput& profile, std::string prefix) {
   ErrorClass status = ResolveSimpleName(prefix);
   if (status.hasErrors) return status;

@@ -129,7 +129,8 @@ TEST_F(ReadSettingsTest, CrlfFileReadsLikeLfFile) {
 
 TEST_F(ReadSettingsTest, UnreadableSettingsFile) {
   const std::pair<std::string, std::string> cases[] = {
-      {(dir_ / "missing.m").string(), "unable to read settings file, likely wrong file / pathname"},
+      {(dir_ / "missing.m").string(),
+       "unable to read settings file " + (dir_ / "missing.m").string() + ", likely wrong file / pathname"},
       {dir_.string(), "settings file " + dir_.string() + " is a directory, not a regular file"},
   };
   for (const auto& [path, message] : cases) {

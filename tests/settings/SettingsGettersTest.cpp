@@ -204,7 +204,10 @@ TEST(SettingsGetters, Table) {
        "x = inf is not a finite number; recommended value range 1.000000e+00 to 1.000000e+01", ""},
       {"recommended int: inf is refused", "x = inf;", IntRecommended(0, 10), "-7",
        "x = inf is not a finite number; recommended value range 0 to 10", ""},
-      {"plain double: inf stands", "x = inf;", Double(), "inf", "", ""},
+      // No setting means anything by a value that is no quantity.
+      {"plain double: inf is refused", "x = inf;", Double(), "-7", "x = inf is not a finite number", ""},
+      {"plain double: -inf is refused", "x = -inf;", Double(), "-7", "x = -inf is not a finite number", ""},
+      {"plain double: NaN is refused", "x = nan;", Double(), "-7", "x = nan is not a finite number", ""},
 
       {"hard double: above", "x = 2;", DoubleInRange(0, 1), "-7",
        "x outside recommended value range (0.000000e+00 to 1.000000e+00)", ""},
