@@ -6,9 +6,7 @@
 // file read is also archived into the cloud input file.
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +18,7 @@
 #include "settings/H5Routines.h"
 #include "settings/ReadNumber.h"
 #include "settings/SettingsClass.h"
+#include "settings/TableValuesCheck.h"
 
 namespace {
 
@@ -88,40 +87,6 @@ ErrorClass ReadTextColumns(const std::string& path, const std::string& fileName,
   return status;
 }
 
-// A value in the "%g" form of the messages.
-std::string Shown(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-// Every profile table becomes an interpolation over its X values: each value of both columns
-// must be a finite number and no X may repeat. `origin` names the file and the setting.
-ErrorClass CheckTable(const std::string& origin, const std::vector<double>& x, const std::vector<double>& y) {
-  ErrorClass status;
-  for (const auto& [column, values] : {std::pair<const char*, const std::vector<double>*>{"X", &x},
-                                       std::pair<const char*, const std::vector<double>*>{"Y", &y}}) {
-    for (std::size_t i = 0; i < values->size(); ++i) {
-      if (std::isfinite((*values)[i])) continue;
-      status.AddError(origin + ": " + column + " value " + std::to_string(i + 1) + " (" +
-                      Shown((*values)[i]) + ") is not a finite number");
-      return status;
-    }
-  }
-  std::vector<std::size_t> order(x.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&x](std::size_t a, std::size_t b) { return x[a] < x[b]; });
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    if (x[order[k]] != x[order[k - 1]]) continue;
-    const std::size_t later = std::max(order[k], order[k - 1]);
-    const std::size_t earlier = std::min(order[k], order[k - 1]);
-    status.AddError(origin + ": X value " + std::to_string(later + 1) + " (" + Shown(x[later]) +
-                    ") repeats X value " + std::to_string(earlier + 1) + "; the X values must be unique");
-    return status;
-  }
-  return status;
-}
-
 }  // namespace
 
 std::string SettingsClass::InputPath(const std::string& name) const {
@@ -155,7 +120,7 @@ ErrorClass SettingsClass::ReadDataFileSettings() {
 ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::string& setting) {
   ErrorClass status;
   const std::string& fileName = profile.fileName;
-  const std::string origin = "input file '" + fileName + "' of " + setting;
+  const std::string origin = "input file '" + fileName + "' of " + setting + ": ";
   std::vector<double> x;
   std::vector<double> y;
 
@@ -179,7 +144,7 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::stri
     if (status.hasErrors) return status;
     status.Merge(ReadH5DatasetVector(h5InputFile, group + "/Y", y));
     if (status.hasErrors) return status;
-    status.Merge(CheckTable(origin, x, y));
+    status.Merge(CheckTableValues(origin + "X", origin + "Y", x, y));
     if (status.hasErrors) return status;
     profile.x = std::move(x);
     profile.y = std::move(y);
@@ -213,7 +178,7 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::stri
   }
 
   // Checked before it is archived: a prepared input file holds only tables that a run can use.
-  status.Merge(CheckTable(origin, x, y));
+  status.Merge(CheckTableValues(origin + "X", origin + "Y", x, y));
   if (status.hasErrors) return status;
   if (cloudPreparation) {
     status.Merge(WriteH5Columns(h5InputFile, "/" + ArchiveName(fileName), x, y));

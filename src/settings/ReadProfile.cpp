@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/SettingsClass.h"
+#include "settings/TableValuesCheck.h"
 
 namespace {
 
@@ -227,6 +228,11 @@ ErrorClass SettingsClass::ReadProfile(ProfileInput& profile, std::string prefix)
   if (profile.x.size() != profile.y.size()) {
     status.AddError("number of X and Y values for " + prefix + " are not equal");
     return status;
+  }
+  // The columns of a file were checked when it was read.
+  if (form == ProfileInput::kXY) {
+    status.Merge(CheckTableValues(prefix + ".X", prefix + ".Y", profile.x, profile.y));
+    if (status.hasErrors) return status;
   }
   if (IsDopingPrefix(prefix)) status.Merge(CheckDopingDensities(profile, prefix));
   return status;
