@@ -22,13 +22,19 @@
 
 namespace {
 
-// Runs a copy of the shipped example with the command-line settings, in a scratch directory of
-// the running test's own, since CTest runs tests side by side.
-ProcessRun RunExample(const std::string& example, const std::vector<std::string>& settings) {
+// The scratch directory of the running test, emptied: CTest runs tests side by side.
+std::string FreshDirectory() {
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string dir = ::testing::TempDir() + "kelvor3_user_mistakes_" + test + "/";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Runs a copy of the shipped example with the command-line settings, in a scratch directory of
+// the running test's own.
+ProcessRun RunExample(const std::string& example, const std::vector<std::string>& settings) {
+  const std::string dir = FreshDirectory();
   std::filesystem::copy_file(KELVOR_SOURCE_DIR "/examples/" + example + ".m", dir + "run.m");
   std::vector<std::string> arguments = {"settingsfile='run.m'"};
   arguments.insert(arguments.end(), settings.begin(), settings.end());
@@ -159,15 +165,6 @@ TEST(UserMistakes, EndTheRunWithAnErrorNamingTheSetting) {
   }
 }
 
-// The scratch directory of the running test, emptied.
-std::string FreshDirectory() {
-  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::string dir = ::testing::TempDir() + "kelvor3_user_mistakes_" + test + "/";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -235,6 +232,16 @@ TEST(UserMistakes, InputMistakesNameTheFileOrTheSetting) {
       body << in.rdbuf();
       WriteBytes(dir + "run.m", firstLines + body.str());
       return std::vector<std::string>{"settingsfile='run.m'"};
+    };
+  };
+  // A settings file study.m in UTF-16 (little endian) that begins with `mark`.
+  const auto utf16File = [](const std::string& mark, const std::string& lineEnd) {
+    return [mark, lineEnd](const std::string& dir) {
+      std::string utf16 = mark;
+      for (const char c : "Syntax = 'generic';" + lineEnd + "Domain.Wz = 180;" + lineEnd)
+        utf16 += std::string{c, '\0'};
+      WriteBytes(dir + "study.m", utf16);
+      return std::vector<std::string>{"settingsfile='study.m'"};
     };
   };
   const auto withMobility = [example](const std::string& value) {
@@ -327,23 +334,8 @@ TEST(UserMistakes, InputMistakesNameTheFileOrTheSetting) {
       {"an escape byte on line 3", editedFile("% a study\n\nThermal.T = 300;\x1b[0m\n"),
        "line 3 of settings file run.m holds the control character 0x1b at column 17, which has no place in a "
        "settings line (plain text only)"},
-      {"a settings file in UTF-16",
-       [](const std::string& dir) {
-         std::string utf16 = "\xff\xfe";
-         for (const char c : std::string("Syntax = 'generic';\r\nDomain.Wz = 180;\r\n"))
-           utf16 += std::string{c, '\0'};
-         WriteBytes(dir + "study.m", utf16);
-         return std::vector<std::string>{"settingsfile='study.m'"};
-       },
-       "settings file study.m" + notPlainText},
-      {"a settings file in UTF-16 without its mark",
-       [](const std::string& dir) {
-         std::string utf16;
-         for (const char c : std::string("Syntax = 'generic';\nDomain.Wz = 180;\n"))
-           utf16 += std::string{c, '\0'};
-         WriteBytes(dir + "study.m", utf16);
-         return std::vector<std::string>{"settingsfile='study.m'"};
-       },
+      {"a settings file in UTF-16", utf16File("\xff\xfe", "\r\n"), "settings file study.m" + notPlainText},
+      {"a settings file in UTF-16 without its mark", utf16File("", "\n"),
        "settings file study.m" + notPlainText},
       {"a settings file that does not exist",
        [](const std::string&) { return std::vector<std::string>{"settingsfile='nonexist.m'"}; },
