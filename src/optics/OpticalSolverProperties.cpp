@@ -386,6 +386,21 @@ ErrorClass OpticalSolverClass::ReadUserZ(MeshClass& mesh, int side) {
       if (status.hasErrors) return status;
     }
     for (double& value : x) value = std::log(std::max(value, kAlphaFloor));
+    // Two points that meet on the absorption axis give Z two values at one abscissa: wavelengths
+    // where the bulk hardly absorbs (beyond its n&k table) all fall on the floor.
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (x[j] != x[i]) continue;
+        const char* table = side == kFrontSide ? "Optical.TextZ.FrontZ.Global" : "Optical.TextZ.RearZ.Global";
+        status.AddError(std::string("the Z values ") + std::to_string(j + 1) + " and " +
+                        std::to_string(i + 1) + " of " + table +
+                        " fall on one absorption coefficient of the bulk (" +
+                        (z.xType == 0 ? "wavelengths where it hardly absorbs, beyond its n&k table?"
+                                      : "both at or below the least absorption the optics resolve") +
+                        "): give each point its own absorption");
+        return status;
+      }
+    }
   }
   for (SplineClass& spline : splines) {
     status.Merge(spline.Construct(x, y));

@@ -225,7 +225,19 @@ ErrorClass SettingsClass::GetStringOptional(const std::string& key, std::string&
 ErrorClass SettingsClass::GetVector(const std::string& key, std::vector<double>& out) const {
   ErrorClass status;
   const SettingValueClass* entry = FindEntry(settings, key, SettingValueClass::kVector, status);
-  if (entry != nullptr) out = entry->values;
+  if (entry == nullptr) return status;
+  // Like a number, an element must be a quantity.
+  for (std::size_t i = 0; i < entry->values.size(); ++i) {
+    const double value = entry->values[i];
+    if (std::isfinite(value)) continue;
+    status.AddError(key + " value " + std::to_string(i + 1) + " (" +
+                    (std::isnan(value) ? "nan"
+                     : value > 0.0     ? "inf"
+                                       : "-inf") +
+                    ") is not a finite number");
+    return status;
+  }
+  out = entry->values;
   return status;
 }
 

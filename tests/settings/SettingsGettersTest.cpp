@@ -156,6 +156,8 @@ TEST(SettingsGetters, Table) {
       {"vector", "x = [1:1:3];", Vector(), "[1 2 3]", "", ""},
       {"a number is not a vector of one", "x = 5;", Vector(), "[-7]", kVector, ""},
       {"vector missing", nullptr, Vector(), "[-7]", kMissing, ""},
+      {"vector with NaN", "x = [1 nan 3];", Vector(), "[-7]", "x value 2 (nan) is not a finite number", ""},
+      {"vector with -inf", "x = [-inf 2];", Vector(), "[-7]", "x value 1 (-inf) is not a finite number", ""},
 
       {"int within hard bounds", "x = 2;", IntInRange(1, 2), "2", "", ""},
       {"int above the maximum", "x = 3;", IntInRange(1, 2), "-7", "x must be at maximum 2", ""},

@@ -282,6 +282,13 @@ TEST(UserMistakes, InputMistakesNameTheFileOrTheSetting) {
        "SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.X value 3 (0.2) repeats value 2; the X "
        "values "
        "must be unique"},
+      {"path-length enhancement at wavelengths beyond the n&k table",
+       example("LightJV1D",
+               {"Optical.TextZ.FrontZ.Type='global-user'", "Optical.TextZ.FrontZ.Global.Type='XY'",
+                "Optical.TextZ.FrontZ.Global.X=[300 800 1200 1400 2000 3000]",
+                "Optical.TextZ.FrontZ.Global.Y=[1 2 10 20 30 40]"}),
+       "the Z values 5 and 6 of Optical.TextZ.FrontZ.Global fall on one absorption coefficient of the bulk "
+       "(wavelengths where it hardly absorbs, beyond its n&k table?): give each point its own absorption"},
       {"transmission constant above 1", example("LightJV1D", {text + "Const=1.5"}),
        text + "Const = 1.5 is not a transmission: it must lie from 0 to 1"},
       {"facet angle of 120 degrees", example("LightJV1D", {"SkinFeature(1).Lumped.Optical.FacetAngle=120"}),
