@@ -9,9 +9,11 @@
 // hold what its own flags and the device ask for. Every member read must be there with its JSON
 // type, otherwise the error names the file and the member.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -62,6 +64,11 @@ class ExportReader {
     ErrorClass status;
     status.AddError("trouble reading Raylume file '" + fileName_ + "': member '" + path + "' " + what);
     return status;
+  }
+
+  // How a message names one member of the file.
+  std::string Named(const std::string& path) const {
+    return "member '" + path + "' of Raylume file '" + fileName_ + "'";
   }
 
   ErrorClass Member(const Node& parent, const std::string& key, Node& out) const {
@@ -131,9 +138,33 @@ class ExportReader {
                       std::to_string(xs.size()) + " and " + std::to_string(ys.size()) + " values");
       return status;
     }
+    // Each curve becomes an interpolation over its X values.
+    std::vector<double> sorted = xs;
+    std::sort(sorted.begin(), sorted.end());
+    const auto repeated = std::adjacent_find(sorted.begin(), sorted.end());
+    if (repeated != sorted.end()) {
+      const std::string prefix = parent.path.empty() ? "" : parent.path + ".";
+      char value[32];
+      std::snprintf(value, sizeof value, "%g", *repeated);
+      return Trouble(prefix + xKey, std::string("holds the value ") + value +
+                                        " more than once: each value must be given once");
+    }
     x = std::move(xs);
     y = std::move(ys);
     return status;
+  }
+
+  // A list of fractions, each from 0 to 1 (a transmission).
+  ErrorClass Fractions(const Node& parent, const std::string& key, const std::vector<double>& values) const {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i] >= 0.0 && values[i] <= 1.0) continue;
+      const std::string path = parent.path.empty() ? key : parent.path + "." + key;
+      char value[32];
+      std::snprintf(value, sizeof value, "%g", values[i]);
+      return Trouble(path, "value " + std::to_string(i + 1) + " (" + value +
+                               ") is not a transmission: it must lie from 0 to 1");
+    }
+    return ErrorClass();
   }
 
   // Whether the tracer lit this side: only the sign of its "Jgen" matters.
@@ -369,7 +400,11 @@ ErrorClass ReadIntensity(const ExportReader& reader, const Facts& f, double& int
 ErrorClass ReadSideTextZ(const ExportReader& reader, const Node& side, RaylumeImport::Side& data) {
   ErrorClass status = reader.Pair(side, "wl", "Texternal", data.lambda, data.text);
   if (status.hasErrors) return status;
+  status.Merge(reader.Fractions(side, "Texternal", data.text));
+  if (status.hasErrors) return status;
   status.Merge(reader.Number(side, "textureAngle", data.textureAngle));
+  if (status.hasErrors) return status;
+  status.Merge(SettingsClass::CheckFacetAngle(reader.Named(side.path + ".textureAngle"), data.textureAngle));
   if (status.hasErrors) return status;
   status.Merge(reader.Pair(side, "alpha", "Zcell", data.alpha, data.z));
   return status;

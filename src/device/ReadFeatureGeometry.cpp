@@ -3,6 +3,9 @@
 // stored in cm. The two in-plane axes of a side are X and Y for front and rear, Z and Y for east
 // and west, X and Z for north and south.
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,62 @@ ErrorClass CheckPlaneInDimension(const std::string& key, const std::string& text
   return status;
 }
 
+// A length in cm as the messages show it, in um.
+std::string Micrometres(double cm) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", cm / kCmPerMicrometre);
+  return text;
+}
+
+// A shape, or grid of shapes, that misses the device's side wholly gives a feature of no area:
+// a contact there collects nothing and the searches of the solution fail on a flat curve, and
+// any other feature is silently absent. Along each in-plane axis some shape must overlap the
+// device's width; the inverse of such a shape covers the whole side and is kept.
+ErrorClass CheckInsideDevice(const SettingsClass& s, const std::string& p, FeatureGeometry& g) {
+  ErrorClass status;
+  if (g.shape == FeatureGeometry::kFull || g.inverse) return status;
+  const Placement axes = PlacementOf(s.dimensions, g);
+  const std::vector<Axis> grid = InPlaneAxes(s.dimensions, g);
+  struct Span {
+    const char* letter;
+    double position;
+    double size;
+  };
+  std::vector<Span> spans = {{axes.firstAxis, axes.firstPosition, axes.firstSize}};
+  if (axes.secondAxisRead) spans.push_back({axes.secondAxis, axes.secondPosition, axes.secondSize});
+  for (const Span& span : spans) {
+    const std::string letter = span.letter;
+    const double width = letter == "X" ? s.wx : letter == "Y" ? s.wy : s.wz;
+    if (!(width > 0.0)) continue;  // the device is not sized yet: nothing to compare with
+    int repetitions = 1;
+    double pitch = 0.0;
+    for (const Axis& axis : grid) {
+      if (letter == axis.letter) {
+        repetitions = axis.repetitions;
+        pitch = axis.pitch;
+      }
+    }
+    bool overlaps = false;
+    double low = span.position - 0.5 * span.size;
+    double high = span.position + 0.5 * span.size;
+    for (int k = 0; k < repetitions && !overlaps; ++k) {
+      const double centre = span.position + k * pitch;
+      low = std::min(low, centre - 0.5 * span.size);
+      high = std::max(high, centre + 0.5 * span.size);
+      overlaps = centre - 0.5 * span.size < width && centre + 0.5 * span.size > 0.0;
+    }
+    if (overlaps) continue;
+    status.AddError(p + "Position" + letter + " places the feature outside the device: along " + letter +
+                    " its shape" + (repetitions > 1 ? "s cover " : " covers ") + Micrometres(low) + " to " +
+                    Micrometres(high) + " um (Position" + letter + ", Size" + letter + "), the device 0 to " +
+                    Micrometres(width) + " um (Domain.W" +
+                    std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter[0])))) +
+                    ")");
+    return status;
+  }
+  return status;
+}
+
 }  // namespace
 
 ErrorClass SettingsClass::ReadFeatureGeometry(std::string prefix, FeatureGeometry& geometry) const {
@@ -230,6 +289,8 @@ ErrorClass SettingsClass::ReadFeatureGeometry(std::string prefix, FeatureGeometr
   status.Merge(ReadPlacement(*this, prefix, g));
   if (status.hasErrors) return status;
   status.Merge(ReadRepetitionGrid(*this, prefix, commonCount, g));
+  if (status.hasErrors) return status;
+  status.Merge(CheckInsideDevice(*this, prefix, g));
   if (status.hasErrors) return status;
   status.Merge(ReadFeatureDepth(prefix, g));
   return status;

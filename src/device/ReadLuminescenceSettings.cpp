@@ -46,7 +46,13 @@ ErrorClass SettingsClass::ReadLuminescenceSettings() {
   if (status.hasErrors) return status;
   status.Merge(ReadProfile(l.opticsTransmission, "Optical.Luminescence.OpticsTransmission"));
   if (status.hasErrors) return status;
+  status.Merge(CheckProfileRange(l.opticsTransmission, "Optical.Luminescence.OpticsTransmission", 0.0, 1.0,
+                                 "a transmission"));
+  if (status.hasErrors) return status;
   status.Merge(ReadProfile(l.sensorEQE, "Optical.Luminescence.SensorEQE"));
+  if (status.hasErrors) return status;
+  status.Merge(
+      CheckProfileRange(l.sensorEQE, "Optical.Luminescence.SensorEQE", 0.0, 1.0, "a quantum efficiency"));
   if (status.hasErrors) return status;
   status.Merge(GetChoiceWorded(*this, "Optical.Luminescence.DetectionSide", kDetectionSides, l.detectionSide,
                                "invalid setting '", "' for Optical.Luminescnece.DetectionSide"));

@@ -24,6 +24,8 @@ ErrorClass ReadCollectionEfficiency(SettingsClass& s, const std::string& l, Skin
   lumped.etaColl.constant = 1.0;
   status.Merge(s.ReadProfile(lumped.etaColl, l + "EtaColl"));
   if (status.hasErrors) return status;
+  status.Merge(s.CheckProfileRange(lumped.etaColl, l + "EtaColl", 0.0, 1.0, "a collection efficiency"));
+  if (status.hasErrors) return status;
   // The efficiency applies to the carriers generated within the skin's depth.
   if (skin.geometry.depthType == FeatureGeometry::kAutoDepth) {
     status.AddError("skin depth input missing, required when using a lumped collection efficiency");

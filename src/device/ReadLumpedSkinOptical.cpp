@@ -13,7 +13,9 @@ namespace {
 ErrorClass ReadOwnText(SettingsClass& s, const std::string& prefix, ProfileInput& text, double& facetAngle) {
   ErrorClass status = s.ReadProfile(text, prefix + "Text");
   if (status.hasErrors) return status;
-  status.Merge(s.GetDoubleRecommended(prefix + "FacetAngle", facetAngle, 0.0, 180.0));
+  status.Merge(s.CheckProfileRange(text, prefix + "Text", 0.0, 1.0, "a transmission"));
+  if (status.hasErrors) return status;
+  status.Merge(s.ReadFacetAngle(prefix + "FacetAngle", facetAngle));
   return status;
 }
 

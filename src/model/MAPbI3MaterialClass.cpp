@@ -51,16 +51,16 @@ int MAPbI3MaterialClass::Initialize(std::map<std::string, SettingValueClass>& se
         "'Material.MAPbI3.BandGapModel' group is deprecated, use 'Material.MAPbI3.BandGap' instead");
   }
   if (!ReadOptionalNumber(settings, Key("BandGap"), 1.5, bandGap, error) ||
-      !ReadOptionalNumber(settings, Key("ElectronMobility"), 2.0, electronMobility, error) ||
-      !ReadOptionalNumber(settings, Key("HoleMobility"), 2.0, holeMobility, error)) {
+      !ReadCarrierMobility(settings, Key("ElectronMobility"), nullptr, 2.0, electronMobility, error) ||
+      !ReadCarrierMobility(settings, Key("HoleMobility"), nullptr, 2.0, holeMobility, error)) {
     return -1;
   }
   if (ionTransport) {
     const std::string anionKey = Key("AnionMobility");
-    if (!ReadRequiredNumber(settings, anionKey, MissingMessage(anionKey), anionMobility, error)) return -1;
+    if (!ReadIonMobility(settings, anionKey, MissingMessage(anionKey), anionMobility, error)) return -1;
     mobileAnions = anionMobility != 0.0;
     const std::string cationKey = Key("CationMobility");
-    if (!ReadRequiredNumber(settings, cationKey, MissingMessage(cationKey), cationMobility, error)) return -1;
+    if (!ReadIonMobility(settings, cationKey, MissingMessage(cationKey), cationMobility, error)) return -1;
     mobileCations = cationMobility != 0.0;
     if (mobileAnions != mobileCations) {
       warnings.push_back(

@@ -91,12 +91,11 @@ int SiMaterialClass::Initialize(SettingsMap& settings, std::string& error,
     return -1;
   }
   if (mobilityModel == kMobilityUserConst) {
-    if (!ReadRequiredNumber(settings, "Material.Si.ElectronMobility",
-                            "required input parameter 'Material.Si.ElectronMobility' not found",
-                            electronMobility, error) ||
-        !ReadRequiredNumber(settings, "Material.Si.HoleMobility",
-                            "required input parameter 'Material.Si.HoleMobility' not found", holeMobility,
-                            error)) {
+    const std::string electronMissing = "required input parameter 'Material.Si.ElectronMobility' not found";
+    const std::string holeMissing = "required input parameter 'Material.Si.HoleMobility' not found";
+    if (!ReadCarrierMobility(settings, "Material.Si.ElectronMobility", &electronMissing, 0.0,
+                             electronMobility, error) ||
+        !ReadCarrierMobility(settings, "Material.Si.HoleMobility", &holeMissing, 0.0, holeMobility, error)) {
       return -1;
     }
   }

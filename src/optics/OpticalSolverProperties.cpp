@@ -271,11 +271,14 @@ ErrorClass OpticalSolverClass::ReadUserOpticalCurve(const std::string& name, Mes
         status.AddError("wavelength values for user Text definition are too low, double check unit [nm]?");
         return status;
       }
-      if (text.YAtMax() > 1.0) {
+      // Every value is tested, not only those at the ends: a transmission above 1 anywhere
+      // creates light.
+      const auto [textLow, textHigh] = std::minmax_element(text.Ys().begin(), text.Ys().end());
+      if (!(*textHigh <= 1.0)) {
         status.AddError("user-definedText values > 1 detected");
         return status;
       }
-      if (text.YAtMin() < 0.0) {
+      if (!(*textLow >= 0.0)) {
         status.AddError("user-definedText values < 0 detected");
         return status;
       }
@@ -293,6 +296,10 @@ ErrorClass OpticalSolverClass::ReadUserOpticalCurve(const std::string& name, Mes
       // beyond its points: a linear continuation could leave [0, 1].
       r.TextByAbsorption.clampEnds = true;
       status.Merge(r.TextByAbsorption.Construct(logAlpha, transmission));
+      if (status.hasErrors) return status;
+      // The readers refuse such an angle; a syntax that sets it up itself is held here.
+      status.Merge(
+          SettingsClass::CheckFacetAngle("the facet angle of " + SkinGroup(s, feature), skin.facetAngle));
       if (status.hasErrors) return status;
       r.FacetAngle = skin.facetAngle;
     } else if (name == "colleff") {
@@ -317,11 +324,12 @@ ErrorClass OpticalSolverClass::ReadUserOpticalCurve(const std::string& name, Mes
       for (double& value : x) value = std::log(value);
       status.Merge(r.CollectionEfficiency.Construct(x, y));
       if (status.hasErrors) return status;
-      if (r.CollectionEfficiency.YAtMax() > 1.0) {
+      const std::vector<double>& efficiency = r.CollectionEfficiency.Ys();
+      if (!(*std::max_element(efficiency.begin(), efficiency.end()) <= 1.0)) {
         status.AddError("user-defined skin collection efficiency values > 1 detected");
         return status;
       }
-      if (r.CollectionEfficiency.YAtMin() < 0.0) {
+      if (!(*std::min_element(efficiency.begin(), efficiency.end()) >= 0.0)) {
         status.AddError("user-definedskin collection efficiency values < 0 detected");
         return status;
       }
@@ -378,6 +386,21 @@ ErrorClass OpticalSolverClass::ReadUserZ(MeshClass& mesh, int side) {
       if (status.hasErrors) return status;
     }
     for (double& value : x) value = std::log(std::max(value, kAlphaFloor));
+    // Two points that meet on the absorption axis give Z two values at one abscissa: wavelengths
+    // where the bulk hardly absorbs (beyond its n&k table) all fall on the floor.
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (x[j] != x[i]) continue;
+        const char* table = side == kFrontSide ? "Optical.TextZ.FrontZ.Global" : "Optical.TextZ.RearZ.Global";
+        status.AddError(std::string("the Z values ") + std::to_string(j + 1) + " and " +
+                        std::to_string(i + 1) + " of " + table +
+                        " fall on one absorption coefficient of the bulk (" +
+                        (z.xType == 0 ? "wavelengths where it hardly absorbs, beyond its n&k table?"
+                                      : "both at or below the least absorption the optics resolve") +
+                        "): give each point its own absorption");
+        return status;
+      }
+    }
   }
   for (SplineClass& spline : splines) {
     status.Merge(spline.Construct(x, y));

@@ -6,6 +6,7 @@
 
 #include "settings/LoadFeatureInputs.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,6 +71,21 @@ ErrorClass LoadMap(SettingsClass& s, const std::string& file, const std::string&
       status.Merge(CopyH5Object(path, group, s.h5InputFile, archivePath));
       if (status.hasErrors) return status;
     }
+  }
+  // A sheet resistance or J0 that is not a number would reach the solver as a NaN residual.
+  const std::size_t count = static_cast<std::size_t>(map.Rows()) * static_cast<std::size_t>(map.RowLength());
+  for (std::size_t k = 0; k < count; ++k) {
+    const double value = map.Data()[k];
+    if (std::isfinite(value)) continue;
+    const std::size_t rowLength = static_cast<std::size_t>(map.RowLength());
+    status.AddError("the map '" + group + "' of input file '" + file +
+                    "' holds a value that is not a finite number (" +
+                    (std::isnan(value) ? "nan"
+                     : value > 0.0     ? "inf"
+                                       : "-inf") +
+                    " in row " + std::to_string(k / rowLength + 1) + ", column " +
+                    std::to_string(k % rowLength + 1) + ")");
+    return status;
   }
   s.loadedFeatureInputs.maps[archivePath] = std::move(map);
   return status;

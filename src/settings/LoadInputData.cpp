@@ -131,7 +131,7 @@ ErrorClass LoadZInputs(SettingsClass& s) {
     status.Merge(s.GetString("generation.transmission", transmission));
     if (status.hasErrors) return status;
     if (transmission == "ext_file") {
-      status.Merge(s.ReadProfileFile(s.legacyTransmission));
+      status.Merge(s.ReadProfileFile(s.legacyTransmission, "generation.transmission_filename"));
       if (status.hasErrors) return status;
       LoadedFeatureInputs& loaded = s.loadedFeatureInputs;
       loaded.legacyTransmissionLoaded = true;

@@ -6,7 +6,6 @@
 // file read is also archived into the cloud input file.
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "settings/H5Routines.h"
 #include "settings/ReadNumber.h"
 #include "settings/SettingsClass.h"
+#include "settings/TableValuesCheck.h"
 
 namespace {
 
@@ -110,16 +110,17 @@ ErrorClass SettingsClass::ReadDataFileSettings() {
       status.Merge(GetString(prefix + ".DataGroup", working.dataGroup));
       if (status.hasErrors) return status;
     }
-    status.Merge(ReadProfileFile(working));
+    status.Merge(ReadProfileFile(working, prefix + ".File"));
     if (status.hasErrors) return status;
     dataFiles[prefix] = {working.x, working.y};
   }
   return status;
 }
 
-ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile) {
+ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::string& setting) {
   ErrorClass status;
   const std::string& fileName = profile.fileName;
+  const std::string origin = "input file '" + fileName + "' of " + setting + ": ";
   std::vector<double> x;
   std::vector<double> y;
 
@@ -142,6 +143,8 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile) {
     status.Merge(ReadH5DatasetVector(h5InputFile, group + "/X", x));
     if (status.hasErrors) return status;
     status.Merge(ReadH5DatasetVector(h5InputFile, group + "/Y", y));
+    if (status.hasErrors) return status;
+    status.Merge(CheckTableValues(origin + "X", origin + "Y", x, y));
     if (status.hasErrors) return status;
     profile.x = std::move(x);
     profile.y = std::move(y);
@@ -174,21 +177,12 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile) {
     if (status.hasErrors) return status;
   }
 
+  // Checked before it is archived: a prepared input file holds only tables that a run can use.
+  status.Merge(CheckTableValues(origin + "X", origin + "Y", x, y));
+  if (status.hasErrors) return status;
   if (cloudPreparation) {
     status.Merge(WriteH5Columns(h5InputFile, "/" + ArchiveName(fileName), x, y));
     if (status.hasErrors) return status;
-  }
-
-  // Sorting needs numbers that compare; a NaN would break the order.
-  if (std::any_of(x.begin(), x.end(), [](double value) { return std::isnan(value); })) {
-    status.AddError("the first column of input file '" + fileName + "' holds a value that is not a number");
-    return status;
-  }
-  std::vector<double> sorted = x;
-  std::sort(sorted.begin(), sorted.end());
-  if (std::unique(sorted.begin(), sorted.end()) != sorted.end()) {
-    status.AddError("the values in the first column of input file '" + fileName + "' must be unique");
-    return status;
   }
   profile.x = std::move(x);
   profile.y = std::move(y);

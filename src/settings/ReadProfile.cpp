@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/SettingsClass.h"
+#include "settings/TableValuesCheck.h"
 
 namespace {
 
@@ -72,6 +73,39 @@ ErrorClass SettingsClass::CheckDopingDensities(const ProfileInput& profile, cons
       for (std::size_t i = 0; i < profile.y.size(); ++i) {
         status.Merge(CheckDopingDensity(column + " (value " + std::to_string(i + 1) + ")", profile.y[i]));
         if (status.hasErrors) return status;
+      }
+      return status;
+    }
+    default:
+      return status;
+  }
+}
+
+ErrorClass SettingsClass::CheckProfileRange(const ProfileInput& profile, std::string prefix, double lower,
+                                            double upper, const std::string& quantity) const {
+  ErrorClass status = ResolveSimpleName(prefix);
+  if (status.hasErrors) return status;
+  const std::string rule =
+      " is not " + quantity + ": it must lie from " + Shown(lower) + " to " + Shown(upper);
+  const auto inside = [lower, upper](double value) { return value >= lower && value <= upper; };
+  switch (profile.type) {
+    case ProfileInput::kConst:
+      if (!inside(profile.constant)) status.AddError(prefix + ".Const = " + Shown(profile.constant) + rule);
+      return status;
+    case ProfileInput::kXY:
+    case ProfileInput::kFile: {
+      std::string column = prefix + ".Y";
+      if (profile.type == ProfileInput::kFile) {
+        const auto found = settings.find(prefix + ".File");
+        const std::string file = found != settings.end() && found->second.kind == SettingValueClass::kText
+                                     ? found->second.text
+                                     : profile.fileName;
+        column = "input file '" + file + "' of " + prefix + ".File: Y";
+      }
+      for (std::size_t i = 0; i < profile.y.size(); ++i) {
+        if (inside(profile.y[i])) continue;
+        status.AddError(column + " value " + std::to_string(i + 1) + " (" + Shown(profile.y[i]) + ")" + rule);
+        return status;
       }
       return status;
     }
@@ -194,6 +228,11 @@ ErrorClass SettingsClass::ReadProfile(ProfileInput& profile, std::string prefix)
   if (profile.x.size() != profile.y.size()) {
     status.AddError("number of X and Y values for " + prefix + " are not equal");
     return status;
+  }
+  // The columns of a file were checked when it was read.
+  if (form == ProfileInput::kXY) {
+    status.Merge(CheckTableValues(prefix + ".X", prefix + ".Y", profile.x, profile.y));
+    if (status.hasErrors) return status;
   }
   if (IsDopingPrefix(prefix)) status.Merge(CheckDopingDensities(profile, prefix));
   return status;

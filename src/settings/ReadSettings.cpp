@@ -9,6 +9,7 @@
 
 #include "core/ExecutablePath.h"
 #include "core/InputFileCheck.h"
+#include "settings/PlainTextCheck.h"
 #include "settings/SettingsClass.h"
 
 namespace {
@@ -20,13 +21,28 @@ std::string DirectoryPart(const std::string& path) {
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
+// The refusal of a settings line that holds a control byte; `where` names the line.
+ErrorClass ControlByteError(const std::string& where, const std::string& line, std::size_t at) {
+  ErrorClass status;
+  status.AddError(where + " holds the control character " +
+                  ControlByteName(static_cast<unsigned char>(line[at])) + " at column " +
+                  std::to_string(at + 1) + ", which has no place in a settings line (plain text only)");
+  return status;
+}
+
 }  // namespace
 
 ErrorClass SettingsClass::ReadCommandLine(int argc, const char* const* argv) {
   ErrorClass status;
   // Argument 0 is the program's own path: a directory name holding "=" must not become a setting.
   for (int i = 1; i < argc; ++i) {
-    status.Merge(ParseSettingsLine(argv[i]));
+    const std::string argument = argv[i];
+    const std::size_t control = ForeignControlByte(argument);
+    if (control != std::string::npos) {
+      status.Merge(ControlByteError("command-line argument " + std::to_string(i), argument, control));
+      return status;
+    }
+    status.Merge(ParseSettingsLine(argument));
     if (status.hasErrors) return status;
   }
   programDir = DirectoryPart(ExecutablePath(argc > 0 ? argv[0] : nullptr));
@@ -40,7 +56,8 @@ ErrorClass SettingsClass::ReadSettingsFile() {
   // settings file unless its path is absolute.
   if (!std::filesystem::path(h5InputFile).is_absolute()) h5InputFile = settingsDir + h5InputFile;
 
-  const std::string unreadable = "unable to read settings file, likely wrong file / pathname";
+  const std::string unreadable =
+      "unable to read settings file " + settingsFile + ", likely wrong file / pathname";
   // A directory, a device or a pipe would fail, read forever or block; a huge file would fill
   // the memory.
   const std::string problem = InputFileProblem(settingsFile, kTextFileLimit);
@@ -62,9 +79,22 @@ ErrorClass SettingsClass::ReadSettingsFile() {
   }
   assignmentCount = 0;
   std::string line;
-  while (std::getline(file, line)) {
+  for (int lineNumber = 1; std::getline(file, line); ++lineNumber) {
     // Lines end at the line feed; a CRLF file leaves its carriage return behind.
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Editors on Windows may begin a UTF-8 file with its byte-order mark.
+    if (lineNumber == 1 && StartsWithUtf8Mark(line)) line.erase(0, kUtf8MarkLength);
+    const std::size_t control = ForeignControlByte(line);
+    if ((lineNumber == 1 || control != std::string::npos) && LooksLikeUtf16(line)) {
+      status.AddError("settings file " + settingsFile +
+                      " is not plain text (UTF-16?): save it as plain text (ASCII or UTF-8)");
+      return status;
+    }
+    if (control != std::string::npos) {
+      status.Merge(ControlByteError(
+          "line " + std::to_string(lineNumber) + " of settings file " + settingsFile, line, control));
+      return status;
+    }
     status.Merge(ParseSettingsLine(line));
     if (status.hasErrors) return status;
   }
@@ -107,6 +137,13 @@ ErrorClass SettingsClass::ReadSettings(int argc, const char* const* argv) {
       if (entry != settings.end()) entry->second.asked = true;
     }
   } else {
+    // Without a file the command line must describe the device; a bare start (or "--help",
+    // which is no assignment) gets told how a run is started.
+    if (!IsSet("Syntax")) {
+      status.AddError(
+          "no settings file given: a run is started as kelvor3 \"settingsfile='study.m'\" [Key=value ...]");
+      return status;
+    }
     settingsFile = "dummy.m";
     settingsDir.clear();
   }

@@ -100,6 +100,17 @@ class SettingsClass {
   static ErrorClass CheckDopingDensities(const ProfileInput& profile, const std::string& prefix);
   // One doping density; `what` names the key, or the key and the index of a table's value.
   static ErrorClass CheckDopingDensity(const std::string& what, double density);
+  // The values of a profile read under `prefix` that measure a fraction (a transmission, an
+  // efficiency) lie from `lower` to `upper`, the constant as each value of a table; the error names
+  // the key, or the table's value and the data file it came from, and `quantity` ("a
+  // transmission").
+  // A facet angle (degrees) read from `key`, from 0 to 90: beyond a right angle a facet no longer
+  // faces out of the cell.
+  ErrorClass ReadFacetAngle(const std::string& key, double& out) const;
+  // The refusal of an angle outside 0 to 90 degrees; `what` names where it came from.
+  static ErrorClass CheckFacetAngle(const std::string& what, double angle);
+  ErrorClass CheckProfileRange(const ProfileInput& profile, std::string prefix, double lower, double upper,
+                               const std::string& quantity) const;
 
   // Typed getters. Each names the key in its messages and writes its output only on success;
   // none creates an entry. A recommended range warns and keeps the value, except that with a
@@ -215,8 +226,10 @@ class SettingsClass {
   // them are put into the rebuilt records.
   ErrorClass SetSweepPoint(int iA, int iB);
   // Fills `x` and `y` of `profile` from the data file named by its `fileName` (an HDF5 file
-  // reads the "X" and "Y" datasets under its `dataGroup`), or from the HDF5 input file.
-  ErrorClass ReadProfileFile(ProfileInput& profile);
+  // reads the "X" and "Y" datasets under its `dataGroup`), or from the HDF5 input file. Every
+  // value must be finite and no X may repeat; `setting` (the key that names the file) is named
+  // with the file in the errors.
+  ErrorClass ReadProfileFile(ProfileInput& profile, const std::string& setting);
   // Puts the feature inputs kept in `loadedFeatureInputs` into the feature records of the current
   // translation; a map that a record asks for and start-up did not load is an error.
   ErrorClass AttachLoadedFeatureInputs();

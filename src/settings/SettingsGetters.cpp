@@ -71,6 +71,16 @@ const SettingValueClass* FindEntry(const SettingsMap& settings, const std::strin
 ErrorClass CheckNumber(const std::string& key, double value, const NumberRule& rule) {
   ErrorClass status;
   const bool outside = value < rule.lower || value > rule.upper || std::isnan(value);
+  // Without a range a value must still be a quantity: no setting means anything by NaN or an
+  // infinity, and either would reach the models as a plausible number.
+  if (rule.range == RangeKind::kNone && !std::isfinite(value)) {
+    status.AddError(key + " = " +
+                    (std::isnan(value) ? "nan"
+                     : value > 0.0     ? "inf"
+                                       : "-inf") +
+                    " is not a finite number");
+    return status;
+  }
   if (rule.range == RangeKind::kHard && rule.integer) {
     if (value < rule.lower) {
       status.AddError(key + " must be at least " + FormatBound(rule.lower, true));
@@ -215,7 +225,19 @@ ErrorClass SettingsClass::GetStringOptional(const std::string& key, std::string&
 ErrorClass SettingsClass::GetVector(const std::string& key, std::vector<double>& out) const {
   ErrorClass status;
   const SettingValueClass* entry = FindEntry(settings, key, SettingValueClass::kVector, status);
-  if (entry != nullptr) out = entry->values;
+  if (entry == nullptr) return status;
+  // Like a number, an element must be a quantity.
+  for (std::size_t i = 0; i < entry->values.size(); ++i) {
+    const double value = entry->values[i];
+    if (std::isfinite(value)) continue;
+    status.AddError(key + " value " + std::to_string(i + 1) + " (" +
+                    (std::isnan(value) ? "nan"
+                     : value > 0.0     ? "inf"
+                                       : "-inf") +
+                    ") is not a finite number");
+    return status;
+  }
+  out = entry->values;
   return status;
 }
 

@@ -577,6 +577,27 @@ TEST(ImportRaylumeOptics, MalformedFilesNameTheFileAndTheMember) {
        trouble +
            ": members 'data[0].front.wl' and 'data[0].front.Texternal' must be lists of equal length, not 2 "
            "and 3 values"},
+      // Each curve becomes an interpolation over its X values, which must therefore differ.
+      {"a repeated absorption coefficient", edited([](Json& j) {
+         Data(j)["front"]["alpha"] = {1.0, 100.0, 100.0};
+       }),
+       trouble +
+           ": member 'data[0].front.alpha' holds the value 100 more than once: each value must be given "
+           "once"},
+      {"a repeated wavelength", edited([](Json& j) {
+         Data(j)["front"]["wl"] = {300.0, 300.0, 1200.0};
+       }),
+       trouble + ": member 'data[0].front.wl' holds the value 300 more than once: each value must be given "
+                 "once"},
+      {"a transmission above 1", edited([](Json& j) {
+         Data(j)["front"]["Texternal"] = {0.9, 1.2, 0.95};
+       }),
+       trouble + ": member 'data[0].front.Texternal' value 2 (1.2) is not a transmission: it must lie from 0 "
+                 "to 1"},
+      {"a facet angle beyond a right angle", edited([](Json& j) { Data(j)["front"]["textureAngle"] = 120; }),
+       "member 'data[0].front.textureAngle' of Raylume file '{f}' = 120 degrees is not a facet angle: the "
+       "tilt "
+       "of a texture's facets against the cell's plane lies from 0 to 90 degrees"},
       {"no usable data", edited([](Json& j) {
          Data(j)["isZDataEnabled_Front"] = false;
          Data(j)["isGenerationProfilesEnabled"] = false;

@@ -276,6 +276,77 @@ TEST(ReadFeatureGeometry, RefusesBadInputNamingTheSetting) {
   }
 }
 
+// A feature must cover some of its side of the device: some shape of its grid overlaps the width
+// along each in-plane axis; a shape that only touches an edge covers nothing. The device here is
+// 500 um along X, 200 um along Y and 180 um deep.
+TEST(ReadFeatureGeometry, AFeatureMustOverlapTheDevice) {
+  const std::string outside = "ContactFeature(1).Geometry.Position";
+  struct Case {
+    const char* why;
+    int dimensions;
+    std::vector<std::string> lines;
+    std::string error;  // "" when accepted
+  };
+  const std::string rectangle = "Shape = 'rectangle';";
+  const Case cases[] = {
+      {"inside", 2, {"Plane = 'rear';", rectangle, "PositionX = 250;", "SizeX = 60;"}, ""},
+      {"half over the east edge", 2, {"Plane = 'rear';", rectangle, "PositionX = 500;", "SizeX = 60;"}, ""},
+      {"one micrometre inside", 2, {"Plane = 'rear';", rectangle, "PositionX = 529;", "SizeX = 60;"}, ""},
+      {"touching the east edge only",
+       2,
+       {"Plane = 'rear';", rectangle, "PositionX = 530;", "SizeX = 60;"},
+       outside +
+           "X places the feature outside the device: along X its shape covers 500 to 560 um (PositionX, "
+           "SizeX), the device 0 to 500 um (Domain.Wx)"},
+      {"beyond the west edge",
+       2,
+       {"Plane = 'front';", rectangle, "PositionX = -100;", "SizeX = 60;"},
+       outside +
+           "X places the feature outside the device: along X its shape covers -130 to -70 um (PositionX, "
+           "SizeX), the device 0 to 500 um (Domain.Wx)"},
+      {"a repetition reaches in",
+       2,
+       {"Plane = 'rear';", rectangle, "PositionX = -200;", "SizeX = 60;", "RepetitionsX = 3;",
+        "PitchX = 200;"},
+       ""},
+      {"every repetition beyond",
+       2,
+       {"Plane = 'rear';", rectangle, "PositionX = 600;", "SizeX = 60;", "RepetitionsX = 3;",
+        "PitchX = 100;"},
+       outside +
+           "X places the feature outside the device: along X its shapes cover 570 to 830 um (PositionX, "
+           "SizeX), the device 0 to 500 um (Domain.Wx)"},
+      {"the inverse of a shape beyond covers the side",
+       2,
+       {"Plane = 'rear';", rectangle, "Inverse = 1;", "PositionX = 900;", "SizeX = 60;"},
+       ""},
+      {"a circle beyond along Y",
+       3,
+       {"Plane = 'rear';", "Shape = 'circle';", "PositionX = 100;", "PositionY = 400;", "SizeX = 60;"},
+       outside +
+           "Y places the feature outside the device: along Y its shape covers 370 to 430 um (PositionY, "
+           "SizeY), the device 0 to 200 um (Domain.Wy)"},
+      {"below the device on its east side",
+       2,
+       {"Plane = 'east';", rectangle, "PositionZ = 300;", "SizeZ = 20;"},
+       outside +
+           "Z places the feature outside the device: along Z its shape covers 290 to 310 um (PositionZ, "
+           "SizeZ), the device 0 to 180 um (Domain.Wz)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SettingsClass s;
+    s.dimensions = c.dimensions;
+    s.deviceType = SolverSettings::kSemiconductorDevice;
+    s.wx = 0.05;
+    s.wy = 0.02;
+    s.wz = 0.018;
+    ASSERT_NO_FATAL_FAILURE(ParseLines(s, Keys(c.lines)));
+    FeatureGeometry geometry;
+    EXPECT_EQ(FirstError(s.ReadFeatureGeometry(kPrefix, geometry)), c.error);
+  }
+}
+
 // The bulk mesh of a semiconductor device has a lateral side only where it resolves the axis across
 // it; an ohmic device uses the unresolved axis for a sheet seen from above, and a skin device has
 // no lateral sides to mesh.

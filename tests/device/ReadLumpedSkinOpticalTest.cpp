@@ -109,13 +109,45 @@ TEST(ReadLumpedSkinOptical, Table) {
        "setting for required parameter 'SkinFeature(1).Lumped.Optical.Text.Type' not found",
        "",
        nullptr},
+      // Beyond a right angle a facet faces into the cell: the refracted ray would run backwards.
+      {"facet angle beyond 90 degrees",
+       kFront,
+       FrontLitLocal,
+       {kOwnText[0], kOwnText[1], kOwnText[2], "SkinFeature(1).Lumped.Optical.FacetAngle = 120;"},
+       "SkinFeature(1).Lumped.Optical.FacetAngle = 120 degrees is not a facet angle: the tilt of a texture's "
+       "facets against the cell's plane lies from 0 to 90 degrees",
+       "",
+       nullptr},
       {"facet angle beyond 180 degrees",
        kFront,
        FrontLitLocal,
        {kOwnText[0], kOwnText[1], kOwnText[2], "SkinFeature(1).Lumped.Optical.FacetAngle = 181;"},
+       "SkinFeature(1).Lumped.Optical.FacetAngle = 181 degrees is not a facet angle: the tilt of a texture's "
+       "facets against the cell's plane lies from 0 to 90 degrees",
        "",
-       "SkinFeature(1).Lumped.Optical.FacetAngle outside recommended value range (0.000000e+00 to "
-       "1.800000e+02)",
+       nullptr},
+      {"facet angle of a right angle",
+       kFront,
+       FrontLitLocal,
+       {kOwnText[0], kOwnText[1], kOwnText[2], "SkinFeature(1).Lumped.Optical.FacetAngle = 90;"},
+       "",
+       "",
+       nullptr},
+      {"transmission table above 1",
+       kFront,
+       FrontLitLocal,
+       {kOwnText[0], "SkinFeature(1).Lumped.Optical.Text.X = [280 1450];",
+        "SkinFeature(1).Lumped.Optical.Text.Y = [1.5 0.96];", kOwnText[3]},
+       "SkinFeature(1).Lumped.Optical.Text.Y value 1 (1.5) is not a transmission: it must lie from 0 to 1",
+       "",
+       nullptr},
+      {"negative transmission",
+       kFront,
+       FrontLitLocal,
+       {kOwnText[0], "SkinFeature(1).Lumped.Optical.Text.X = [280 1450];",
+        "SkinFeature(1).Lumped.Optical.Text.Y = [0.9 -0.01];", kOwnText[3]},
+       "SkinFeature(1).Lumped.Optical.Text.Y value 2 (-0.01) is not a transmission: it must lie from 0 to 1",
+       "",
        nullptr},
       {"rear skin of a device lit from the front only", kRear, FrontLitLocal, {}, "", "", untouched},
       {"rear skin copies the rear Text, not the front one",
@@ -249,15 +281,27 @@ TEST(ReadTextSettings, FollowsTheSimpleName) {
   ASSERT_NO_FATAL_FAILURE(
       ParseLines(s, {"Optical.TextZ.FrontText.simplename = 'FrontText';", "FrontText.Type = 'global-lumped';",
                      "FrontText.Global.Type = 'const';", "FrontText.Global.Const = 0.95;",
-                     "FrontText.Global.FacetAngle = 200;"}));
+                     "FrontText.Global.FacetAngle = 60;"}));
   TextSettings text;
-  const ErrorClass status = s.ReadTextSettings(text, "Optical.TextZ.FrontText");
+  ErrorClass status = s.ReadTextSettings(text, "Optical.TextZ.FrontText");
   EXPECT_EQ(FirstError(status), "");
-  EXPECT_EQ(AllWarnings(status),
-            "FrontText.Global.FacetAngle outside recommended value range (0.000000e+00 to 1.800000e+02)");
+  EXPECT_EQ(AllWarnings(status), "");
   EXPECT_EQ(text.type, TextSettings::kGlobalLumped);
   EXPECT_EQ(text.global.y, (std::vector<double>{0.95}));
-  EXPECT_EQ(text.facetAngle, 200.0);
+  EXPECT_EQ(text.facetAngle, 60.0);
+
+  // The refusals name the keys as written.
+  ASSERT_NO_FATAL_FAILURE(ParseLines(s, {"FrontText.Global.FacetAngle = 200;"}));
+  status = s.ReadTextSettings(text, "Optical.TextZ.FrontText");
+  EXPECT_EQ(FirstError(status),
+            "FrontText.Global.FacetAngle = 200 degrees is not a facet angle: the tilt of a texture's facets "
+            "against the cell's plane lies from 0 to 90 degrees");
+  EXPECT_EQ(text.facetAngle, 60.0);
+  ASSERT_NO_FATAL_FAILURE(
+      ParseLines(s, {"FrontText.Global.FacetAngle = 60;", "FrontText.Global.Const = 1.01;"}));
+  status = s.ReadTextSettings(text, "Optical.TextZ.FrontText");
+  EXPECT_EQ(FirstError(status),
+            "FrontText.Global.Const = 1.01 is not a transmission: it must lie from 0 to 1");
 }
 
 }  // namespace

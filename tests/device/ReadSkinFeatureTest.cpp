@@ -577,7 +577,10 @@ TEST(ReadLumpedSkinElectrical, RecombinationModelsOfBothParts) {
           {"J0(V) with repeated voltages",
            Join(kPlainLumped, {contacted + "ModelType = 'J0(V)';", contacted + "J0(V).Type = 'XY';",
                                contacted + "J0(V).X = [0.5 0.5];", contacted + "J0(V).Y = [1e-14 3e-14];"}),
-           "spline: X-values must be unique", "", nullptr},
+           "SkinFeature(1).Lumped.Electrical.ContactedRecombination.J0(V).X value 2 (0.5) repeats value 1; "
+           "the X "
+           "values must be unique",
+           "", nullptr},
           {"unknown model", Join(kPlainLumped, {nonContacted + "ModelType = 'j0';"}),
            "lumped recombination type 'j0' not supported", "", nullptr},
       },

@@ -140,6 +140,28 @@ TEST(MAPbI3Material, IonSettingsTable) {
        false,
        0.0,
        false},
+      // 0 keeps an ion in place; a negative mobility is no mobility.
+      {"a negative cation mobility",
+       true,
+       {"Material.MAPbI3.AnionMobility = 1e-8;", "Material.MAPbI3.CationMobility = -1e-10;"},
+       -1,
+       "Material.MAPbI3.CationMobility = -1e-10 cm2/Vs is not an ion mobility: it must not be negative (0 "
+       "keeps the ions in place)",
+       true,
+       false,
+       false,
+       0.0,
+       true},
+      {"an anion mobility of NaN",
+       true,
+       {"Material.MAPbI3.AnionMobility = nan;", "Material.MAPbI3.CationMobility = 0;"},
+       -1,
+       "Material.MAPbI3.AnionMobility = nan is not a finite number",
+       false,
+       false,
+       false,
+       0.0,
+       true},
       {"ions off: the ion keys are not read",
        false,
        {"Material.MAPbI3.AnionMobility = 1e-8;", "Material.MAPbI3.CationMobility = 1e-8;",
@@ -192,6 +214,18 @@ TEST(MAPbI3Material, AffinityAndDeprecatedGapTable) {
       {{"Material.MAPbI3.ElectronAffinity = -0.1;"}, -1, "electron affinity can not be negative", {}, 1.5},
       {{"Material.MAPbI3.BandGapModel = 7;"}, 0, "", {deprecated}, 1.5},
       {{"Material.MAPbI3.BandGapModel = 1.7;", "Material.MAPbI3.BandGap = 1.6;"}, 0, "", {deprecated}, 1.6},
+      {{"Material.MAPbI3.BandGap = inf;"},
+       -1,
+       "Material.MAPbI3.BandGap = inf is not a finite number",
+       {},
+       1.5},
+      {{"Material.MAPbI3.HoleMobility = 0;"},
+       -1,
+       "Material.MAPbI3.HoleMobility = 0 cm2/Vs is not a carrier mobility the model solves: it must be "
+       "greater "
+       "than 0 and at most 10000 cm2/Vs",
+       {},
+       1.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines[0]);

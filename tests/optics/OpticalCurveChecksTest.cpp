@@ -80,12 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
                     FrontText(s, {300.0, 600.0, 1200.0}, {0.9, 0.9, 1.01});
                   },
                   "user-definedText values > 1 detected"},
-        // Only the end points are checked.
+        // A value inside the table counts as much as one at its ends: above 1 it creates light.
         CurveCase{"TextAboveOneInside",
                   [](SettingsClass& s) {
                     FrontText(s, {300.0, 600.0, 1200.0}, {0.9, 1.2, 0.9});
                   },
-                  ""},
+                  "user-definedText values > 1 detected"},
+        CurveCase{"TextAboveOneAtTheShortestWavelength",
+                  [](SettingsClass& s) {
+                    FrontText(s, {280.0, 1450.0}, {1.5, 0.96});
+                  },
+                  "user-definedText values > 1 detected"},
+        CurveCase{"CollectionNegativeInside",
+                  [](SettingsClass& s) {
+                    FrontCollection(s, {10.0, 1e3, 1e5}, {1.0, -0.2, 1.0});
+                  },
+                  "user-definedskin collection efficiency values < 0 detected"},
         CurveCase{"TextNegativeAtTheShortestWavelength",
                   [](SettingsClass& s) {
                     FrontText(s, {300.0, 600.0, 1200.0}, {-0.1, 0.9, 0.9});

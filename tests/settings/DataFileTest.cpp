@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,12 +60,32 @@ TEST(DataFile, TextFilesWithAndWithoutHeader) {
        "1 2\n1 3\n",
        {},
        {},
-       "the values in the first column of input file 'd.txt' must be unique"},
+       "input file 'd.txt' of P.File: X value 2 (1) repeats value 1; the X values must be unique"},
+      {"a repeated X out of order",
+       "3 1\n1 2\n3 4\n",
+       {},
+       {},
+       "input file 'd.txt' of P.File: X value 3 (3) repeats value 1; the X values must be unique"},
       {"an X that is not a number",
        "1 2\nnan 3\n",
        {},
        {},
-       "the first column of input file 'd.txt' holds a value that is not a number"},
+       "input file 'd.txt' of P.File: X value 2 (nan) is not a finite number"},
+      {"an infinite X",
+       "1 2\ninf 3\n",
+       {},
+       {},
+       "input file 'd.txt' of P.File: X value 2 (inf) is not a finite number"},
+      {"a Y that is not a number",
+       "1 nan\n2 3\n",
+       {},
+       {},
+       "input file 'd.txt' of P.File: Y value 1 (nan) is not a finite number"},
+      {"an infinite Y",
+       "x y\n1 2\n2 -inf\n",
+       {},
+       {},
+       "input file 'd.txt' of P.File: Y value 2 (-inf) is not a finite number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -166,6 +187,11 @@ TEST(DataFile, Hdf5DataFilesReadXAndYUnderTheirGroup) {
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/twice/X", {1, 1}));
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/twice/Y", {2, 3}));
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/onlyX/X", {1, 2}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/infinite/X", {280, 1450}));
+  ASSERT_NO_FATAL_FAILURE(
+      WriteTestVector(file, "/infinite/Y", {0.9, std::numeric_limits<double>::infinity()}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/nan/X", {280, 1450}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(file, "/nan/Y", {std::numeric_limits<double>::quiet_NaN(), 0.9}));
 
   SettingsClass s;
   ASSERT_NO_FATAL_FAILURE(Prepare(s, dir, {"P.Type = 'file';", "P.File = 'd.h5';", "P.DataGroup = '/g';"}));
@@ -195,7 +221,13 @@ TEST(DataFile, Hdf5DataFilesReadXAndYUnderTheirGroup) {
                                              " must hold equally many values, at least one"}},
       {"a repeated X",
        {"P.File = 'd.h5';", "P.DataGroup = '/twice';"},
-       {"the values in the first column of input file 'd.h5' must be unique"}},
+       {"input file 'd.h5' of P.File: X value 2 (1) repeats value 1; the X values must be unique"}},
+      {"an infinite Y",
+       {"P.File = 'd.h5';", "P.DataGroup = '/infinite';"},
+       {"input file 'd.h5' of P.File: Y value 2 (inf) is not a finite number"}},
+      {"a Y that is not a number",
+       {"P.File = 'd.h5';", "P.DataGroup = '/nan';"},
+       {"input file 'd.h5' of P.File: Y value 1 (nan) is not a finite number"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -261,7 +293,10 @@ TEST(DataFile, PreparationArchivesAndHdf5InputReadsBack) {
 TEST(DataFile, Hdf5InputReadsGroupsWithoutSeparatorsUnlessTwoFilesMeet) {
   const ScratchDirectory dir;
   const std::string input = dir.Path("in.h5");
-  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/datad.txt/X", {1, 1}));  // not checked for uniqueness
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/datad.txt/X", {1, 4}));
+  // A hand-made input file is checked like the files it stands for.
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/rep.txt/X", {1, 1}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/rep.txt/Y", {2, 3}));
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/datad.txt/Y", {2, 3}));
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/ab.txt/X", {5}));
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/ab.txt/Y", {6}));
@@ -272,7 +307,7 @@ TEST(DataFile, Hdf5InputReadsGroupsWithoutSeparatorsUnlessTwoFilesMeet) {
   s.h5InputFile = input;
   ErrorClass status = s.ReadDataFileSettings();
   ASSERT_FALSE(status.hasErrors) << status.errors[0];
-  EXPECT_EQ(s.dataFiles["P"], Columns({1, 1}, {2, 3}));
+  EXPECT_EQ(s.dataFiles["P"], Columns({1, 4}, {2, 3}));
 
   struct Case {
     const char* why;
@@ -291,6 +326,9 @@ TEST(DataFile, Hdf5InputReadsGroupsWithoutSeparatorsUnlessTwoFilesMeet) {
       {"one file twice",
        {"A.Type = 'file';", "A.File = 'a/b.txt';", "B.Type = 'file';", "B.File = 'a/b.txt';"},
        ""},
+      {"a repeated X in the input file",
+       {"A.Type = 'file';", "A.File = 'rep.txt';"},
+       "input file 'rep.txt' of A.File: X value 2 (1) repeats value 1; the X values must be unique"},
       {"a file the input file lacks",
        {"A.Type = 'file';", "A.File = 'e.txt';"},
        "dataset 'e.txt/X' not found in file " + input},

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -378,7 +379,24 @@ TEST(LoadInputData, FeatureMapsThatAreRefusedOrNotNeeded) {
   missingMap.metalGroup = "/Rsheet";
   Features missingFile;
   missingFile.metalFile = "none.h5";
+  // A sheet resistance or J0 that is no number would reach the solver as a NaN residual.
+  ASSERT_NO_FATAL_FAILURE(WriteTestDataset(dir.Path("maps.h5"), "/RsNaN", {2, 2},
+                                           {1, 2, std::numeric_limits<double>::quiet_NaN(), 4}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestDataset(dir.Path("skin.h5"), "/J0inf", {1, 2},
+                                           {1e-13, std::numeric_limits<double>::infinity()}));
+  Features nanMetal;
+  nanMetal.metalGroup = "/RsNaN";
+  Features infiniteJ0;
+  infiniteJ0.skinJ0Group = "/J0inf";
   const Case cases[] = {
+      {"a metal map holding NaN", nanMetal, fd, true, false,
+       "the map '/RsNaN' of input file 'maps.h5' holds a value that is not a finite number (nan in row 2, "
+       "column "
+       "1)"},
+      {"a J0 map holding inf", infiniteJ0, fd, true, false,
+       "the map '/J0inf' of input file 'skin.h5' holds a value that is not a finite number (inf in row 1, "
+       "column "
+       "2)"},
       {"metal group without '/'", relativeMetal, fd, true, false,
        "group names for hdf5 input data must begin with '/' (Rs)"},
       {"skin group without '/'", relativeSkin, fd, true, false,

@@ -129,7 +129,8 @@ TEST_F(ReadSettingsTest, CrlfFileReadsLikeLfFile) {
 
 TEST_F(ReadSettingsTest, UnreadableSettingsFile) {
   const std::pair<std::string, std::string> cases[] = {
-      {(dir_ / "missing.m").string(), "unable to read settings file, likely wrong file / pathname"},
+      {(dir_ / "missing.m").string(),
+       "unable to read settings file " + (dir_ / "missing.m").string() + ", likely wrong file / pathname"},
       {dir_.string(), "settings file " + dir_.string() + " is a directory, not a regular file"},
   };
   for (const auto& [path, message] : cases) {
@@ -295,6 +296,93 @@ TEST(SettingsClass, FreeFeaturesFreesOnlyAllocatedArrays) {
   s.skinFeatures.resize(1);
   s.FreeFeatures();
   EXPECT_EQ(s.skinFeatures.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file is plain text: a control byte in a line ends the reading at that line, named
+// by its number in the file (comment and blank lines count), before anything of it is stored.
+// Tabs, form feeds and carriage returns are the white space of a line and stay allowed.
+TEST_F(ReadSettingsTest, ControlBytesEndTheReadingAtTheirLine) {
+  const std::string tail = ", which has no place in a settings line (plain text only)";
+  struct Case {
+    const char* why;
+    std::string lines;  // put in front of a complete device
+    std::string error;  // "{f}" stands for the file's path
+  };
+  const Case cases[] = {
+      {"a NUL byte inside a number", std::string("a = 1") + '\0' + "80;\n",
+       "line 1 of settings file {f} holds the control character 0x00 (NUL) at column 6" + tail},
+      {"a NUL byte in a comment line", std::string("% note") + '\0' + "\n",
+       "line 1 of settings file {f} holds the control character 0x00 (NUL) at column 7" + tail},
+      {"an escape after blank and comment lines", "\n% a study\nb = 'x\x1b';\n",
+       "line 3 of settings file {f} holds the control character 0x1b at column 7" + tail},
+      {"DEL", "c = 2;\x7f\n",
+       "line 1 of settings file {f} holds the control character 0x7f at column 7" + tail},
+      {"tab, vertical tab, form feed and CRLF", "d\t=\v3;\f\r\n", ""},
+      {"a UTF-8 mark before the first line",
+       "\xEF\xBB\xBF"
+       "e = 4;\n",
+       ""},
+      {"a UTF-16 mark",
+       std::string("\xFF\xFE"
+                   "f\0=\0",
+                   6) +
+           "\n",
+       "settings file {f} is not plain text (UTF-16?): save it as plain text (ASCII or UTF-8)"},
+      {"UTF-16 after a first plain line", "g = 5;\n" + std::string("h\0=\0001\0;\0", 8) + "\n",
+       "settings file {f} is not plain text (UTF-16?): save it as plain text (ASCII or UTF-8)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string file = Write("c.m", c.lines + DeviceFile(""));
+    SettingsClass s;
+    const ErrorClass status = Run(s, {FileArgument(file)});
+    std::string expected = c.error;
+    const std::size_t at = expected.find("{f}");
+    if (at != std::string::npos) expected.replace(at, 3, file);
+    EXPECT_EQ(FirstError(status), expected);
+    if (expected.empty()) {
+      EXPECT_TRUE(s.featuresAllocated);
+    } else {
+      // Nothing of the line was stored.
+      for (const char* key : {"a", "b", "c", "f", "h"}) EXPECT_FALSE(s.IsSet(key)) << key;
+    }
+  }
+}
+
+TEST_F(ReadSettingsTest, AFileWithAMarkReadsLikeOneWithout) {
+  SettingsClass marked;
+  ASSERT_FALSE(Run(marked, {FileArgument(Write("m.m",
+                                               "\xEF\xBB\xBF"
+                                               "e = 4;\n" +
+                                                   DeviceFile("")))})
+                   .hasErrors);
+  EXPECT_EQ(marked.settings["e"].number, 4);
+}
+
+TEST_F(ReadSettingsTest, ControlBytesInACommandLineArgument) {
+  SettingsClass s;
+  const ErrorClass status = Run(s, {"a = 1;", "b = 2\x01;"});
+  EXPECT_EQ(FirstError(status),
+            "command-line argument 2 holds the control character 0x01 at column 6, which has no place in a "
+            "settings line (plain text only)");
+  EXPECT_FALSE(s.IsSet("b"));
+}
+
+// Without a settings file the command line must describe the device; a start without one, or
+// with an argument that is no assignment, says how a run is started.
+TEST_F(ReadSettingsTest, WithoutSettingsFileOrDeviceTheRunIsExplained) {
+  const std::string usage =
+      "no settings file given: a run is started as kelvor3 \"settingsfile='study.m'\" [Key=value ...]";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--help"}, std::vector<std::string>{"a = 1"}}) {
+    SettingsClass s;
+    EXPECT_EQ(FirstError(Run(s, arguments)), usage);
+    EXPECT_FALSE(s.featuresAllocated);
+  }
 }
 
 }  // namespace

@@ -156,6 +156,8 @@ TEST(SettingsGetters, Table) {
       {"vector", "x = [1:1:3];", Vector(), "[1 2 3]", "", ""},
       {"a number is not a vector of one", "x = 5;", Vector(), "[-7]", kVector, ""},
       {"vector missing", nullptr, Vector(), "[-7]", kMissing, ""},
+      {"vector with NaN", "x = [1 nan 3];", Vector(), "[-7]", "x value 2 (nan) is not a finite number", ""},
+      {"vector with -inf", "x = [-inf 2];", Vector(), "[-7]", "x value 1 (-inf) is not a finite number", ""},
 
       {"int within hard bounds", "x = 2;", IntInRange(1, 2), "2", "", ""},
       {"int above the maximum", "x = 3;", IntInRange(1, 2), "-7", "x must be at maximum 2", ""},
@@ -204,7 +206,10 @@ TEST(SettingsGetters, Table) {
        "x = inf is not a finite number; recommended value range 1.000000e+00 to 1.000000e+01", ""},
       {"recommended int: inf is refused", "x = inf;", IntRecommended(0, 10), "-7",
        "x = inf is not a finite number; recommended value range 0 to 10", ""},
-      {"plain double: inf stands", "x = inf;", Double(), "inf", "", ""},
+      // No setting means anything by a value that is no quantity.
+      {"plain double: inf is refused", "x = inf;", Double(), "-7", "x = inf is not a finite number", ""},
+      {"plain double: -inf is refused", "x = -inf;", Double(), "-7", "x = -inf is not a finite number", ""},
+      {"plain double: NaN is refused", "x = nan;", Double(), "-7", "x = nan is not a finite number", ""},
 
       {"hard double: above", "x = 2;", DoubleInRange(0, 1), "-7",
        "x outside recommended value range (0.000000e+00 to 1.000000e+00)", ""},

@@ -35,7 +35,8 @@ std::string Banner(const std::string& versionText) { return "\nKelvor3-core " + 
 
 // The stated version, written out so that a build that defines another one fails here.
 const std::string kVersion = "1.2.8";
-const std::string kUnreadable = "unable to read settings file, likely wrong file / pathname";
+const std::string kUnreadable =
+    "unable to read settings file no_such_settings_file.m, likely wrong file / pathname";
 const std::string kMissingFile = "settingsfile='no_such_settings_file.m'";
 
 TEST(ProgramEntry, VersionTextOfTheBanner) {

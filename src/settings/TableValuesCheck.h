@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/ErrorClass.h"
+
+// Every table of a profile becomes an interpolation over its X values: each value of both
+// columns must be a finite number and no X may repeat, or the interpolation fails far from the
+// input with a message that names neither. `xName` and `yName` say where the columns came from
+// ("P.X", or "input file 'd.txt' of P.File: X"); the messages are "<xName> value 2 (nan) is not a
+// finite number" and "<xName> value 3 (1) repeats value 1; the X values must be unique".
+ErrorClass CheckTableValues(const std::string& xName, const std::string& yName, const std::vector<double>& x,
+                            const std::vector<double>& y);
