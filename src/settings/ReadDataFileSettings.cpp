@@ -87,24 +87,35 @@ std::string SettingsClass::InputPath(const std::string& name) const {
 
 ErrorClass SettingsClass::ReadDataFileSettings() {
   ErrorClass status;
-  ProfileInput working;
   for (const auto& [key, value] : settings) {
     if (value.kind != SettingValueClass::kText || value.text != "file") continue;
     const std::size_t type = key.find(".Type");
     if (type == std::string::npos || type == 0) continue;
     std::string prefix = key;
     prefix.erase(type, std::string(".Type").size());
-
-    status.Merge(GetString(prefix + ".File", working.fileName));
+    status.Merge(ReadDataFile(prefix));
     if (status.hasErrors) return status;
-    if (EndsWith(working.fileName, "h5")) {
-      status.Merge(GetString(prefix + ".DataGroup", working.dataGroup));
-      if (status.hasErrors) return status;
-    }
-    status.Merge(ReadProfileFile(working));
-    if (status.hasErrors) return status;
-    dataFiles[prefix] = {working.x, working.y};
   }
+  return status;
+}
+
+ErrorClass SettingsClass::ReadDataFile(const std::string& prefix) {
+  ErrorClass status;
+  ProfileInput working;
+  status.Merge(GetString(prefix + ".File", working.fileName));
+  if (status.hasErrors) return status;
+  if (EndsWith(working.fileName, "h5")) {
+    status.Merge(GetString(prefix + ".DataGroup", working.dataGroup));
+    if (status.hasErrors) return status;
+  }
+  const std::pair<std::string, std::string> source = {working.fileName, working.dataGroup};
+  const auto known = dataFileSources.find(prefix);
+  if (known != dataFileSources.end() && known->second == source && dataFiles.count(prefix) != 0)
+    return status;
+  status.Merge(ReadProfileFile(working));
+  if (status.hasErrors) return status;
+  dataFiles[prefix] = {working.x, working.y};
+  dataFileSources[prefix] = source;
   return status;
 }
 
