@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/PhysicalConstants.h"
 #include "device/ElectricalModelSettings.h"
 #include "device/GenericSyntaxFixture.h"
 #include "device/LegacyCellFixture.h"
@@ -830,6 +832,130 @@ TEST(LegacySyntax, SameFiguresAsTheGenericTwin) {
     ASSERT_TRUE(std::isfinite(expected));
     // 1e-9: both runs solve the same equations on the same mesh; only rounding may differ.
     EXPECT_NEAR(ScalarOf(a, name), expected, 1e-9 * std::fabs(expected));
+  }
+}
+
+// A transmission read from a data file is the fixed transmission of the same value: the
+// shipped file of 0.96 gives the figures of the fixed 0.96 to rounding. Half of it lets half the
+// light into the wafer: the generation current halves, since every path of the light through the
+// wafer starts with the transmission.
+TEST(LegacySyntax, TransmissionFileGivesTheFiguresOfItsFixedValue) {
+  const ExampleRun fixed = RunExampleWith("LegacyCell2D", {}, "fixed");
+  const ExampleRun file = RunExampleWith(
+      "LegacyCellExtFile2D",
+      {"generation.transmission_filename='" KELVOR_SOURCE_DIR "/examples/LegacyCellExtFile2D.txt'"}, "file");
+  const ScratchDirectory dir;
+  std::ofstream(dir.Path("half.txt"), std::ios::binary) << "300 0.48\n700 0.48\n1200 0.48\n";
+  const ExampleRun half = RunExampleWith(
+      "LegacyCellExtFile2D", {"generation.transmission_filename='" + dir.Path("half.txt") + "'"}, "half");
+  for (const ExampleRun* run : {&fixed, &file, &half}) ASSERT_EQ(run->run.exitStatus, 0) << run->run.out;
+  const ResultsFileReader a(fixed.results);
+  const ResultsFileReader b(file.results);
+  const ResultsFileReader c(half.results);
+  for (const char* name : {"Voc", "Jsc", "FF", "eta"}) {
+    SCOPED_TRACE(name);
+    const double expected = ScalarOf(a, name);
+    ASSERT_TRUE(std::isfinite(expected));
+    EXPECT_NEAR(ScalarOf(b, name), expected, 1e-9 * std::fabs(expected));
+  }
+  const std::vector<double> full = a.Doubles("/CLA/Jgen");
+  const std::vector<double> halved = c.Doubles("/CLA/Jgen");
+  ASSERT_EQ(full.size(), 1U);
+  ASSERT_EQ(halved.size(), 1U);
+  EXPECT_GT(full[0], 40.0);  // mA/cm2
+  EXPECT_NEAR(halved[0], 0.5 * full[0], 1e-9 * full[0]);
+  EXPECT_LT(ScalarOf(c, "Jsc"), 0.51 * ScalarOf(a, "Jsc"));
+}
+
+// Each data file of the syntax, holding one value everywhere, gives the figures of that value
+// given as a constant: the file is loaded and reaches the physics it stands for. A luminescence
+// filter of one half halves the detected luminescence, which is linear in the filter.
+TEST(LegacySyntax, EveryDataFileGivesTheFiguresOfItsConstant) {
+  const ScratchDirectory dir;
+  const auto write = [&dir](const std::string& name, const std::string& text) {
+    std::ofstream(dir.Path(name), std::ios::binary) << text;
+    return dir.Path(name);
+  };
+  // 40 mA/cm2 over the 180 um wafer: G = J / (q W).
+  const double rate = 0.040 / (kElementaryCharge * 180.0 * kCm);
+  char profile[128];
+  std::snprintf(profile, sizeof profile, "0 %.12e\n90 %.12e\n180 %.12e\n", rate, rate, rate);
+  const std::string g = write("g.txt", profile);
+  const std::string z = write("z.txt", "300 50\n700 50\n1300 50\n");
+  const std::string eta = write("eta.txt", "300 0.9\n700 0.9\n1300 0.9\n");
+  const std::string one = write("one.txt", "700 1\n1000 1\n1400 1\n");
+  const std::string half = write("half.txt", "700 0.5\n1000 0.5\n1400 0.5\n");
+  const Lines lumi = {"circuit.terminal='Vterm'",
+                      "circuit.Vterm.value=0.6",
+                      "lumi.enable=1",
+                      "lumi.scale=1",
+                      "lumi.detection_side='illuminated'",
+                      "lumi.emission_function=3",
+                      "lumi.general.facet_angle=54.7",
+                      "lumi.general.refRear=0.9",
+                      "lumi.general.refFrontS=0.7",
+                      "lumi.general.refFrontN=0.6",
+                      "lumi.general.lambertian_factor=0.5",
+                      "lumi.sensor_EQE='unity'"};
+  const std::vector<std::string> cell = {"Voc", "Jsc", "FF", "eta"};
+  struct Case {
+    const char* why;
+    Lines constant;
+    Lines file;
+    std::vector<std::string> scalars;
+    double ratio;  // file over constant
+  };
+  const Case cases[] = {
+      {"Z",
+       {"generation.Z='fixed'", "generation.Z_value=50"},
+       {"generation.Z='ext_file'", "generation.Z_filename='" + z + "'"},
+       cell,
+       1.0},
+      {"collection efficiency",
+       {"bound.conduct{1}.colleff='fixed'", "bound.conduct{1}.colleff_value=0.9",
+        "bound.conduct{1}.jctdepth=0.5"},
+       {"bound.conduct{1}.colleff='ext_file'", "bound.conduct{1}.colleff_filename='" + eta + "'",
+        "bound.conduct{1}.jctdepth=0.5"},
+       cell,
+       1.0},
+      {"generation profile",
+       {"generation.type='Jgen_uniform'", "generation.Jgen=40"},
+       {"generation.type='ext_file'", "generation.ext_file='" + g + "'"},
+       cell,
+       1.0},
+      {"luminescence filter",
+       Join(lumi, {"lumi.filter='none'"}),
+       Join(lumi, {"lumi.filter='ext_file'", "lumi.filter_filename='" + one + "'"}),
+       {"LumiIntensity"},
+       1.0},
+      {"half a luminescence filter",
+       Join(lumi, {"lumi.filter='none'"}),
+       Join(lumi, {"lumi.filter='ext_file'", "lumi.filter_filename='" + half + "'"}),
+       {"LumiIntensity"},
+       0.5},
+      {"luminescence sensor",
+       Join(lumi, {"lumi.filter='none'"}),
+       Join(lumi,
+            {"lumi.filter='none'", "lumi.sensor_EQE='ext_file'", "lumi.sensor_EQE_filename='" + half + "'"}),
+       {"LumiIntensity"},
+       0.5},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ExampleRun a = RunExampleWith("LegacyCell2D", c.constant, std::to_string(run++));
+    const ExampleRun b = RunExampleWith("LegacyCell2D", c.file, std::to_string(run++));
+    ASSERT_EQ(a.run.exitStatus, 0) << a.run.out;
+    ASSERT_EQ(b.run.exitStatus, 0) << b.run.out;
+    const ResultsFileReader constant(a.results);
+    const ResultsFileReader file(b.results);
+    for (const std::string& name : c.scalars) {
+      SCOPED_TRACE(name);
+      const double expected = c.ratio * ScalarOf(constant, name);
+      ASSERT_TRUE(std::isfinite(expected) && expected > 0.0);
+      // 1e-7: the same equations; the profile file carries G to twelve digits.
+      EXPECT_NEAR(ScalarOf(file, name), expected, 1e-7 * expected);
+    }
   }
 }
 
