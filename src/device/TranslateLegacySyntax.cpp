@@ -2,7 +2,8 @@
 // by lower-case dotted key families (circuit, geom, bulk, generation, lumi, bound). Its keys are
 // read and checked here and written into the map as the generic keys they stand for; the generic
 // group readers then fill the members from those, exactly as for a cell written in the generic
-// syntax, so that the two cannot drift apart. The contacts, metals and skins follow in
+// syntax, so that the two cannot drift apart; the messages are this syntax's own. Its data files
+// are read as the generic file profiles they become. The contacts, metals and skins follow in
 // LegacyFeatures.cpp.
 
 #include <climits>
@@ -650,13 +651,24 @@ void SetBothSides(SettingsClass& s, const LegacyCellValues& c) {
   o.frontShape = o.rearShape = OpticalSettings::kFull;
   if (!c.textZ) return;
   o.frontScale = o.rearScale = 1.0;
-  const bool front = c.frontIllumination;
-  (front ? o.rearSpectrum : o.frontSpectrum) = front ? o.frontSpectrum : o.rearSpectrum;
-  (front ? o.rearZType : o.frontZType) = front ? o.frontZType : o.rearZType;
-  (front ? o.rearZ : o.frontZ) = front ? o.frontZ : o.rearZ;
-  (front ? o.rearZ0 : o.frontZ0) = front ? o.frontZ0 : o.rearZ0;
-  (front ? o.rearZinf : o.frontZinf) = front ? o.frontZinf : o.rearZinf;
-  (front ? o.rearZp : o.frontZp) = front ? o.frontZp : o.rearZp;
+  struct Side {
+    ProfileInput& spectrum;
+    std::int32_t& zType;
+    ProfileInput& z;
+    double& z0;
+    double& zinf;
+    double& zp;
+  };
+  Side front{o.frontSpectrum, o.frontZType, o.frontZ, o.frontZ0, o.frontZinf, o.frontZp};
+  Side rear{o.rearSpectrum, o.rearZType, o.rearZ, o.rearZ0, o.rearZinf, o.rearZp};
+  const Side& lit = c.frontIllumination ? front : rear;
+  Side& other = c.frontIllumination ? rear : front;
+  other.spectrum = lit.spectrum;
+  other.zType = lit.zType;
+  other.z = lit.z;
+  other.z0 = lit.z0;
+  other.zinf = lit.zinf;
+  other.zp = lit.zp;
 }
 
 }  // namespace
