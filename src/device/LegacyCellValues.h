@@ -20,7 +20,8 @@ struct LegacyCellValues {
   int rearCount = 1;
   bool bulkPType = false;  // "bulk.type" is "p-type"
   bool frontIllumination = false;
-  bool textZ = false;  // the generation model is Text-Z ("1D_model")
+  bool textZ = false;              // the generation model is Text-Z ("1D_model")
+  bool definedGeneration = false;  // the defined-generation model ("Jgen_uniform", "ext_file")
   bool luminescence = false;
   int detectionSide = 0;               // plane code of the luminescence detection side
   double detectionReflectance1 = 0.0;  // first and second detection-side values
@@ -40,6 +41,10 @@ inline ProfileInput LegacyConstant(double value) {
   profile.y = {value};
   return profile;
 }
+
+// Writes the file profile `prefix` of the generic keys for the data file that `fileKey` names,
+// and reads that file now, once (the data files of the map were read before the translation).
+ErrorClass LegacyFileProfile(SettingsClass& settings, const std::string& fileKey, const std::string& prefix);
 
 // Builds the contacts, metals and skins of the legacy cell from its geom, generation and bound
 // keys, after the scalar part has set the cell-wide members.

@@ -4,6 +4,7 @@
 // Lengths are entered in micrometres, widths as half widths, and stored in cm.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -197,8 +198,11 @@ ErrorClass ReadRecombination(SettingsClass& s, const std::string& b, double sMax
   return status;
 }
 
-// The lumped optics and the luminescence values of one skin.
-void SetOptics(const SettingsClass& s, const LegacyCellValues& c, SkinFeatureSettings& skin) {
+// The lumped optics and the luminescence values of one skin, feature number `id`. The values
+// are its internal reflectances, as the lumped luminescence optics read them from the skin's
+// generic keys: 1 the average and 2 the specular reflectance of the detection side, and on the
+// opposite side 1 and 2 its reflectance and 3 its Lambertian fraction (4 to 6 repeat them).
+void SetOptics(SettingsClass& s, const LegacyCellValues& c, std::int32_t id, SkinFeatureSettings& skin) {
   if (!c.textZ && !c.luminescence) return;
   skin.opticalModel = SkinFeatureSettings::kLumpedOptics;
   skin.facetAngle = c.generationFacetAngle;
@@ -211,6 +215,11 @@ void SetOptics(const SettingsClass& s, const LegacyCellValues& c, SkinFeatureSet
   } else {
     v[0] = v[1] = v[3] = v[4] = c.oppositeReflectance;
     v[2] = v[5] = c.lambertianFactor;
+  }
+  const std::string internal = "SkinFeature(" + std::to_string(id) + ").Lumped.Optical.Internal.";
+  const char* const names[] = {"AverageReflectance", "SpecularReflectance", "LambertianFraction"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (v[k] != SkinFeatureSettings::kLuminescenceValueNotGiven) s.SetNumber(internal + names[k], v[k]);
   }
 }
 
@@ -228,6 +237,7 @@ SkinFeatureSettings& NextSkin(Builder& b) { return b.s.skinFeatures[static_cast<
 ErrorClass BuildNonConducting(Builder& b, int i) {
   ErrorClass status;
   const std::string group = "bound.nonconduct{" + std::to_string(i) + "}";
+  const std::int32_t id = b.s.skinFeatureIds[static_cast<std::size_t>(b.nextSkin)];
   SkinFeatureSettings& skin = NextSkin(b);
   skin.name = group;
   std::string location;
@@ -245,7 +255,7 @@ ErrorClass BuildNonConducting(Builder& b, int i) {
   skin.lumped.conductionType = LumpedSkinElectricalSettings::kNoSheetConduction;
   skin.lumped.etaColl = LumpedSkinElectricalSettings::UnitCollectionEfficiency();
   skin.majoritySign = 0;
-  SetOptics(b.s, b.c, skin);
+  SetOptics(b.s, b.c, id, skin);
   status.Merge(ReadRecombination(b.s, group + ".", 1e7, skin));
   return status;
 }
@@ -256,6 +266,7 @@ ErrorClass BuildConducting(Builder& b, const std::string& group, const RearPosit
   SettingsClass& s = b.s;
   const std::string k = group + ".";
   const bool front = rear == nullptr;
+  const std::int32_t id = b.s.skinFeatureIds[static_cast<std::size_t>(b.nextSkin)];
   SkinFeatureSettings& skin = NextSkin(b);
   skin.name = group;
   FeatureGeometry& g = skin.geometry;
@@ -268,16 +279,19 @@ ErrorClass BuildConducting(Builder& b, const std::string& group, const RearPosit
       if (Failed(status, s.GetDoubleInRange(k + "colleff_value", value, 0.0, 1.0))) return status;
       l.etaColl = LegacyConstant(value);
     } else if (kind == "ext_file") {
-      if (!b.c.textZ) {
+      if (b.c.definedGeneration) {
         status.AddError(
             "a spectrally variable collection efficiency only works with 1D_model generation type");
-      } else {
-        // Nothing on this path loads the file; a run would go on with full collection.
-        status.AddError("'ext_file' for " + k +
-                        "colleff is not supported by the 'Kelvor 2.2.5 FRC' syntax: its data file would "
-                        "never be loaded; use the generic syntax with a profile file instead");
+        return status;
       }
-      return status;
+      // The skin's generic collection-efficiency profile, under which the input data turn its
+      // wavelengths into absorption coefficients.
+      const std::string prefix = "SkinFeature(" + std::to_string(id) + ").Lumped.Electrical.EtaColl";
+      if (Failed(status, LegacyFileProfile(s, k + "colleff_filename", prefix))) return status;
+      // The syntax has no key for it: the file is over wavelength (nm), the X of the record's
+      // default, as the transmission file is.
+      s.SetText(prefix + ".XType", "wavelength");
+      if (Failed(status, s.ReadProfile(l.etaColl, prefix))) return status;
     } else {
       return Invalid(kind, k + "colleff");
     }
@@ -325,7 +339,7 @@ ErrorClass BuildConducting(Builder& b, const std::string& group, const RearPosit
   if (Failed(status, s.GetDoubleRecommended(k + "Rsheet", l.rsheet, 0.0, front ? 1e10 : 10000.0)))
     return status;
   if (Failed(status, ReadRecombination(s, k, front ? 1e7 : 1e6, skin))) return status;
-  SetOptics(s, b.c, skin);
+  SetOptics(s, b.c, id, skin);
   return status;
 }
 

@@ -2,7 +2,8 @@
 // by lower-case dotted key families (circuit, geom, bulk, generation, lumi, bound). Its keys are
 // read and checked here and written into the map as the generic keys they stand for; the generic
 // group readers then fill the members from those, exactly as for a cell written in the generic
-// syntax, so that the two cannot drift apart. The contacts, metals and skins follow in
+// syntax, so that the two cannot drift apart; the messages are this syntax's own. Its data files
+// are read as the generic file profiles they become. The contacts, metals and skins follow in
 // LegacyFeatures.cpp.
 
 #include <climits>
@@ -26,6 +27,8 @@ constexpr double kLuminescenceAcceptance = 12.5664;  // sr
 constexpr double kLuminescenceStep = 5.0;            // nm
 // A half pitch is taken in whole micrometres; keeps it and the unit cell within an int.
 constexpr double kLargestHalfPitch = 1e9;  // um
+// The resolution count of a user mesh: cells per layer at the least.
+constexpr double kLeastResolution = 3.0;
 // "Solver.ParallelType" 'auto'.
 constexpr std::int32_t kAutoParallelType = 3;
 
@@ -38,13 +41,10 @@ ErrorClass Invalid(const std::string& value, const std::string& key) {
   return status;
 }
 
-// Data files of the legacy keys are not loaded by anything on this path: a run would silently
-// go on without them.
-ErrorClass ExternalFileRefused(const std::string& key) {
+// A value that the getter's range accepts but no cell can be built from.
+ErrorClass NotPositive(const std::string& key, const std::string& why) {
   ErrorClass status;
-  status.AddError("'ext_file' for " + key +
-                  " is not supported by the 'Kelvor 2.2.5 FRC' syntax: its data file would never be "
-                  "loaded; use the generic syntax with a profile file instead");
+  status.AddError(key + " must be greater than zero: " + why);
   return status;
 }
 
@@ -166,7 +166,9 @@ ErrorClass ReadGeometry(SettingsClass& s, LegacyCellValues& c) {
   ErrorClass status;
   if (Failed(status, s.GetIntInRange("geom.dimensions", c.dimensions, 1, 3))) return status;
   s.SetNumber("Domain.Dimensions", c.dimensions);
-  if (Failed(status, Copy(s, "geom.Wz", 0.0, 1000.0, "Domain.Wz"))) return status;
+  double wz = 0.0;
+  if (Failed(status, Copy(s, "geom.Wz", 0.0, 1000.0, "Domain.Wz", wz))) return status;
+  if (!(wz > 0.0)) return NotPositive("geom.Wz", "the wafer must have a thickness");
   if (c.dimensions == 1) return status;
   double front = 0.0;  // um
   double rear = 0.0;
@@ -198,6 +200,7 @@ ErrorClass ReadGeometry(SettingsClass& s, LegacyCellValues& c) {
   if (c.dimensions == 3) {
     double wy = 0.0;
     if (Failed(status, Copy(s, "geom.Wy", 0.0, 100000.0, "Domain.Wy", wy))) return status;
+    if (!(wy > 0.0)) return NotPositive("geom.Wy", "the unit cell must have a width along Y");
     c.wy = wy * kCm;
   }
   return status;
@@ -230,9 +233,21 @@ ErrorClass ReadLegacyMeshQuality(SettingsClass& s) {
                         {"geom.dymax", "dymax", 1.0, 10000.0},  {"geom.dzmax", "dzmax", 1.0, 10000.0},
                         {"geom.scale", "resolution", 3.0, 30.0}};
   for (const Step& step : steps) {
+    double value = 0.0;
     if (Failed(status,
-               Copy(s, step.legacy, step.lower, step.upper, std::string("Bulk.Mesh.") + step.generic)))
+               Copy(s, step.legacy, step.lower, step.upper, std::string("Bulk.Mesh.") + step.generic, value)))
       return status;
+    // Below the recommended range only warns, but a step of zero never reaches the end of an
+    // axis, and the mesh lays at least three cells into every layer.
+    if (std::string(step.generic) == "resolution") {
+      if (!(value >= kLeastResolution)) {
+        status.AddError(
+            "geom.scale must be at least 3: the user mesh lays at least three cells into every layer");
+        return status;
+      }
+    } else if (!(value > 0.0)) {
+      return NotPositive(step.legacy, "it is a mesh step in um");
+    }
   }
   double inflation = 0.0;
   if (Failed(status, s.GetDoubleInRange("geom.inflation", inflation, 1.0, 4.0))) return status;
@@ -332,7 +347,11 @@ ErrorClass ReadTransmission(SettingsClass& s, LegacyCellValues& c, bool hardValu
     if (status.hasErrors) return status;
     s.legacyTransmission = LegacyConstant(value);
   } else if (kind == "ext_file") {
-    return ExternalFileRefused("generation.transmission");
+    // Loaded with the input data, after the translation, and put into the lit skins from there.
+    ProfileInput file;
+    file.type = ProfileInput::kFile;
+    if (Failed(status, s.GetString("generation.transmission_filename", file.fileName))) return status;
+    s.legacyTransmission = file;
   } else if (kind == "custom") {
     status.AddError(kCustomData);
   } else {
@@ -360,7 +379,14 @@ ErrorClass ReadTextZ(SettingsClass& s, LegacyCellValues& c) {
       ConstantProfile(s, std::string(side) + ".Global", value);
     }
   } else if (z == "ext_file") {
-    return ExternalFileRefused("generation.Z");
+    for (const char* side : sides) {
+      const std::string global = std::string(side) + ".Global";
+      s.SetText(std::string(side) + ".Type", "global-user");
+      if (Failed(status, LegacyFileProfile(s, "generation.Z_filename", global))) return status;
+      // The syntax has no key for it: a Z file is over wavelength (nm), the X of the record's
+      // default, as the transmission file is.
+      s.SetText(global + ".XType", "wavelength");
+    }
   } else if (z == "param") {
     double z0 = 0.0, zinf = 0.0, zp = 0.0;
     if (Failed(status, s.GetDoubleRecommended("generation.Z0", z0, 1.0, 100.0))) return status;
@@ -428,13 +454,22 @@ ErrorClass ReadGeneration(SettingsClass& s, LegacyCellValues& c, const Terminal&
     return status;
   }
   if (type == "Jgen_uniform") {
+    c.definedGeneration = true;
     s.SetText("Optical.GenerationModelType", "defined-generation");
     s.SetNumber("Optical.DefinedGeneration.IlluminationIntensity", 100.0);  // mW/cm2
     s.SetText("Optical.DefinedGeneration.Type", "uniform-Jgen");
     if (Failed(status, Copy(s, "generation.Jgen", 0.0, 1000.0, "Optical.DefinedGeneration.UniformJgen")))
       return status;
   } else if (type == "ext_file") {
-    return ExternalFileRefused("generation.type");
+    c.definedGeneration = true;
+    s.SetText("Optical.GenerationModelType", "defined-generation");
+    s.SetNumber("Optical.DefinedGeneration.IlluminationIntensity", 100.0);  // mW/cm2
+    s.SetText("Optical.DefinedGeneration.Type", "profile");
+    if (Failed(status, LegacyFileProfile(s, "generation.ext_file", "Optical.DefinedGeneration.Profile")))
+      return status;
+    std::string profileType;
+    if (Failed(status, s.GetStringOptional("generation.profile_type", profileType, ""))) return status;
+    s.SetNumber("Optical.DefinedGeneration.Profile.Cumulative", profileType == "cumulative" ? 1 : 0);
   } else if (type == "1D_model") {
     if (Failed(status, ReadTextZ(s, c))) return status;
   } else {
@@ -460,7 +495,7 @@ ErrorClass ReadGeneration(SettingsClass& s, LegacyCellValues& c, const Terminal&
   return status;
 }
 
-// A constant profile or a refused data file of the luminescence optics.
+// The luminescence optics' unit constant, or its data file (named by `key` + "_filename").
 ErrorClass ReadUnitOrFile(SettingsClass& s, const std::string& key, const std::string& unit,
                           const std::string& genericPrefix) {
   ErrorClass status;
@@ -470,7 +505,7 @@ ErrorClass ReadUnitOrFile(SettingsClass& s, const std::string& key, const std::s
     ConstantProfile(s, genericPrefix, 1.0);
     return status;
   }
-  if (kind == "ext_file") return ExternalFileRefused(key);
+  if (kind == "ext_file") return LegacyFileProfile(s, key + "_filename", genericPrefix);
   if (kind == "silicon" && key == "lumi.sensor_EQE") {
     status.AddError("'silicon' luminescence sensor EQE type not supported in Kelvor3");
     return status;
@@ -581,7 +616,77 @@ ErrorClass ReadLuminescence(SettingsClass& s, LegacyCellValues& c, const Termina
   return status;
 }
 
+// The members from the generic keys written above, by the generic group readers. Every value was
+// checked against this syntax's own ranges under its own key when it was read: the readers'
+// range warnings would repeat or contradict that under the generic names and ranges, so only
+// their errors count. The generic user mesh keeps only the steps of the axes in use; the
+// record holds all six.
+ErrorClass ReadWrittenGroups(SettingsClass& s) {
+  ErrorClass groups = s.ReadDomain();
+  using Reader = ErrorClass (SettingsClass::*)();
+  for (const Reader reader :
+       {&SettingsClass::ReadSolverSettings, &SettingsClass::ReadThermalSettings,
+        &SettingsClass::ReadElectricalModelSettings, &SettingsClass::ReadOpticalSettings}) {
+    if (groups.hasErrors) break;
+    groups.Merge((s.*reader)());
+  }
+  groups.ClearWarnings();
+  if (groups.hasErrors || s.bulkMeshQuality.quality != MeshQualitySettings::kUser) return groups;
+  MeshQualitySettings& m = s.bulkMeshQuality;
+  const struct {
+    const char* key;
+    double& member;
+  } steps[] = {{"Bulk.Mesh.dxmin", m.dxmin}, {"Bulk.Mesh.dymin", m.dymin}, {"Bulk.Mesh.dzmin", m.dzmin},
+               {"Bulk.Mesh.dxmax", m.dxmax}, {"Bulk.Mesh.dymax", m.dymax}, {"Bulk.Mesh.dzmax", m.dzmax}};
+  for (const auto& step : steps) step.member = s.settings[step.key].number * kCm;
+  return groups;
+}
+
+// The generic optics readers fill only the lit side; this syntax gives both sides the same
+// illumination shape, and under Text-Z the same scale, spectrum and Z.
+void SetBothSides(SettingsClass& s, const LegacyCellValues& c) {
+  OpticalSettings& o = s.opticalSettings;
+  o.frontEnabled = c.frontIllumination;
+  o.rearEnabled = !c.frontIllumination;
+  o.frontShape = o.rearShape = OpticalSettings::kFull;
+  if (!c.textZ) return;
+  o.frontScale = o.rearScale = 1.0;
+  struct Side {
+    ProfileInput& spectrum;
+    std::int32_t& zType;
+    ProfileInput& z;
+    double& z0;
+    double& zinf;
+    double& zp;
+  };
+  Side front{o.frontSpectrum, o.frontZType, o.frontZ, o.frontZ0, o.frontZinf, o.frontZp};
+  Side rear{o.rearSpectrum, o.rearZType, o.rearZ, o.rearZ0, o.rearZinf, o.rearZp};
+  const Side& lit = c.frontIllumination ? front : rear;
+  Side& other = c.frontIllumination ? rear : front;
+  other.spectrum = lit.spectrum;
+  other.zType = lit.zType;
+  other.z = lit.z;
+  other.z0 = lit.z0;
+  other.zinf = lit.zinf;
+  other.zp = lit.zp;
+}
+
 }  // namespace
+
+// A profile taken from the data file that `fileKey` names, written as the generic file profile
+// `prefix`. The data files of the map were read before this translation wrote the profile, so
+// its file is read here, once; an HDF5 file holds the columns at its root, as the legacy
+// transmission file does.
+ErrorClass LegacyFileProfile(SettingsClass& s, const std::string& fileKey, const std::string& prefix) {
+  ErrorClass status;
+  std::string fileName;
+  if (Failed(status, s.GetString(fileKey, fileName))) return status;
+  s.SetText(prefix + ".Type", "file");
+  s.SetText(prefix + ".File", fileName);
+  s.SetText(prefix + ".DataGroup", "");
+  status.Merge(s.ReadDataFile(prefix));
+  return status;
+}
 
 ErrorClass SettingsClass::TranslateLegacySyntax() {
   ErrorClass status;
@@ -614,12 +719,14 @@ ErrorClass SettingsClass::TranslateLegacySyntax() {
   if (Failed(status, ReadLuminescence(*this, c, t, illuminated))) return status;
   if (given == "meshing only") SetText("Solver.SolutionType", given);
 
-  if (Failed(status, ReadCellGroups(*this, true))) return status;
+  if (Failed(status, ReadWrittenGroups(*this))) return status;
+  if (illuminated) SetBothSides(*this, c);
   // Fixed by this syntax, whatever the generic keys of the map say.
   parallelType = kAutoParallelType;
   skinJ0nieffType = 0;
   // The generic Rs-MPP type reads no step table; the legacy one runs the standard steps.
   if (t.solutionType == SolverSettings::kRsMPP) rsStepType = SolverSettings::kStepsStandard;
-  status.Merge(BuildLegacyFeatures(*this, c));
+  if (Failed(status, BuildLegacyFeatures(*this, c))) return status;
+  status.Merge(ReadMaterials());
   return status;
 }

@@ -221,5 +221,8 @@ ErrorClass SettingsClass::TranslateOhmicTestStructureSyntax() {
   bulkMeshQuality.inflation = m.inflation;
   bulkMeshQuality.resolution = m.resolution;
   if (!bulk) bulkMeshQuality.dzmin = bulkMeshQuality.dymin;
+  // Like every syntax, the structure gets its material registry once the temperature is known:
+  // the structure names no material, so the default silicon.
+  status.Merge(ReadMaterials());
   return status;
 }

@@ -27,28 +27,19 @@ bool EndsWith(const std::string& text, const std::string& ending) {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// The group of a data file in the HDF5 input file. HDF5 separates groups with "/", so the
-// separator is escaped ("%2F", with "%" itself as "%25"): every file name keeps a group of its
-// own, and the name can be read back from the group.
+// The group of a data file in the HDF5 input file: the file name with every "/" removed, as
+// the runners that read a cloud input file expect it.
 std::string ArchiveName(const std::string& fileName) {
-  std::string name;
-  for (const char c : fileName) {
-    if (c == '%') {
-      name += "%25";
-    } else if (c == '/') {
-      name += "%2F";
-    } else {
-      name += c;
-    }
-  }
-  return name;
-}
-
-// The group that earlier versions wrote: the file name with every "/" removed. Two names can
-// meet in it ("a/b.txt" and "ab.txt"), so it is read only where no other file of the run does.
-std::string OldArchiveName(const std::string& fileName) {
   std::string name = fileName;
   return RemoveCharacters(name, "/");
+}
+
+// What a data file's columns are taken from, as a message names it: the file, and for an HDF5
+// file its data group too.
+std::string ArchiveSource(const ProfileInput& profile) {
+  const std::string file = "'" + profile.fileName + "'";
+  if (!EndsWith(profile.fileName, "h5")) return file;
+  return file + " (data group '" + profile.dataGroup + "')";
 }
 
 // Two numbers from the start of each line, commas counting as blanks; a first line without them
@@ -96,24 +87,35 @@ std::string SettingsClass::InputPath(const std::string& name) const {
 
 ErrorClass SettingsClass::ReadDataFileSettings() {
   ErrorClass status;
-  ProfileInput working;
   for (const auto& [key, value] : settings) {
     if (value.kind != SettingValueClass::kText || value.text != "file") continue;
     const std::size_t type = key.find(".Type");
     if (type == std::string::npos || type == 0) continue;
     std::string prefix = key;
     prefix.erase(type, std::string(".Type").size());
-
-    status.Merge(GetString(prefix + ".File", working.fileName));
+    status.Merge(ReadDataFile(prefix));
     if (status.hasErrors) return status;
-    if (EndsWith(working.fileName, "h5")) {
-      status.Merge(GetString(prefix + ".DataGroup", working.dataGroup));
-      if (status.hasErrors) return status;
-    }
-    status.Merge(ReadProfileFile(working, prefix + ".File"));
-    if (status.hasErrors) return status;
-    dataFiles[prefix] = {working.x, working.y};
   }
+  return status;
+}
+
+ErrorClass SettingsClass::ReadDataFile(const std::string& prefix) {
+  ErrorClass status;
+  ProfileInput working;
+  status.Merge(GetString(prefix + ".File", working.fileName));
+  if (status.hasErrors) return status;
+  if (EndsWith(working.fileName, "h5")) {
+    status.Merge(GetString(prefix + ".DataGroup", working.dataGroup));
+    if (status.hasErrors) return status;
+  }
+  const std::pair<std::string, std::string> source = {working.fileName, working.dataGroup};
+  const auto known = dataFileSources.find(prefix);
+  if (known != dataFileSources.end() && known->second == source && dataFiles.count(prefix) != 0)
+    return status;
+  status.Merge(ReadProfileFile(working, prefix + ".File"));
+  if (status.hasErrors) return status;
+  dataFiles[prefix] = {working.x, working.y};
+  dataFileSources[prefix] = source;
   return status;
 }
 
@@ -124,22 +126,20 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::stri
   std::vector<double> x;
   std::vector<double> y;
 
-  if (h5InputMode) {
-    std::string group = ArchiveName(fileName);
-    const std::string oldGroup = OldArchiveName(fileName);
-    if (group != oldGroup) {
-      bool present = false;
-      status.Merge(H5ObjectExists(h5InputFile, group, present));
-      if (status.hasErrors) return status;
-      if (!present) group = oldGroup;
-    }
-    const auto [owner, added] = archiveGroupFiles.emplace(group, fileName);
-    if (!added && owner->second != fileName) {
-      status.AddError("the input files '" + owner->second + "' and '" + fileName + "' share the group '" +
-                      group + "' of the HDF5 input file " + h5InputFile +
-                      "; prepare the HDF5 input file again to keep them apart");
+  // Two files that lose their "/" alike would share one group, and one of them would silently
+  // take the other's columns.
+  const std::string group = ArchiveName(fileName);
+  if (h5InputMode || cloudPreparation) {
+    const std::string source = ArchiveSource(profile);
+    const auto [owner, added] = archiveGroupFiles.emplace(group, source);
+    if (!added && owner->second != source) {
+      status.AddError("the input files " + owner->second + " and " + source + " map to the same group '/" +
+                      group + "' of the HDF5 input file " + h5InputFile + ": rename one of them");
       return status;
     }
+  }
+
+  if (h5InputMode) {
     status.Merge(ReadH5DatasetVector(h5InputFile, group + "/X", x));
     if (status.hasErrors) return status;
     status.Merge(ReadH5DatasetVector(h5InputFile, group + "/Y", y));
@@ -181,7 +181,7 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::stri
   status.Merge(CheckTableValues(origin + "X", origin + "Y", x, y));
   if (status.hasErrors) return status;
   if (cloudPreparation) {
-    status.Merge(WriteH5Columns(h5InputFile, "/" + ArchiveName(fileName), x, y));
+    status.Merge(WriteH5Columns(h5InputFile, "/" + group, x, y));
     if (status.hasErrors) return status;
   }
   profile.x = std::move(x);

@@ -70,6 +70,10 @@ class SettingsClass {
   ErrorClass CreateCloudInputFile();
   ErrorClass ReadSweepSettings();
   ErrorClass ReadDataFileSettings();
+  // The data file of the 'file' profile `prefix` (prefix + ".File", and prefix + ".DataGroup" for
+  // an HDF5 file) into `dataFiles`; a translation that writes a file profile itself calls it,
+  // and an entry that already holds that file is not read again.
+  ErrorClass ReadDataFile(const std::string& prefix);
   ErrorClass TranslateSyntax();
   ErrorClass LoadInputData();
 
@@ -186,6 +190,8 @@ class SettingsClass {
   std::map<std::string, SettingValueClass> settings;
   // Profile prefix to the loaded X (first) and Y (second) columns of its data file.
   std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> dataFiles;
+  // Profile prefix to the file (and data group) that its entry of `dataFiles` was read from.
+  std::map<std::string, std::pair<std::string, std::string>> dataFileSources;
   // Material name to the material object.
   std::map<std::string, std::unique_ptr<MaterialClass>> materials;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iostream>
+#include <limits>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -108,8 +109,14 @@ ErrorClass SkinSolverClass::SimulateSinglePoint() {
   jHole = lit.jHole;
   const double keptDrop = lit.deltaVSkin;
   if (!(totalGeneration > 0.0)) {
-    // Without generation nothing is lost before collection.
-    collectionEfficiency = 1.0;
+    // (Jgen - (J1 - J2)) / Jgen is 0 / 0 without generation: no value is measured, and a 1 or the
+    // value of an earlier point would pass for one.
+    collectionEfficiency = std::numeric_limits<double>::quiet_NaN();
+    if (s.illumination) {
+      result.AddWarning(
+          "the skin receives no generation: its collection efficiency is undefined and CollEff is "
+          "written as NaN");
+    }
     return result;
   }
   currentControlled = false;

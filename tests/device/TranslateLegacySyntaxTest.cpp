@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/PhysicalConstants.h"
+#include "device/ElectricalModelSettings.h"
 #include "device/GenericSyntaxFixture.h"
+#include "device/LegacyCellFixture.h"
 #include "output/ResultsFileReader.h"
+#include "settings/H5TestFiles.h"
 #include "settings/SettingsClass.h"
 #include "settings/SettingsFixture.h"
 #include "settings/SolverSettings.h"
@@ -19,14 +27,8 @@ namespace {
 
 constexpr double kCm = 1e-4;  // cm per micrometre
 
-// The shipped legacy cell, with `more` assigned after it and the keys `dropped` removed.
 ErrorClass Translate(SettingsClass& s, const Lines& more, const std::vector<std::string>& dropped = {}) {
-  s.settingsFile = KELVOR_SOURCE_DIR "/examples/LegacyCell2D.m";
-  const ErrorClass read = s.ReadSettingsFile();
-  EXPECT_FALSE(read.hasErrors) << FirstError(read);
-  ParseLines(s, more);
-  for (const std::string& key : dropped) s.settings.erase(key);
-  return s.TranslateSyntax();
+  return TranslateLegacyCell(s, more, dropped);
 }
 
 std::string Text(SettingsClass& s, const std::string& key) { return s.settings[key].text; }
@@ -199,6 +201,12 @@ const Lines kLuminescence = {"circuit.terminal = 'Vterm';",
                              "lumi.general.refFrontN = 0.6;",
                              "lumi.general.lambertian_factor = 0.5;"};
 
+// A user mesh: any text for "geom.meshquality" and its eight keys.
+const Lines kUserMesh = {
+    "geom.meshquality = 'user';", "geom.dxmin = 5;",  "geom.dymin = 6;",  "geom.dzmin = 5;",
+    "geom.dxmax = 50;",           "geom.dymax = 60;", "geom.dzmax = 20;", "geom.scale = 10;",
+    "geom.inflation = 2;"};
+
 TEST(LegacySyntax, LuminescenceWavelengthsAndReflectances) {
   SettingsClass s;
   ASSERT_EQ(FirstError(Translate(
@@ -306,7 +314,7 @@ TEST(LegacySyntax, RearBoundaryMakesOneSkinPerRearPosition) {
 TEST(LegacySyntax, RefusalsNameTheSetting) {
   struct Case {
     Lines more;
-    const char* error;
+    std::string error;
   };
   const char* const halfPitch =
       " must be at least 1 um (and at most 1e9 um): the unit cell width is the least common multiple of the "
@@ -314,12 +322,6 @@ TEST(LegacySyntax, RefusalsNameTheSetting) {
       "pitches in whole um";
   const std::string front = std::string("geom.Wxfront") + halfPitch;
   const std::string rear = std::string("geom.Wxrear") + halfPitch;
-  const char* const noFile =
-      " is not supported by the 'Kelvor 2.2.5 FRC' syntax: its data file would never be loaded; use the "
-      "generic "
-      "syntax with a profile file instead";
-  const std::string transmissionFile = std::string("'ext_file' for generation.transmission") + noFile;
-  const std::string collectionFile = std::string("'ext_file' for bound.conduct{1}.colleff") + noFile;
   const Case cases[] = {
       {{"geom.Wxfront = 0;"}, front.c_str()},
       {{"geom.Wxrear = 0.5;"}, rear.c_str()},
@@ -332,8 +334,55 @@ TEST(LegacySyntax, RefusalsNameTheSetting) {
       {{"geom.rearcont.position = [3 4];"},
        "invalid setting for geom.rearcont.position: no rear-contact position remains (codes 1 and 2 in two "
        "dimensions, 1 to 4 in three)"},
-      {{"generation.transmission = 'ext_file';"}, transmissionFile.c_str()},
-      {{"bound.conduct{1}.colleff = 'ext_file';"}, collectionFile.c_str()},
+      {{"generation.transmission = 'ext_file';"},
+       "setting for required parameter 'generation.transmission_filename' not found"},
+      {{"bound.conduct{1}.colleff = 'ext_file';"},
+       "setting for required parameter 'bound.conduct{1}.colleff_filename' not found"},
+      {{"generation.Z = 'ext_file';"}, "setting for required parameter 'generation.Z_filename' not found"},
+      {{"generation.type = 'ext_file';"}, "setting for required parameter 'generation.ext_file' not found"},
+      {{"generation.Z = 'ext_file';", "generation.Z_filename = 'no such file.txt';"},
+       "having trouble reading ascii file no such file.txt"},
+      {Join(kLuminescence, {"lumi.filter = 'ext_file';"}),
+       "setting for required parameter 'lumi.filter_filename' not found"},
+      {Join(kLuminescence, {"lumi.sensor_EQE = 'ext_file';"}),
+       "setting for required parameter 'lumi.sensor_EQE_filename' not found"},
+      {Join(kLuminescence, {"lumi.sensor_EQE = 'silicon';"}),
+       "'silicon' luminescence sensor EQE type not supported in Kelvor3"},
+      {Join(kLuminescence, {"lumi.filter = 'red';"}), "invalid setting 'red' for lumi.filter"},
+      {Join(kLuminescence, {"lumi.detection_side = 'opposite';"}),
+       "Kelvor2 syntax with opposite side luminescence not supported; use Kelvor3 syntax instead"},
+      {Join(kLuminescence, {"lumi.emission_function = 2;"}),
+       "Kelvor2 emission function 2 not supported in Kelvor3, use emission function 3 instead"},
+      {Join(kLuminescence, {"lumi.emission_function = 4;"}),
+       "Kelvor2 geometrical blurring model not supported in Kelvor3; use Kelvor3 syntax with convolution to "
+       "account for light-smear"},
+      {Join(kLuminescence,
+            {"generation.type = 'Jgen_uniform';", "generation.Jgen = 40;", "lumi.emission_function = 1;",
+             "generation.facet_angle = 0;", "generation.transmission_value = 1.5;"}),
+       OutsideRecommended("generation.transmission_value", 0.0, 1.0)},
+      {{"generation.Z = 'custom';"},
+       "Kelvor2 syntax for custom data input not supported, use external file or a Kelvor3 syntax instead"},
+      {{"generation.spectrum = 'custom';"},
+       "Kelvor2 syntax for custom data input not supported, use external file or Kelvor3 syntax instead"},
+      {{"generation.spectrum = 'AM0';"}, "invalid setting 'AM0' for generation.spectrum"},
+      {{"generation.Z = 'limit';"}, "invalid setting 'limit' for generation.Z"},
+      {{"generation.type = 'uniform';"}, "invalid setting 'uniform' for generation.type"},
+      {{"generation.illum_side = 'both';"}, "invalid setting 'both' for generation.illum_side"},
+      {{"bulk.SRH.BO.Nt = 1e17;", "bulk.SRH.BO.m = 5;"}, OutsideRecommended("bulk.SRH.BO.m", 1.0, 4.0)},
+      {{"bulk.SRH.BO.Nt = 1e17;"}, "setting for required parameter 'bulk.SRH.BO.m' not found"},
+      {{"circuit.DJ0 = 1e-9;"}, "setting for required parameter 'circuit.Dn' not found"},
+      {{"generation.Jgen_correction = 0;"}, "setting for required parameter 'generation.Jgen' not found"},
+      // Values the getters' ranges let through but no cell can be built from, named by the
+      // key the user wrote rather than by the generic key it becomes.
+      {{"geom.Wz = 0;"}, "geom.Wz must be greater than zero: the wafer must have a thickness"},
+      {{"geom.dimensions = 3;", "geom.Wy = 0;"},
+       "geom.Wy must be greater than zero: the unit cell must have a width along Y"},
+      {Join(kUserMesh, {"geom.dzmin = 0;"}), "geom.dzmin must be greater than zero: it is a mesh step in um"},
+      {Join(kUserMesh, {"geom.dymax = -1;"}),
+       "geom.dymax must be greater than zero: it is a mesh step in um"},
+      {Join(kUserMesh, {"geom.scale = 2;"}),
+       "geom.scale must be at least 3: the user mesh lays at least three cells into every layer"},
+      {Join(kUserMesh, {"geom.inflation = 5;"}), OutsideRecommended("geom.inflation", 1.0, 4.0)},
       {{"generation.type = 'Jgen_uniform';", "generation.Jgen = 40;",
         "bound.conduct{1}.colleff = 'ext_file';"},
        "a spectrally variable collection efficiency only works with 1D_model generation type"},
@@ -353,6 +402,419 @@ TEST(LegacySyntax, RefusalsNameTheSetting) {
     SettingsClass s;
     EXPECT_EQ(FirstError(Translate(s, c.more)), c.error);
   }
+  SettingsClass noMesh;
+  EXPECT_EQ(FirstError(Translate(noMesh, {}, {"geom.meshquality"})),
+            "setting for required parameter 'geom.meshquality' not found");
+}
+
+// Every option of the scalar part, each against the members the syntax must leave and the
+// exact warnings it gives: only the syntax's own, under the keys the user wrote. The generic
+// readers that fill the members from the keys it writes have other ranges (a terminal voltage
+// of 6 V, a Voc guess of 2.5 V, a 5 um first depth step or a photon flux of 5e19 lie inside the
+// legacy ranges and outside the generic ones) and must add nothing.
+TEST(LegacySyntax, EveryScalarOptionGivesWhatThePartsGive) {
+  const ScratchDirectory dir;
+  const auto write = [&dir](const std::string& name, const std::string& text) {
+    std::ofstream(dir.Path(name), std::ios::binary) << text;
+    return dir.Path(name);
+  };
+  const std::string zFile = write("z.txt", "wavelength Z\n400 30\n1000 40\n1200 50\n");
+  const std::string gFile = write("g.txt", "0 2e19\n90 1e19\n180 5e18\n");
+  const std::string fFile = write("f.txt", "800 0.5\n1300 0.7\n");
+  const std::string eFile = write("e.txt", "800 0.9\n1300 0.8\n");
+  const std::string tFile = write("t.txt", "300 0.9\n1200 0.95\n");
+  using Check = std::function<void(const SettingsClass&)>;
+  struct Case {
+    const char* why;
+    Lines more;
+    std::vector<std::string> dropped;
+    std::vector<std::string> warnings;
+    Check check;
+  };
+  const std::string lumiFacet0 = "lumi.general.facet_angle = 0;";
+  const Case cases[] = {
+      {"the shipped cell and the values fixed by the syntax",
+       {},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         EXPECT_EQ(s.deviceType, SolverSettings::kSemiconductorDevice);
+         EXPECT_EQ(s.bulkMaterial, "Si");
+         EXPECT_TRUE(s.electricalEnabled);
+         EXPECT_TRUE(s.illumination);
+         EXPECT_EQ(s.bulkCarrierTransport, ElectricalModelSettings::kQuasiNeutral);
+         EXPECT_EQ(s.metalModelType, ElectricalModelSettings::kConstantPotential);
+         EXPECT_EQ(s.nPadFeatures, -1);
+         EXPECT_EQ(s.parallelType, 3);
+         EXPECT_EQ(s.skinJ0nieffType, 0);
+         EXPECT_TRUE(s.initPrevious);
+         EXPECT_DOUBLE_EQ(s.vocGuess, 0.68);
+         EXPECT_TRUE(s.externalCircuit);
+         EXPECT_EQ(s.Rseries, 0.0);
+         EXPECT_EQ(s.Rshunt, 1e30);
+         EXPECT_EQ(s.DiodeJ0, 0.0);
+         EXPECT_EQ(s.DiodeIdeality, 1.0);
+         EXPECT_DOUBLE_EQ(s.temperature, 298.15);
+         EXPECT_EQ(s.dimensions, 2);
+         EXPECT_NEAR(s.wz, 180.0 * kCm, 1e-15);
+         EXPECT_NEAR(s.wx, 500.0 * kCm, 1e-15);
+         EXPECT_EQ(s.bulkMeshQuality.quality, MeshQualitySettings::kStandard);
+         EXPECT_FALSE(s.luminescence);
+         EXPECT_EQ(s.materials.count("Si"), 1U);
+         const OpticalSettings& op = s.opticalSettings;
+         EXPECT_EQ(op.generationModelType, OpticalSettings::kTextZ);
+         EXPECT_TRUE(op.frontEnabled);
+         EXPECT_FALSE(op.rearEnabled);
+         EXPECT_EQ(op.frontShape, OpticalSettings::kFull);
+         EXPECT_EQ(op.rearShape, OpticalSettings::kFull);
+         EXPECT_EQ(op.frontScale, 1.0);
+         EXPECT_EQ(op.rearScale, 1.0);
+         EXPECT_EQ(op.frontSpectrum.type, ProfileInput::kAM15g);
+         EXPECT_EQ(op.rearSpectrum.type, ProfileInput::kAM15g);
+         EXPECT_EQ(op.frontZType, OpticalSettings::kZGlobal4n2Limit);
+         EXPECT_EQ(op.rearZType, OpticalSettings::kZGlobal4n2Limit);
+         EXPECT_FALSE(op.correctToKnownJgen);
+         EXPECT_EQ(op.scaleGeneration, 1.0);
+         EXPECT_TRUE(op.bulkNk.nkModelDefault);
+         EXPECT_FALSE(op.bulkNk.userNkLoaded);
+         EXPECT_EQ(s.legacyTransmission.type, ProfileInput::kConst);
+         EXPECT_EQ(s.legacyTransmission.constant, 0.96);
+         EXPECT_EQ(s.legacyTransmission.x, std::vector<double>{0.0});
+         EXPECT_EQ(s.legacyTransmission.y, std::vector<double>{0.96});
+         EXPECT_FALSE(s.qeRearSide);
+       }},
+      {"the optional keys absent",
+       {},
+       {"circuit.Voc_guess", "circuit.IV.init_previous"},
+       {},
+       [](const SettingsClass& s) {
+         EXPECT_DOUBLE_EQ(s.vocGuess, 0.64);
+         EXPECT_TRUE(s.initPrevious);
+       }},
+      {"no start from the previous point",
+       {"circuit.IV.init_previous = 0;"},
+       {},
+       {},
+       [](const SettingsClass& s) { EXPECT_FALSE(s.initPrevious); }},
+      {"a Voc guess inside the legacy range only",
+       {"circuit.Voc_guess = 2.5;"},
+       {},
+       {},
+       [](const SettingsClass& s) { EXPECT_DOUBLE_EQ(s.vocGuess, 2.5); }},
+      {"a Voc guess outside both ranges",
+       {"circuit.Voc_guess = 4;"},
+       {},
+       {OutsideRecommended("circuit.Voc_guess", 0.0, 3.0)},
+       [](const SettingsClass& s) { EXPECT_DOUBLE_EQ(s.vocGuess, 4.0); }},
+      {"an internal voltage",
+       {"circuit.terminal = 'Vuc';", "circuit.Vuc.value = 0.55;"},
+       {},
+       {},
+       [](const SettingsClass& s) {
+         EXPECT_EQ(s.operatingPointType, SolverSettings::kFixedVintern);
+         EXPECT_DOUBLE_EQ(s.fixedVintern, 0.55);
+       }},
+      {"a terminal voltage the generic range would warn about",
+       {"circuit.terminal = 'Vterm';", "circuit.Vterm.value = 6;"},
+       {},
+       {},
+       [](const SettingsClass& s) { EXPECT_DOUBLE_EQ(s.fixedVterm, 6.0); }},
+      {"a QE curve lit from the rear",
+       {"circuit.terminal = 'QE_curve';", "circuit.QE.wavelength_values = [400 800];",
+        "generation.illum_side = 'rear';"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         EXPECT_EQ(s.qeBiasType, SolverSettings::kQEBiased);
+         EXPECT_NEAR(s.qeJgenMonochromatic, 3e-4, 1e-18);
+         EXPECT_EQ(s.qeStepType, SolverSettings::kStepsUser);
+         EXPECT_EQ(s.qeWavelengths, (std::vector<double>{400.0, 800.0}));
+         EXPECT_TRUE(s.qeRearSide);
+         EXPECT_FALSE(s.opticalSettings.frontEnabled);
+         EXPECT_TRUE(s.opticalSettings.rearEnabled);
+       }},
+      {"a suns-Voc curve",
+       {"circuit.terminal = 'sunsVoc_curve';", "circuit.sunsVoc.suns_values = [1 0.1];"},
+       {},
+       {},
+       [](const SettingsClass& s) {
+         EXPECT_EQ(s.sunsStepType, SolverSettings::kStepsUser);
+         EXPECT_EQ(s.sunsSteps, (std::vector<double>{1.0, 0.1}));
+       }},
+      {"an Rs curve",
+       {"circuit.terminal = 'Rs_curve';"},
+       {},
+       {},
+       [](const SettingsClass& s) { EXPECT_EQ(s.rsStepType, SolverSettings::kStepsFine); }},
+      {"one dimension",
+       {"geom.dimensions = 1;"},
+       {},
+       {},
+       [](const SettingsClass& s) {
+         EXPECT_EQ(s.dimensions, 1);
+         EXPECT_EQ(s.contactFeatures[0].geometry.repetitionsX, 1);
+         EXPECT_EQ(s.contactFeatures[0].geometry.pitchX, 0.0);
+         EXPECT_EQ(s.contactFeatures[0].geometry.shape, FeatureGeometry::kFull);
+       }},
+      {"three dimensions",
+       {"geom.dimensions = 3;", "geom.Wy = 400;"},
+       {},
+       {},
+       [](const SettingsClass& s) {
+         EXPECT_EQ(s.dimensions, 3);
+         EXPECT_NEAR(s.wy, 400.0 * kCm, 1e-15);
+       }},
+      {"the coarse preset",
+       {"geom.meshquality = 1;"},
+       {},
+       {},
+       [](const SettingsClass& s) { EXPECT_EQ(s.bulkMeshQuality.quality, MeshQualitySettings::kCoarse); }},
+      {"the fine preset",
+       {"geom.meshquality = 3;"},
+       {},
+       {},
+       [](const SettingsClass& s) { EXPECT_EQ(s.bulkMeshQuality.quality, MeshQualitySettings::kFine); }},
+      {"a user mesh in one dimension keeps all six steps",
+       Join(kUserMesh, {"geom.dimensions = 1;"}),
+       {},
+       {},
+       [](const SettingsClass& s) {
+         const MeshQualitySettings& m = s.bulkMeshQuality;
+         EXPECT_EQ(m.quality, MeshQualitySettings::kUser);
+         EXPECT_NEAR(m.dxmin, 5.0 * kCm, 1e-15);
+         EXPECT_NEAR(m.dymin, 6.0 * kCm, 1e-15);
+         EXPECT_NEAR(m.dzmin, 5.0 * kCm, 1e-15);
+         EXPECT_NEAR(m.dxmax, 50.0 * kCm, 1e-15);
+         EXPECT_NEAR(m.dymax, 60.0 * kCm, 1e-15);
+         EXPECT_NEAR(m.dzmax, 20.0 * kCm, 1e-15);
+         EXPECT_EQ(m.resolution, 10.0);
+         EXPECT_EQ(m.inflation, 2.0);
+       }},
+      {"a user mesh with a coarse legacy first step",
+       Join(kUserMesh, {"geom.dzmin = 20;"}),
+       {},
+       {OutsideRecommended("geom.dzmin", 0.01, 10.0)},
+       [](const SettingsClass& s) { EXPECT_NEAR(s.bulkMeshQuality.dzmin, 20.0 * kCm, 1e-15); }},
+      {"a hot wafer",
+       {"bulk.T = 350;"},
+       {},
+       {OutsideRecommended("bulk.T", 270.0, 330.0)},
+       [](const SettingsClass& s) { EXPECT_DOUBLE_EQ(s.temperature, 350.0); }},
+      {"no Auger recombination",
+       {"bulk.Auger = 'off';"},
+       {},
+       {"Kelvor 3 assumes the fixed bulk lifetime to be the only bulk recombination source when "
+        "Auger/intrinsic is switched off; this is different to Kelvor 2 where SRH is still included and "
+        "therefore may result in differences if SRH settings result in a significant contribution"},
+       [](const SettingsClass& s) {
+         EXPECT_EQ(s.settings.at("Bulk.Electrical.Recombination.Type").text, "fixed-lifetime");
+       }},
+      {"Auger recombination on",
+       {"bulk.Auger = 'on';"},
+       {},
+       {},
+       [](const SettingsClass& s) {
+         EXPECT_EQ(s.settings.at("Bulk.Electrical.Recombination.Type").text, "all");
+       }},
+      {"an external diode and resistances",
+       {"circuit.DJ0 = 1e-9;", "circuit.Dn = 2;", "circuit.Rseries = 0.5;", "circuit.Rshunt = 1e4;"},
+       {},
+       {},
+       [](const SettingsClass& s) {
+         EXPECT_EQ(s.DiodeJ0, 1e-9);
+         EXPECT_EQ(s.DiodeIdeality, 2.0);
+         EXPECT_EQ(s.Rseries, 0.5);
+         EXPECT_EQ(s.Rshunt, 1e4);
+       }},
+      {"a series resistance outside the legacy range",
+       {"circuit.Rseries = 50;"},
+       {},
+       {OutsideRecommended("circuit.Rseries", 0.0, 10.0)},
+       [](const SettingsClass& s) { EXPECT_EQ(s.Rseries, 50.0); }},
+      {"a dark point",
+       {"circuit.terminal = 'Vterm';", "circuit.Vterm.value = 0.6;", "generation.type = 'off';"},
+       {},
+       {},
+       [](const SettingsClass& s) { EXPECT_FALSE(s.illumination); }},
+      {"a uniform generation lit from the rear",
+       {"generation.type = 'Jgen_uniform';", "generation.Jgen = 40;", "generation.illum_side = 'rear';"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         const OpticalSettings& op = s.opticalSettings;
+         EXPECT_EQ(op.generationModelType, OpticalSettings::kDefinedGeneration);
+         EXPECT_EQ(op.definedGenerationType, OpticalSettings::kUniformGeneration);
+         EXPECT_DOUBLE_EQ(op.illuminationIntensity, 0.1);
+         EXPECT_EQ(op.uniformJgen, 40.0);
+         EXPECT_EQ(op.illuminationSide, OpticalSettings::kRear);
+         EXPECT_TRUE(op.rearEnabled);
+       }},
+      {"a generation profile from a file",
+       {"generation.type = 'ext_file';", "generation.ext_file = '" + gFile + "';"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         const OpticalSettings& op = s.opticalSettings;
+         EXPECT_EQ(op.generationModelType, OpticalSettings::kDefinedGeneration);
+         EXPECT_EQ(op.definedGenerationType, OpticalSettings::kProfileGeneration);
+         EXPECT_DOUBLE_EQ(op.illuminationIntensity, 0.1);
+         EXPECT_EQ(op.generationProfile.type, ProfileInput::kFile);
+         EXPECT_FALSE(op.generationProfile.cumulative);
+         ASSERT_EQ(op.generationProfile.x.size(), 3U);
+         EXPECT_NEAR(op.generationProfile.x[1], 90.0 * kCm, 1e-15);  // um in the file
+         EXPECT_EQ(op.generationProfile.y, (std::vector<double>{2e19, 1e19, 5e18}));
+       }},
+      {"a cumulative generation profile",
+       {"generation.type = 'ext_file';", "generation.ext_file = '" + gFile + "';",
+        "generation.profile_type = 'cumulative';"},
+       {},
+       {},
+       [&](const SettingsClass& s) { EXPECT_TRUE(s.opticalSettings.generationProfile.cumulative); }},
+      {"a transmission file",
+       {"generation.transmission = 'ext_file';", "generation.transmission_filename = '" + tFile + "';"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         EXPECT_EQ(s.legacyTransmission.type, ProfileInput::kFile);
+         EXPECT_EQ(s.legacyTransmission.fileName, tFile);
+         // Loaded with the input data, after the translation.
+         EXPECT_TRUE(s.legacyTransmission.x.empty());
+         EXPECT_EQ(s.skinFeatures[1].text.type, ProfileInput::kFile);
+       }},
+      {"a fixed Z",
+       {"generation.Z = 'fixed';", "generation.Z_value = 50;"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         for (const ProfileInput* z : {&s.opticalSettings.frontZ, &s.opticalSettings.rearZ}) {
+           EXPECT_EQ(z->type, ProfileInput::kConst);
+           EXPECT_EQ(z->constant, 50.0);
+           EXPECT_EQ(z->y, std::vector<double>{50.0});
+         }
+         EXPECT_EQ(s.opticalSettings.frontZType, OpticalSettings::kZGlobalUser);
+         EXPECT_EQ(s.opticalSettings.rearZType, OpticalSettings::kZGlobalUser);
+       }},
+      {"a Z file for both sides",
+       {"generation.Z = 'ext_file';", "generation.Z_filename = '" + zFile + "';"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         for (const ProfileInput* z : {&s.opticalSettings.frontZ, &s.opticalSettings.rearZ}) {
+           EXPECT_EQ(z->type, ProfileInput::kFile);
+           EXPECT_EQ(z->x, (std::vector<double>{400.0, 1000.0, 1200.0}));
+           EXPECT_EQ(z->y, (std::vector<double>{30.0, 40.0, 50.0}));
+         }
+         EXPECT_EQ(s.opticalSettings.rearZType, OpticalSettings::kZGlobalUser);
+         EXPECT_EQ(s.settings.at("Optical.TextZ.FrontZ.Global.XType").text, "wavelength");
+       }},
+      {"a parameterised Z beyond the legacy range",
+       {"generation.Z = 'param';", "generation.Z0 = 200;", "generation.Zinf = 20;", "generation.Zp = 2;"},
+       {},
+       {OutsideRecommended("generation.Z0", 1.0, 100.0)},
+       [&](const SettingsClass& s) {
+         EXPECT_EQ(s.opticalSettings.frontZType, OpticalSettings::kZGlobalParameterization);
+         EXPECT_EQ(s.opticalSettings.rearZType, OpticalSettings::kZGlobalParameterization);
+         EXPECT_EQ(s.opticalSettings.rearZ0, 200.0);
+         EXPECT_EQ(s.opticalSettings.rearZinf, 20.0);
+         EXPECT_EQ(s.opticalSettings.frontZp, 2.0);
+       }},
+      {"the Green 2002 limit",
+       {"generation.Z = 'limit_Green02';"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         EXPECT_EQ(s.opticalSettings.frontZType, OpticalSettings::kZGlobalGreen02Limit);
+         EXPECT_EQ(s.opticalSettings.rearZType, OpticalSettings::kZGlobalGreen02Limit);
+       }},
+      {"monochromatic light brighter than the generic range",
+       {"generation.spectrum = 'monochromatic';", "generation.monochromatic.wavelength = 900;",
+        "generation.monochromatic.flux = 5e19;"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         for (const ProfileInput* spectrum :
+              {&s.opticalSettings.frontSpectrum, &s.opticalSettings.rearSpectrum}) {
+           EXPECT_EQ(spectrum->type, ProfileInput::kMonochromatic);
+           EXPECT_EQ(spectrum->x, std::vector<double>{900.0});
+           EXPECT_EQ(spectrum->y, std::vector<double>{5e19});
+         }
+       }},
+      {"a generation corrected to a known Jgen",
+       {"generation.Jgen_correction = 1;", "generation.Jgen = 41;"},
+       {},
+       {},
+       [&](const SettingsClass& s) {
+         EXPECT_TRUE(s.opticalSettings.correctToKnownJgen);
+         EXPECT_NEAR(s.opticalSettings.knownJgen, 0.041, 1e-15);
+       }},
+      {"no correction, the Jgen still read",
+       {"generation.Jgen_correction = 0;", "generation.Jgen = 41;"},
+       {},
+       {},
+       [&](const SettingsClass& s) { EXPECT_FALSE(s.opticalSettings.correctToKnownJgen); }},
+      {"more suns than the legacy range",
+       {"generation.suns = 200;"},
+       {},
+       {OutsideRecommended("generation.suns", 0.0, 100.0)},
+       [&](const SettingsClass& s) { EXPECT_EQ(s.opticalSettings.scaleGeneration, 200.0); }},
+      {"luminescence of emission function 1 at a high voltage, filter and sensor from files",
+       Join(kLuminescence,
+            {"circuit.Vterm.value = 3;", "lumi.emission_function = 1;", "generation.facet_angle = 0;",
+             "lumi.filter = 'ext_file';", "lumi.filter_filename = '" + fFile + "';",
+             "lumi.sensor_EQE = 'ext_file';", "lumi.sensor_EQE_filename = '" + eFile + "';"}),
+       {},
+       {"using lumi.general.refRear and lumi.general.refFrontS as internal reflectances",
+        "Kelvor3 uses generation.transmission instead of lumi.internal_refl for defining (final) internal "
+        "transmission on detection side"},
+       [&](const SettingsClass& s) {
+         EXPECT_EQ(s.solutionType, SolverSettings::kELPL);
+         EXPECT_DOUBLE_EQ(s.fixedVterm, 3.0);
+         const LuminescenceSettings& l = s.opticalSettings.luminescenceSettings;
+         EXPECT_EQ(l.type, LuminescenceSettings::kLocalLumped);
+         EXPECT_EQ(l.detectionSide, LuminescenceSettings::kFront);
+         EXPECT_DOUBLE_EQ(l.acceptanceAngle, 12.5664);
+         EXPECT_EQ(l.globalMetalShadingFraction, 0.0);
+         EXPECT_EQ(l.wavelengthRange.size(), 101U);  // 800 to 1300 nm in 5 nm
+         EXPECT_EQ(l.opticsTransmission.type, ProfileInput::kFile);
+         EXPECT_EQ(l.opticsTransmission.y, (std::vector<double>{0.5, 0.7}));
+         EXPECT_EQ(l.sensorEQE.y, (std::vector<double>{0.9, 0.8}));
+         // Both detection-side values from refFrontS, no Lambertian factor.
+         using Values = std::array<double, 6>;
+         EXPECT_EQ(s.skinFeatures[1].luminescenceValues, (Values{0.7, 0.7, -1.0, 0.7, 0.7, -1.0}));
+         EXPECT_EQ(s.skinFeatures[0].luminescenceValues, (Values{0.9, 0.9, 0.0, 0.9, 0.9, 0.0}));
+       }},
+      {"luminescence under a defined generation reads the transmission itself",
+       Join(kLuminescence, {"generation.type = 'Jgen_uniform';", "generation.Jgen = 40;",
+                            "circuit.terminal = 'Jterm';", "circuit.Jterm.value = -10;", lumiFacet0,
+                            "generation.facet_angle = 0;", "generation.transmission_value = 0.9;"}),
+       {},
+       {"Kelvor3 uses generation.transmission instead of lumi.internal_refl for defining (final) internal "
+        "transmission on detection side"},
+       [](const SettingsClass& s) {
+         EXPECT_EQ(s.solutionType, SolverSettings::kELPL);
+         EXPECT_NEAR(s.fixedJterm, -0.01, 1e-15);
+         EXPECT_EQ(s.legacyTransmission.constant, 0.9);
+       }},
+      {"luminescence detected on the lit rear",
+       Join(kLuminescence, {"generation.illum_side = 'rear';", "lumi.wavelength_start = 900;",
+                            "lumi.wavelength_end = 890;"}),
+       {},
+       {OutsideRecommended("lumi.wavelength_end", 900.0, 1500.0),
+        "Kelvor3 uses generation.transmission instead of lumi.internal_refl for defining (final) internal "
+        "transmission on detection side"},
+       [&](const SettingsClass& s) {
+         EXPECT_EQ(s.opticalSettings.luminescenceSettings.detectionSide, LuminescenceSettings::kRear);
+         EXPECT_TRUE(s.opticalSettings.luminescenceSettings.wavelengthRange.empty());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SettingsClass s;
+    const ErrorClass status = Translate(s, c.more, c.dropped);
+    ASSERT_EQ(FirstError(status), "");
+    EXPECT_EQ(status.warnings, c.warnings);
+    c.check(s);
+  }
 }
 
 // The legacy cell and its generic twin describe the same device: the same figures to rounding.
@@ -370,6 +832,130 @@ TEST(LegacySyntax, SameFiguresAsTheGenericTwin) {
     ASSERT_TRUE(std::isfinite(expected));
     // 1e-9: both runs solve the same equations on the same mesh; only rounding may differ.
     EXPECT_NEAR(ScalarOf(a, name), expected, 1e-9 * std::fabs(expected));
+  }
+}
+
+// A transmission read from a data file is the fixed transmission of the same value: the
+// shipped file of 0.96 gives the figures of the fixed 0.96 to rounding. Half of it lets half the
+// light into the wafer: the generation current halves, since every path of the light through the
+// wafer starts with the transmission.
+TEST(LegacySyntax, TransmissionFileGivesTheFiguresOfItsFixedValue) {
+  const ExampleRun fixed = RunExampleWith("LegacyCell2D", {}, "fixed");
+  const ExampleRun file = RunExampleWith(
+      "LegacyCellExtFile2D",
+      {"generation.transmission_filename='" KELVOR_SOURCE_DIR "/examples/LegacyCellExtFile2D.txt'"}, "file");
+  const ScratchDirectory dir;
+  std::ofstream(dir.Path("half.txt"), std::ios::binary) << "300 0.48\n700 0.48\n1200 0.48\n";
+  const ExampleRun half = RunExampleWith(
+      "LegacyCellExtFile2D", {"generation.transmission_filename='" + dir.Path("half.txt") + "'"}, "half");
+  for (const ExampleRun* run : {&fixed, &file, &half}) ASSERT_EQ(run->run.exitStatus, 0) << run->run.out;
+  const ResultsFileReader a(fixed.results);
+  const ResultsFileReader b(file.results);
+  const ResultsFileReader c(half.results);
+  for (const char* name : {"Voc", "Jsc", "FF", "eta"}) {
+    SCOPED_TRACE(name);
+    const double expected = ScalarOf(a, name);
+    ASSERT_TRUE(std::isfinite(expected));
+    EXPECT_NEAR(ScalarOf(b, name), expected, 1e-9 * std::fabs(expected));
+  }
+  const std::vector<double> full = a.Doubles("/CLA/Jgen");
+  const std::vector<double> halved = c.Doubles("/CLA/Jgen");
+  ASSERT_EQ(full.size(), 1U);
+  ASSERT_EQ(halved.size(), 1U);
+  EXPECT_GT(full[0], 40.0);  // mA/cm2
+  EXPECT_NEAR(halved[0], 0.5 * full[0], 1e-9 * full[0]);
+  EXPECT_LT(ScalarOf(c, "Jsc"), 0.51 * ScalarOf(a, "Jsc"));
+}
+
+// Each data file of the syntax, holding one value everywhere, gives the figures of that value
+// given as a constant: the file is loaded and reaches the physics it stands for. A luminescence
+// filter of one half halves the detected luminescence, which is linear in the filter.
+TEST(LegacySyntax, EveryDataFileGivesTheFiguresOfItsConstant) {
+  const ScratchDirectory dir;
+  const auto write = [&dir](const std::string& name, const std::string& text) {
+    std::ofstream(dir.Path(name), std::ios::binary) << text;
+    return dir.Path(name);
+  };
+  // 40 mA/cm2 over the 180 um wafer: G = J / (q W).
+  const double rate = 0.040 / (kElementaryCharge * 180.0 * kCm);
+  char profile[128];
+  std::snprintf(profile, sizeof profile, "0 %.12e\n90 %.12e\n180 %.12e\n", rate, rate, rate);
+  const std::string g = write("g.txt", profile);
+  const std::string z = write("z.txt", "300 50\n700 50\n1300 50\n");
+  const std::string eta = write("eta.txt", "300 0.9\n700 0.9\n1300 0.9\n");
+  const std::string one = write("one.txt", "700 1\n1000 1\n1400 1\n");
+  const std::string half = write("half.txt", "700 0.5\n1000 0.5\n1400 0.5\n");
+  const Lines lumi = {"circuit.terminal='Vterm'",
+                      "circuit.Vterm.value=0.6",
+                      "lumi.enable=1",
+                      "lumi.scale=1",
+                      "lumi.detection_side='illuminated'",
+                      "lumi.emission_function=3",
+                      "lumi.general.facet_angle=54.7",
+                      "lumi.general.refRear=0.9",
+                      "lumi.general.refFrontS=0.7",
+                      "lumi.general.refFrontN=0.6",
+                      "lumi.general.lambertian_factor=0.5",
+                      "lumi.sensor_EQE='unity'"};
+  const std::vector<std::string> cell = {"Voc", "Jsc", "FF", "eta"};
+  struct Case {
+    const char* why;
+    Lines constant;
+    Lines file;
+    std::vector<std::string> scalars;
+    double ratio;  // file over constant
+  };
+  const Case cases[] = {
+      {"Z",
+       {"generation.Z='fixed'", "generation.Z_value=50"},
+       {"generation.Z='ext_file'", "generation.Z_filename='" + z + "'"},
+       cell,
+       1.0},
+      {"collection efficiency",
+       {"bound.conduct{1}.colleff='fixed'", "bound.conduct{1}.colleff_value=0.9",
+        "bound.conduct{1}.jctdepth=0.5"},
+       {"bound.conduct{1}.colleff='ext_file'", "bound.conduct{1}.colleff_filename='" + eta + "'",
+        "bound.conduct{1}.jctdepth=0.5"},
+       cell,
+       1.0},
+      {"generation profile",
+       {"generation.type='Jgen_uniform'", "generation.Jgen=40"},
+       {"generation.type='ext_file'", "generation.ext_file='" + g + "'"},
+       cell,
+       1.0},
+      {"luminescence filter",
+       Join(lumi, {"lumi.filter='none'"}),
+       Join(lumi, {"lumi.filter='ext_file'", "lumi.filter_filename='" + one + "'"}),
+       {"LumiIntensity"},
+       1.0},
+      {"half a luminescence filter",
+       Join(lumi, {"lumi.filter='none'"}),
+       Join(lumi, {"lumi.filter='ext_file'", "lumi.filter_filename='" + half + "'"}),
+       {"LumiIntensity"},
+       0.5},
+      {"luminescence sensor",
+       Join(lumi, {"lumi.filter='none'"}),
+       Join(lumi,
+            {"lumi.filter='none'", "lumi.sensor_EQE='ext_file'", "lumi.sensor_EQE_filename='" + half + "'"}),
+       {"LumiIntensity"},
+       0.5},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ExampleRun a = RunExampleWith("LegacyCell2D", c.constant, std::to_string(run++));
+    const ExampleRun b = RunExampleWith("LegacyCell2D", c.file, std::to_string(run++));
+    ASSERT_EQ(a.run.exitStatus, 0) << a.run.out;
+    ASSERT_EQ(b.run.exitStatus, 0) << b.run.out;
+    const ResultsFileReader constant(a.results);
+    const ResultsFileReader file(b.results);
+    for (const std::string& name : c.scalars) {
+      SCOPED_TRACE(name);
+      const double expected = c.ratio * ScalarOf(constant, name);
+      ASSERT_TRUE(std::isfinite(expected) && expected > 0.0);
+      // 1e-7: the same equations; the profile file carries G to twelve digits.
+      EXPECT_NEAR(ScalarOf(file, name), expected, 1e-7 * expected);
+    }
   }
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/PhysicalConstants.h"
 #include "device/GenericSyntaxFixture.h"
+#include "model/MaterialClass.h"
 #include "output/ResultsFileReader.h"
 #include "settings/SettingsClass.h"
 #include "settings/SettingsFixture.h"
@@ -160,6 +162,31 @@ TEST(OhmicTestStructure, MeshQualityTable) {
       EXPECT_DOUBLE_EQ(m.inflation, c.inflation);
       EXPECT_DOUBLE_EQ(m.resolution, c.resolution);
     }
+  }
+}
+
+// The structure names no material, yet its registry holds silicon at the structure's temperature,
+// as in every syntax: a node state or mesh that asks for the bulk's material finds it, with and
+// without bulk, and a second pass (a sweep point) keeps the object and initialises it again.
+TEST(OhmicTestStructure, RegistryHoldsSiliconAtTheStructuresTemperature) {
+  struct Case {
+    Lines more;
+    double temperature;  // K
+  };
+  const Case cases[] = {{{}, 300.0}, {{"Thermal.T = 320;"}, 320.0}, {{"bulk.include = 0;"}, 300.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.temperature);
+    SettingsClass s;
+    ASSERT_EQ(FirstError(Translate(s, Structure(c.more))), "");
+    ASSERT_EQ(s.materials.size(), 1U);
+    ASSERT_EQ(s.materials.count("Si"), 1U);
+    const MaterialClass* first = s.materials.at("Si").get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_DOUBLE_EQ(first->temperature, c.temperature);
+    EXPECT_NEAR(first->thermalVoltage, kBoltzmannOverCharge * c.temperature, 1e-12);
+    s.featuresAllocated = true;
+    ASSERT_EQ(FirstError(s.TranslateSyntax()), "");
+    EXPECT_EQ(s.materials.at("Si").get(), first);
   }
 }
 

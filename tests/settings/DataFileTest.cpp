@@ -240,19 +240,23 @@ TEST(DataFile, Hdf5DataFilesReadXAndYUnderTheirGroup) {
   }
 }
 
-// The preparation mode archives every file once, each under a group of its own; the HDF5-input
-// mode then reads the same columns without the files.
+// The preparation mode archives every file once, under its name without "/" (a runner of the
+// cloud input file looks there); the HDF5-input mode then reads the same columns without the
+// files.
 TEST(DataFile, PreparationArchivesAndHdf5InputReadsBack) {
   const ScratchDirectory dir;
   WriteText(dir.Path("data/d.txt"), "x y\n1 10\n2 20\n");
-  WriteText(dir.Path("a/b.txt"), "1 100\n");
-  WriteText(dir.Path("ab.txt"), "1 200\n");
+  WriteText(dir.Path("a/b/c.txt"), "1 100\n");
   WriteText(dir.Path("c%2Fd.txt"), "1 300\n");
+  std::filesystem::create_directories(dir.Path("g"));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(dir.Path("g/t.h5"), "/set/X", {400, 500}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(dir.Path("g/t.h5"), "/set/Y", {0.5, 0.6}));
   const std::vector<std::string> lines = {
-      "A.Type = 'file';",       "A.File = 'data/d.txt';", "B.Type = 'file';",
-      "B.File = 'data/d.txt';", "C.Type = 'file';",       "C.File = 'a/b.txt';",
-      "D.Type = 'file';",       "D.File = 'ab.txt';",     "E.Type = 'file';"};
-  // "%" begins a comment in a settings line, so the name of E is set directly.
+      "A.Type = 'file';",      "A.File = 'data/d.txt';", "B.Type = 'file';", "B.File = 'data/d.txt';",
+      "C.Type = 'file';",      "C.File = 'a/b/c.txt';",  "D.Type = 'file';", "D.File = 'g/t.h5';",
+      "D.DataGroup = '/set';", "E.Type = 'file';",       "F.Type = 'file';", "F.File = 'g/t.h5';",
+      "F.DataGroup = '/set';"};
+  // "%" begins a comment in a settings line, so the name of E is set directly; it is no escape.
   const std::string percentName = "c%2Fd.txt";
 
   SettingsClass prepare;
@@ -265,19 +269,22 @@ TEST(DataFile, PreparationArchivesAndHdf5InputReadsBack) {
   ASSERT_FALSE(status.hasErrors) << status.errors[0];
   EXPECT_EQ(prepare.dataFiles["A"], Columns({1, 2}, {10, 20}));
   EXPECT_EQ(prepare.dataFiles["C"], Columns({1}, {100}));
-  EXPECT_EQ(prepare.dataFiles["D"], Columns({1}, {200}));
+  EXPECT_EQ(prepare.dataFiles["D"], Columns({400, 500}, {0.5, 0.6}));
 
-  // "/" in a file name is escaped as "%2F" and "%" as "%25".
+  struct Group {
+    const char* path;
+    std::vector<double> values;
+  };
   const std::string cloud = prepare.h5InputFile;
-  EXPECT_EQ(ReadTestDataset(cloud, "/data%2Fd.txt/X").values, (std::vector<double>{1, 2}));
-  EXPECT_EQ(ReadTestDataset(cloud, "/data%2Fd.txt/Y").values, (std::vector<double>{10, 20}));
-  EXPECT_EQ(ReadTestDataset(cloud, "/a%2Fb.txt/Y").values, std::vector<double>{100});
-  EXPECT_EQ(ReadTestDataset(cloud, "/ab.txt/Y").values, std::vector<double>{200});
-  EXPECT_EQ(ReadTestDataset(cloud, "/c%252Fd.txt/Y").values, std::vector<double>{300});
+  for (const Group& g :
+       {Group{"/datad.txt/X", {1, 2}}, Group{"/datad.txt/Y", {10, 20}}, Group{"/abc.txt/Y", {100}},
+        Group{"/gt.h5/X", {400, 500}}, Group{"/c%2Fd.txt/Y", {300}}}) {
+    EXPECT_EQ(ReadTestDataset(cloud, g.path).values, g.values) << g.path;
+  }
+  for (const char* escaped : {"/data%2Fd.txt", "/a%2Fb%2Fc.txt", "/c%252Fd.txt"})
+    EXPECT_FALSE(TestLinkExists(cloud, escaped)) << escaped;
 
-  std::filesystem::remove_all(dir.Path("data"));
-  std::filesystem::remove_all(dir.Path("a"));
-  std::filesystem::remove(dir.Path("ab.txt"));
+  for (const char* name : {"data", "a", "g"}) std::filesystem::remove_all(dir.Path(name));
   std::filesystem::remove(dir.Path(percentName));
   SettingsClass input;
   ASSERT_NO_FATAL_FAILURE(Prepare(input, dir, lines));
@@ -289,8 +296,76 @@ TEST(DataFile, PreparationArchivesAndHdf5InputReadsBack) {
   EXPECT_EQ(input.dataFiles, prepare.dataFiles);
 }
 
-// Files that name their groups by dropping "/" stay readable where no two names meet.
-TEST(DataFile, Hdf5InputReadsGroupsWithoutSeparatorsUnlessTwoFilesMeet) {
+// Two inputs that lose their "/" alike, or two data groups of one HDF5 file, would share one
+// group of the cloud input file: refused, naming both, when the file is prepared and when it is
+// read. One file named twice is archived once.
+TEST(DataFile, InputsThatWouldShareAnArchiveGroupAreRefused) {
+  const ScratchDirectory dir;
+  WriteText(dir.Path("a/b.txt"), "1 100\n");
+  WriteText(dir.Path("ab.txt"), "1 200\n");
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(dir.Path("t.h5"), "/one/X", {1}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(dir.Path("t.h5"), "/one/Y", {2}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(dir.Path("t.h5"), "/two/X", {3}));
+  ASSERT_NO_FATAL_FAILURE(WriteTestVector(dir.Path("t.h5"), "/two/Y", {4}));
+  const std::string input = dir.Path("in.h5");
+  for (const char* group : {"/ab.txt", "/t.h5"}) {
+    ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, std::string(group) + "/X", {5}));
+    ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, std::string(group) + "/Y", {6}));
+  }
+  struct Case {
+    const char* why;
+    std::vector<std::string> lines;
+    std::string error;  // with <file> for the cloud or HDF5 input file
+  };
+  const Case cases[] = {
+      {"two names meet",
+       {"A.Type = 'file';", "A.File = 'a/b.txt';", "B.Type = 'file';", "B.File = 'ab.txt';"},
+       "the input files 'a/b.txt' and 'ab.txt' map to the same group '/ab.txt' of the HDF5 input file "
+       "<file>: "
+       "rename one of them"},
+      {"in the other order",
+       {"A.Type = 'file';", "A.File = 'ab.txt';", "B.Type = 'file';", "B.File = 'a/b.txt';"},
+       "the input files 'ab.txt' and 'a/b.txt' map to the same group '/ab.txt' of the HDF5 input file "
+       "<file>: "
+       "rename one of them"},
+      {"two data groups of one file",
+       {"A.Type = 'file';", "A.File = 't.h5';", "A.DataGroup = '/one';", "B.Type = 'file';",
+        "B.File = 't.h5';", "B.DataGroup = '/two';"},
+       "the input files 't.h5' (data group '/one') and 't.h5' (data group '/two') map to the same group "
+       "'/t.h5' of the HDF5 input file <file>: rename one of them"},
+      {"one file twice",
+       {"A.Type = 'file';", "A.File = 'a/b.txt';", "B.Type = 'file';", "B.File = 'a/b.txt';"},
+       ""},
+  };
+  for (const bool preparation : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.why) + (preparation ? ", preparing" : ", reading"));
+      SettingsClass run;
+      ASSERT_NO_FATAL_FAILURE(Prepare(run, dir, c.lines));
+      if (preparation) {
+        run.cloudPreparation = true;
+        run.h5InputFile = dir.Path("CloudInput.h5");
+        ASSERT_FALSE(run.CreateCloudInputFile().hasErrors);
+      } else {
+        run.h5InputMode = true;
+        run.h5InputFile = input;
+      }
+      std::string error = c.error;
+      const std::size_t slot = error.find("<file>");
+      if (slot != std::string::npos) error.replace(slot, 6, run.h5InputFile);
+      EXPECT_EQ(FirstError(run.ReadDataFileSettings()), error);
+    }
+  }
+  // Without either mode no group is formed and the two names are just two files.
+  SettingsClass plain;
+  ASSERT_NO_FATAL_FAILURE(Prepare(plain, dir, cases[0].lines));
+  ASSERT_EQ(FirstError(plain.ReadDataFileSettings()), "");
+  EXPECT_EQ(plain.dataFiles["B"], Columns({1}, {200}));
+}
+
+// The HDF5-input mode reads a file's columns from its name without "/"; a file the input file
+// lacks, or no input file, is named.
+TEST(DataFile, Hdf5InputReadsTheGroupOfTheNameWithoutSeparators) {
   const ScratchDirectory dir;
   const std::string input = dir.Path("in.h5");
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/datad.txt/X", {1, 4}));
@@ -298,8 +373,6 @@ TEST(DataFile, Hdf5InputReadsGroupsWithoutSeparatorsUnlessTwoFilesMeet) {
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/rep.txt/X", {1, 1}));
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/rep.txt/Y", {2, 3}));
   ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/datad.txt/Y", {2, 3}));
-  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/ab.txt/X", {5}));
-  ASSERT_NO_FATAL_FAILURE(WriteTestVector(input, "/ab.txt/Y", {6}));
 
   SettingsClass s;
   ASSERT_NO_FATAL_FAILURE(Prepare(s, dir, {"P.Type = 'file';", "P.File = 'data/d.txt';"}));
@@ -315,17 +388,6 @@ TEST(DataFile, Hdf5InputReadsGroupsWithoutSeparatorsUnlessTwoFilesMeet) {
     std::string error;
   };
   const Case cases[] = {
-      {"two files meet in one group",
-       {"A.Type = 'file';", "A.File = 'a/b.txt';", "B.Type = 'file';", "B.File = 'ab.txt';"},
-       "the input files 'a/b.txt' and 'ab.txt' share the group 'ab.txt' of the HDF5 input file " + input +
-           "; prepare the HDF5 input file again to keep them apart"},
-      {"in the other order",
-       {"A.Type = 'file';", "A.File = 'ab.txt';", "B.Type = 'file';", "B.File = 'a/b.txt';"},
-       "the input files 'ab.txt' and 'a/b.txt' share the group 'ab.txt' of the HDF5 input file " + input +
-           "; prepare the HDF5 input file again to keep them apart"},
-      {"one file twice",
-       {"A.Type = 'file';", "A.File = 'a/b.txt';", "B.Type = 'file';", "B.File = 'a/b.txt';"},
-       ""},
       {"a repeated X in the input file",
        {"A.Type = 'file';", "A.File = 'rep.txt';"},
        "input file 'rep.txt' of A.File: X value 2 (1) repeats value 1; the X values must be unique"},

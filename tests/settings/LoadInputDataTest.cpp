@@ -499,7 +499,7 @@ TEST(LoadInputData, PreparedInputFileLoadsTheSameArraysAsTheFiles) {
   const std::string cloud = dir.Path("CloudInput.h5");
   EXPECT_EQ(files.h5InputFile, cloud);
   for (const char* path : {"/Lifetime", "/MetalRsheet0/Rs", "/SkinRsheet0/Rs", "/SkinJ00/Rs",
-                           "/optics%2Fz.txt/X", "/optics%2Feta.txt/Y"}) {
+                           "/opticsz.txt/X", "/opticseta.txt/Y"}) {
     EXPECT_TRUE(ReadTestDataset(cloud, path).found) << path;
   }
   // The J0 map lies under the skin's sheet-resistance group, not under its J0 group.

@@ -143,6 +143,8 @@ class PrepareCloudInputTest : public ::testing::Test {
     std::vector<double> image(2 * 3);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = 100.0 + static_cast<double>(i);
     ASSERT_NO_FATAL_FAILURE(WriteTestDataset(scratch.Path("tau.h5"), "/Lifetime", {2, 3}, image));
+    std::filesystem::create_directories(scratch.Path("data"));
+    std::ofstream(scratch.Path("data/d.txt"), std::ios::binary) << "1 10\n2 20\n";
   }
   std::string WriteStudy(const std::vector<std::string>& extra) {
     const std::string path = scratch.Path("study.m");
@@ -201,6 +203,9 @@ class PrepareCloudInputTest : public ::testing::Test {
       "Bulk.Electrical.Recombination.Type = 'lifetime-file';",
       "Bulk.Electrical.Recombination.LifetimeFile.Filename = 'tau.h5';",
       "Bulk.Electrical.Recombination.LifetimeFile.PixelSize = 10;",
+      // A profile data file in a subdirectory: archived under its name without "/".
+      "Study.Profile.Type = 'file';",
+      "Study.Profile.File = 'data/d.txt';",
       "Solver.Sweep.Enable = 1;",
       "Sweep.NGroups = 1;",
       "Sweep.GroupA(1).Parameter = 'Domain.Wz';",
@@ -235,6 +240,8 @@ TEST_F(PrepareCloudInputTest, TwoPointSweepWritesTheFiguresAndTheInputs) {
   // The study's input data: the lifetime image as it stands in its own file.
   EXPECT_EQ(file.Doubles("/Lifetime"), (std::vector<double>{100, 101, 102, 103, 104, 105}));
   EXPECT_EQ(file.Extents("/Lifetime"), (std::vector<hsize_t>{2, 3}));
+  EXPECT_EQ(file.Doubles("/datad.txt/X"), (std::vector<double>{1, 2}));
+  EXPECT_EQ(file.Doubles("/datad.txt/Y"), (std::vector<double>{10, 20}));
 }
 
 // The input-file path: a later run that names the prepared file as H5inputfile loads the same
@@ -248,6 +255,7 @@ TEST_F(PrepareCloudInputTest, PreparedFileServesAsTheHdf5InputFile) {
   const std::vector<double> fromFile(settings.lifetimeImages.Data(),
                                      settings.lifetimeImages.Data() + settings.lifetimeImages.Size());
   std::filesystem::remove(scratch.Path("tau.h5"));
+  std::filesystem::remove_all(scratch.Path("data"));
 
   SettingsClass run;
   const std::string assignment = "settingsfile='" + scratch.Path("study.m") + "'";
@@ -265,6 +273,8 @@ TEST_F(PrepareCloudInputTest, PreparedFileServesAsTheHdf5InputFile) {
                                         run.lifetimeImages.Data() + run.lifetimeImages.Size());
   EXPECT_EQ(fromArchive, fromFile);
   EXPECT_EQ(fromArchive, (std::vector<double>{100, 101, 102, 103, 104, 105}));
+  EXPECT_EQ(run.dataFiles, settings.dataFiles);
+  EXPECT_EQ(run.dataFiles["Study.Profile"].second, (std::vector<double>{10, 20}));
 
   // The results file of such a run names the study that the input file was prepared from.
   PostProcessingClass writer;
@@ -402,6 +412,7 @@ TEST_F(PrepareCloudInputTest, RunFromThePreparedFileGivesTheSameResults) {
   const std::string reference = scratch.Path("reference_results.h5");
   std::filesystem::rename(resultsFile, reference);
   std::filesystem::remove(scratch.Path("tau.h5"));
+  std::filesystem::remove_all(scratch.Path("data"));
   const ProcessRun fromArchive =
       RunProgramIn(scratch.Dir(), {"settingsfile='study.m'", "H5inputfile='" + CloudFile() + "'"});
   ASSERT_EQ(fromArchive.exitStatus, 0) << fromArchive.out << fromArchive.err;

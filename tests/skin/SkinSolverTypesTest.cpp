@@ -169,8 +169,12 @@ TEST(SkinSolutionTypes, SinglePointWithAndWithoutGeneration) {
   CreatedSkin dark(u);
   dark.s.solutionType = Codes::kSkinSinglePoint;
   dark.s.skinQFPsplit = 0.5;
-  ASSERT_FALSE(dark.skin.Simulate().hasErrors);
-  EXPECT_EQ(dark.skin.collectionEfficiency, 1.0);
+  const ErrorClass darkStatus = dark.skin.Simulate();
+  ASSERT_FALSE(darkStatus.hasErrors);
+  // 0 / 0 without generation: no value, and no warning when the cell is not lit at all (no
+  // collection efficiency is written then).
+  EXPECT_TRUE(std::isnan(dark.skin.collectionEfficiency));
+  EXPECT_TRUE(darkStatus.warnings.empty());
   EXPECT_EQ(dark.skin.jGen, 0.0);
   EXPECT_GT(dark.skin.j0Skin, 0.0);
   const double vt = kBoltzmannOverCharge * 300.0;
@@ -188,6 +192,29 @@ TEST(SkinSolutionTypes, SinglePointWithAndWithoutGeneration) {
   // J0 and Jrec come from the solve without generation: those of the dark skin (to the
   // difference the majority drop of the lit search makes).
   EXPECT_NEAR(lit.skin.j0Skin / dark.skin.j0Skin, 1.0, 1e-3);
+}
+
+// Lit, but with no generation reaching the skin (a zero intensity): the efficiency is 0 / 0.
+// It is written as NaN with a warning, never as a value that looks measured, whatever an
+// earlier point of the run left in the solver.
+TEST(SkinSolutionTypes, SinglePointWithoutGenerationUnderIlluminationIsUndefined) {
+  CreatedSkin created;
+  created.s.solutionType = Codes::kSkinSinglePoint;
+  created.s.skinQFPsplit = 0.5;
+  created.s.illumination = true;
+  created.skin.collectionEfficiency = 0.8;  // as an earlier lit point would leave it
+  const ErrorClass simulated = created.skin.Simulate();
+  ASSERT_FALSE(simulated.hasErrors) << simulated.errors.front();
+  EXPECT_EQ(simulated.warnings,
+            (std::vector<std::string>{"the skin receives no generation: its collection efficiency is "
+                                      "undefined and CollEff is written as NaN"}));
+  ResultsClass results;
+  ASSERT_FALSE(created.skin.CollectResults(results).hasErrors);
+  ASSERT_EQ(results.scalars.count("CollEff"), 1U);
+  EXPECT_TRUE(std::isnan(results.scalars.at("CollEff").value));
+  EXPECT_EQ(results.scalars.at("CollEff").unit, "%");
+  // The other figures of the point are measured as usual.
+  EXPECT_GT(results.scalars.at("J0skin").value, 0.0);
 }
 
 // The entries of the single point: resistivities only where a current was asked for, the
