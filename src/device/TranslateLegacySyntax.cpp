@@ -338,6 +338,9 @@ ErrorClass ReadTransmission(SettingsClass& s, LegacyCellValues& c, bool hardValu
   ErrorClass status;
   if (Failed(status, s.GetDoubleInRange("generation.facet_angle", c.generationFacetAngle, 0.0, 180.0)))
     return status;
+  // Beyond a right angle the range admits tilts that have no meaning as a texture.
+  if (Failed(status, SettingsClass::CheckFacetAngle("generation.facet_angle", c.generationFacetAngle)))
+    return status;
   std::string kind;
   if (Failed(status, s.GetString("generation.transmission", kind))) return status;
   if (kind == "fixed") {
@@ -590,6 +593,7 @@ ErrorClass ReadLuminescence(SettingsClass& s, LegacyCellValues& c, const Termina
     c.lambertianFactor = 0.0;
   } else if (emission == 3) {
     if (Failed(status, s.GetDoubleInRange("lumi.general.facet_angle", lumiFacet, 0.0, 180.0))) return status;
+    if (Failed(status, SettingsClass::CheckFacetAngle("lumi.general.facet_angle", lumiFacet))) return status;
     if (Failed(status, s.GetDoubleInRange("lumi.general.refRear", c.oppositeReflectance, 0.0, 1.0)))
       return status;
     if (Failed(status, s.GetDoubleInRange("lumi.general.refFrontS", c.detectionReflectance1, 0.0, 1.0)))

@@ -396,6 +396,13 @@ TEST(LegacySyntax, RefusalsNameTheSetting) {
        "Kelvor2 syntax for custom data input not supported, use external file or Kelvor3 syntax instead"},
       {Join(kLuminescence, {"lumi.emission_function = 1;", "generation.facet_angle = 54.7;"}),
        "FacetAngle of luminescence and 1D_model settings need to be equal"},
+      // Inside the hard range, but past a right angle no texture has such facets.
+      {{"generation.facet_angle = 120;"},
+       "generation.facet_angle = 120 degrees is not a facet angle: the tilt of a texture's facets against the "
+       "cell's plane lies from 0 to 90 degrees"},
+      {Join(kLuminescence, {"lumi.general.facet_angle = 120;"}),
+       "lumi.general.facet_angle = 120 degrees is not a facet angle: the tilt of a texture's facets against "
+       "the cell's plane lies from 0 to 90 degrees"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
