@@ -140,7 +140,7 @@ void FinisherThread() {
   if (text) {
     RemoveListedAndEnd(signal, text->c_str());
   } else {
-    // The list and its note are replaced only with the signals blocked, as they are here.
+    // The finisher could not do its work: what is listed goes, as without a finisher.
     RemoveListedAndEnd(signal, note);
   }
 }
