@@ -13,8 +13,10 @@
 namespace {
 
 // The global results writer and the lock of its use: a run stopped by a signal is finished from
-// the interrupt's own thread, which waits for the writer's current step. Never destroyed, since
-// that thread may still use them while the process exits.
+// the interrupt's own thread, which waits for the writer's current step. The HDF5 library is not
+// thread-safe, so the lock also covers the one other use of it during a sweep, the reading of a
+// point's input files. Never destroyed, since that thread may still use them while the process
+// exits.
 PostProcessingClass& Writer() {
   static PostProcessingClass* writer = new PostProcessingClass;
   return *writer;
@@ -63,6 +65,11 @@ ErrorClass InitializeResultsWriter(SettingsClass& settings, const std::string& v
   writer.spatialRequested = saveSpatial;
   writer.mapsRequested = saveMaps;
   return writer.Initialize(settings);
+}
+
+ErrorClass ApplySweepPoint(SettingsClass& settings, const int iA, const int iB) {
+  const Hold hold(WriterLock());
+  return settings.SetSweepPoint(iA, iB);
 }
 
 ErrorClass CollectIntoResultsRecord() {

@@ -13,6 +13,9 @@ class SettingsClass;
 // output switches, then initialises it, which creates the results file.
 ErrorClass InitializeResultsWriter(SettingsClass& settings, const std::string& versionText, bool saveSpatial,
                                    bool saveMaps);
+// Applies the settings of the sweep point (iA, iB), which may read input files, while the
+// writer is not in use (the HDF5 library serves one thread at a time).
+ErrorClass ApplySweepPoint(SettingsClass& settings, int iA, int iB);
 // Collects the solved point into the writer's one reused record.
 ErrorClass CollectIntoResultsRecord();
 ErrorClass SaveResultsPoint(int iA, int iB, int pointIndex);
