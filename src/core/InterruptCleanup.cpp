@@ -1,9 +1,18 @@
 #include "core/InterruptCleanup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -16,6 +25,22 @@ constexpr std::size_t kMaxNote = 8192;
 char files[kMaxFiles][kMaxPath];
 std::size_t fileCount = 0;
 char note[kMaxNote];
+
+// The finisher's thread waits on this pipe for the number of the signal; -1 before it runs.
+int finisherPipe[2] = {-1, -1};
+std::atomic<bool> finisherSet{false};
+// Set by the first signal that goes to the finisher; a later one takes the plain path.
+std::atomic<bool> finishing{false};
+
+// Never destroyed: the finisher's thread may still read them while the process exits.
+struct FinisherSlot {
+  std::mutex mutex;
+  InterruptFinisher call;
+};
+FinisherSlot& Slot() {
+  static FinisherSlot* slot = new FinisherSlot;
+  return *slot;
+}
 
 sigset_t Handled() {
   sigset_t set;
@@ -49,17 +74,8 @@ void Put(const char* text) {
   }
 }
 
-void OnSignal(const int signal) {
-  for (std::size_t i = 0; i < fileCount; ++i) ::unlink(files[i]);
-  // Standard error can be closed as well; nothing more can be said then.
-  Put("\nrun ended by ");
-  Put(SignalName(signal));
-  if (note[0] != '\0') {
-    Put(": ");
-    Put(note);
-  }
-  Put("\n");
-  // The default action ends the process the way the caller expects of this signal.
+// Ends the process by the signal's default action, the way the caller expects of this signal.
+[[noreturn]] void EndBySignal(const int signal) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -70,6 +86,63 @@ void OnSignal(const int signal) {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
   _exit(128 + signal);
+}
+
+[[noreturn]] void RemoveListedAndEnd(const int signal, const char* text) {
+  for (std::size_t i = 0; i < fileCount; ++i) ::unlink(files[i]);
+  // Standard error can be closed as well; nothing more can be said then.
+  Put("\nrun ended by ");
+  Put(SignalName(signal));
+  if (text[0] != '\0') {
+    Put(": ");
+    Put(text);
+  }
+  Put("\n");
+  EndBySignal(signal);
+}
+
+void OnSignal(const int signal) {
+  // A closed output (SIGPIPE) takes the plain path: nobody is there to be told where the kept
+  // points are, and in the streaming mode the reader of the results file has gone.
+  if (signal != SIGPIPE && finisherSet.load() && finisherPipe[1] >= 0 && !finishing.exchange(true)) {
+    const unsigned char number = static_cast<unsigned char>(signal);
+    ssize_t put = -1;
+    do {
+      put = ::write(finisherPipe[1], &number, 1);
+    } while (put < 0 && errno == EINTR);
+    if (put == 1) return;
+  }
+  RemoveListedAndEnd(signal, note);
+}
+
+// The finisher's thread: its signals are blocked, so that it is never cut short by the
+// handler; what it is handed it finishes, then the process ends.
+void FinisherThread() {
+  unsigned char number = 0;
+  for (;;) {
+    const ssize_t got = ::read(finisherPipe[0], &number, 1);
+    if (got == 1) break;
+    if (got < 0 && errno == EINTR) continue;
+    return;
+  }
+  const int signal = number;
+  std::optional<std::string> text;
+  try {
+    InterruptFinisher call;
+    {
+      const std::lock_guard<std::mutex> guard(Slot().mutex);
+      call = Slot().call;
+    }
+    if (call) text = call(SignalName(signal));
+  } catch (...) {
+    text.reset();
+  }
+  if (text) {
+    RemoveListedAndEnd(signal, text->c_str());
+  } else {
+    // The finisher could not do its work: what is listed goes, as without a finisher.
+    RemoveListedAndEnd(signal, note);
+  }
 }
 
 void Copy(char* target, const std::string& text, const std::size_t capacity) {
@@ -85,8 +158,30 @@ void InstallInterruptHandlers() {
   action.sa_handler = OnSignal;
   // The other three wait while one is handled.
   action.sa_mask = Handled();
-  action.sa_flags = 0;
+  // A computation that the handler returns to goes on where it was.
+  action.sa_flags = SA_RESTART;
   for (const int signal : kSignals) sigaction(signal, &action, nullptr);
+  if (finisherPipe[0] >= 0) return;
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;
+  try {
+    // The thread starts with the four signals blocked: they reach it only through the pipe.
+    const InterruptHold hold;
+    finisherPipe[0] = ends[0];
+    finisherPipe[1] = ends[1];
+    std::thread(FinisherThread).detach();
+  } catch (const std::exception&) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    finisherPipe[0] = -1;
+    finisherPipe[1] = -1;
+  }
+}
+
+void SetInterruptFinisher(InterruptFinisher call) {
+  const std::lock_guard<std::mutex> guard(Slot().mutex);
+  Slot().call = std::move(call);
+  finisherSet.store(static_cast<bool>(Slot().call) && finisherPipe[1] >= 0);
 }
 
 void SetInterruptCleanup(const std::vector<std::string>& paths, const std::string& text) {

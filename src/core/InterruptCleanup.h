@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,23 @@
 //
 // The handler only uses async-signal-safe calls; the list it reads is kept in fixed buffers and
 // replaced with the four signals blocked.
+//
+// A run that has something worth keeping when it is stopped (the saved points of a sweep)
+// registers a finisher. The handler then only hands the signal to a thread of its own, which
+// calls the finisher in an ordinary context (it may write files and allocate), prints the line
+// with the finisher's text, removes what is still listed and ends the process by the signal.
+// A second signal while the finisher works takes the plain path above at once.
 
 // Installs the handler for the four signals, replacing any earlier one (PETSc installs its own
 // during its initialisation, which would print a crash report): call it after PetscInitialize.
 void InstallInterruptHandlers();
+
+// The finisher: called with the signal's name ("SIGTERM"), returns the text that the line on
+// standard error ends with, or nothing when it could not do its work (the listed files are then
+// removed with the listed note). It must bound its own wait for work that the program is doing
+// on the same files meanwhile. An empty function removes the finisher.
+using InterruptFinisher = std::function<std::optional<std::string>(const std::string& signalName)>;
+void SetInterruptFinisher(InterruptFinisher finisher);
 
 // The files to remove (at most four, each below 4096 bytes of path) and the text that the line on
 // standard error ends with. Replaces the earlier list.

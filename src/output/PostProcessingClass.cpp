@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <hdf5.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/CheckedH5Driver.h"
+#include "core/DurableFiles.h"
 #include "core/InterruptCleanup.h"
 #include "model/SubDomainTable.h"
 #include "output/ResultsFileH5.h"
@@ -183,6 +185,7 @@ ErrorClass PostProcessingClass::CloseFile() {
   } else if (failed) {
     status.AddError("error writing results file " + fileName_);
   }
+  if (status.hasErrors) fileSound_ = false;
   return status;
 }
 
@@ -191,43 +194,75 @@ std::string PostProcessingClass::WorkingSpreadsheetName() const {
   return stageFiles ? name + kWorkingSuffix : name;
 }
 
+namespace {
+
+// Whether the open file `fd` is still the one at `path`: a run that ends removes its lock file
+// while it holds the lock, so a lock taken on a file that is gone from its path locks nothing.
+bool StillAtPath(const int fd, const std::string& path) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+         held.st_dev == named.st_dev;
+}
+
+// Attempts at taking the lock while other runs remove the lock files they held.
+constexpr int kLockAttempts = 100;
+
+}  // namespace
+
 ErrorClass PostProcessingClass::LockResults() {
   ErrorClass status;
   ReleaseLock();
   const std::string lockName = fileName_ + ".lock";
-  const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    status.AddError("error creating lock file " + lockName + " of results file " + fileName_ + ": " +
-                    std::strerror(errno));
-    return status;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK) {
-      status.AddError("results file " + fileName_ + " is in use by another run (its lock file " + lockName +
-                      " is held); wait until that run has ended, or run a copy of the settings file under "
-                      "another name");
-    } else {
-      status.AddError("error locking results file " + fileName_ + " through " + lockName + ": " +
-                      std::strerror(error));
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      status.AddError("error creating lock file " + lockName + " of results file " + fileName_ + ": " +
+                      std::strerror(errno));
+      return status;
     }
-    return status;
+    if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) {
+        status.AddError("results file " + fileName_ + " is in use by another run (its lock file " + lockName +
+                        " is held); wait until that run has ended, or run a copy of the settings file "
+                        "under another name");
+      } else {
+        status.AddError("error locking results file " + fileName_ + " through " + lockName + ": " +
+                        std::strerror(error));
+      }
+      return status;
+    }
+    if (StillAtPath(fd, lockName)) {
+      lockFd_ = fd;
+      lockName_ = lockName;
+      return status;
+    }
+    // The run that held it has ended and removed it meanwhile: lock the file at the path now.
+    ::close(fd);
   }
-  lockFd_ = fd;
+  status.AddError("error locking results file " + fileName_ + " through " + lockName +
+                  ": the lock file was replaced at every attempt");
   return status;
 }
 
 void PostProcessingClass::ReleaseLock() {
-  // The lock file stays: removing it would let a third run lock a new file while a second one
-  // still holds the old.
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (lockFd_ < 0) return;
+  // Removed while it is held, and only when it is still ours: a run that opened it meanwhile
+  // finds, once it holds the lock, that the file is no longer at its path and takes a new one.
+  if (StillAtPath(lockFd_, lockName_)) ::unlink(lockName_.c_str());
+  ::close(lockFd_);
   lockFd_ = -1;
+  lockName_.clear();
 }
 
 ErrorClass PostProcessingClass::CreateWorkingFile() {
   ErrorClass status;
   published_ = false;
+  savedPoints_ = 0;
+  nextPoint_ = 0;
+  fileSound_ = true;
   workingName_.clear();
   if (stageFiles) {
     status.Merge(LockResults());
@@ -253,7 +288,7 @@ ErrorClass PostProcessingClass::CreateWorkingFile() {
   }
   workingName_ = working;
   if (stageFiles) {
-    SetInterruptCleanup({workingName_, WorkingSpreadsheetName()}, NotSavedNote());
+    SetInterruptCleanup({workingName_, WorkingSpreadsheetName(), lockName_}, NotSavedNote());
   }
   const bool failed = created.Close() < 0;
   const int lost = CheckedWriteError();
@@ -287,6 +322,16 @@ ErrorClass PostProcessingClass::PublishFiles(const bool withSpreadsheet) {
     return status;
   }
   const std::string xls = SpreadsheetFileName(fileName_);
+  // On the disk before their names: a power loss must not leave an empty file under a final name.
+  const std::string working[] = {workingName_, WorkingSpreadsheetName()};
+  for (std::size_t i = 0; i < (withSpreadsheet ? 2u : 1u); ++i) {
+    const int error = SyncFile(working[i]);
+    if (error != 0) {
+      status.AddError("error writing " + std::string(i == 0 ? "results file " : "spreadsheet file ") +
+                      working[i] + " to the disk: " + std::strerror(error));
+      return status;
+    }
+  }
   {
     // A signal waits until both names are settled.
     const InterruptHold hold;
@@ -302,13 +347,19 @@ ErrorClass PostProcessingClass::PublishFiles(const bool withSpreadsheet) {
       return status;
     }
     published_ = true;
-    ClearInterruptCleanup();
+    SetInterruptCleanup({lockName_}, "");
     if (withSpreadsheet && std::rename(WorkingSpreadsheetName().c_str(), xls.c_str()) != 0) {
       status.AddError("error moving spreadsheet file '" + WorkingSpreadsheetName() + "' into place as '" +
                       xls + "': " + std::strerror(errno));
     }
   }
+  const int error = SyncParentDirectory(fileName_);
+  if (error != 0 && !status.hasErrors) {
+    status.AddError("error writing the folder of results file " + fileName_ +
+                    " to the disk: " + std::strerror(error));
+  }
   ReleaseLock();
+  ClearInterruptCleanup();
   return status;
 }
 
@@ -325,6 +376,74 @@ std::string PostProcessingClass::AbandonFiles() {
     workingName_.clear();
   }
   ReleaseLock();
+  ClearInterruptCleanup();
+  return note;
+}
+
+std::string PostProcessingClass::StopPointText() const {
+  if (nextPoint_ >= nPoints_) return kStoppedAfterLastPoint;
+  return nPoints_ < 2 ? std::string("the point") : PointGroupName(nextPoint_ % nA_, nextPoint_ / nA_);
+}
+
+ErrorClass PostProcessingClass::WriteIncompleteMark(const std::string& reason) {
+  ErrorClass status;
+  const hid_t file = file_.Get();
+  const std::string stopError = reason.empty() ? std::string("the run ended before its last step") : reason;
+  if (!WriteIntAttribute(file, "/", kRunCompleteAttribute, 0) ||
+      !WriteIntAttribute(file, "/", "PointsSaved", savedPoints_) ||
+      !WriteTextAttribute(file, "/", "StoppedAt", StopPointText()) ||
+      !WriteTextAttribute(file, "/", "StopError", stopError)) {
+    status.AddError(WriteError("attributes", "/"));
+  }
+  return status;
+}
+
+std::string PostProcessingClass::FinishIncompleteRun(const std::string& reason, const bool streaming) {
+  if (!stageFiles || !initialized_ || workingName_.empty() || published_ || savedPoints_ == 0 ||
+      !fileSound_) {
+    return AbandonFiles();
+  }
+  const std::string stop = StopPointText();
+  const std::string where = stop == kStoppedAfterLastPoint
+                                ? std::string(kStoppedAfterLastPoint)
+                                : (nPoints_ < 2 ? "at " + stop : "at sweep point " + stop);
+  const std::string saved = std::to_string(savedPoints_) + " of " + std::to_string(nPoints_) +
+                            (nPoints_ == 1 ? " point was saved" : " points were saved");
+  const std::vector<std::string> statement = {
+      "This run is incomplete: it stopped " + where + ".",
+      "Error: " + (reason.empty() ? std::string("the run ended before its last step") : reason),
+      saved + "; the cells of the points without a result are empty."};
+  ErrorClass status;
+  bool withSpreadsheet = !streaming;
+  std::string spreadsheetProblem;
+  status.Merge(WriteInOpenFile([&]() {
+    ErrorClass marked = WriteIncompleteMark(reason);
+    if (!marked.hasErrors && withSpreadsheet) {
+      const ErrorClass sheet = WriteSpreadsheet(statement);
+      if (sheet.hasErrors) {
+        // The results file goes alone: an earlier spreadsheet would not tell these results.
+        withSpreadsheet = false;
+        spreadsheetProblem = sheet.errors.front();
+        RemoveEntry(WorkingSpreadsheetName());
+      }
+    }
+    return marked;
+  }));
+  if (!status.hasErrors && fileSound_) status.Merge(PublishFiles(withSpreadsheet));
+  if (!published_) {
+    const std::string note = AbandonFiles();
+    return status.hasErrors
+               ? "the incomplete results could not be kept (" + status.errors.front() + "); " + note
+               : note;
+  }
+  std::string note = "this run is incomplete: " + saved + "; they are kept in the results file " + fileName_;
+  if (withSpreadsheet) {
+    note += " and the spreadsheet " + SpreadsheetFileName(fileName_);
+  } else if (!spreadsheetProblem.empty()) {
+    note += " (no spreadsheet: " + spreadsheetProblem + ")";
+  }
+  note += ", marked as incomplete";
+  if (status.hasErrors) note += " (" + status.errors.front() + ")";
   return note;
 }
 
@@ -385,6 +504,21 @@ ErrorClass PostProcessingClass::ReadOutputSettings(const SettingsClass& settings
   return status;
 }
 
+void PostProcessingClass::TakeSweepColumns(const SettingsClass& settings) {
+  sweepColumns_.clear();
+  if (!settings.sweepEnabled) return;
+  const int groups = settings.sweepGroupCount == 2 ? 2 : 1;
+  for (int r = 0; r < groups; ++r) {
+    const std::size_t g = static_cast<std::size_t>(r);
+    for (int k = 0; k < settings.sweepParameterCount[g]; ++k) {
+      const std::size_t kk = static_cast<std::size_t>(k);
+      if (kk < settings.sweepParameterNames[g].size() && kk < settings.sweepValues[g].size()) {
+        sweepColumns_.push_back({r, settings.sweepParameterNames[g][kk], settings.sweepValues[g][kk]});
+      }
+    }
+  }
+}
+
 void PostProcessingClass::PrepareRecord(ResultsClass& record) const {
   record = ResultsClass();
   record.saveSpatial = saveSpatial_;
@@ -428,6 +562,7 @@ ErrorClass PostProcessingClass::Initialize(const SettingsClass& settings) {
     status.Merge(CheckSubDomainTable(settings));
     if (status.hasErrors) return status;
   }
+  TakeSweepColumns(settings);
   multiDomain_ = settings.multiDomain;
   domainCount_ = multiDomain_ ? settings.subDomainCount : 0;
   domainNames_ = multiDomain_ ? settings.subDomainNames : std::vector<std::string>();
@@ -478,6 +613,11 @@ ErrorClass PostProcessingClass::WriteRootAttributes(const SettingsClass& setting
   }
   if (!WriteIntAttribute(file, "/", "dimensions", settings.dimensions)) {
     status.AddError(WriteError("attribute", "/dimensions"));
+    return status;
+  }
+  // Complete only once the run's last step has written everything.
+  if (!WriteIntAttribute(file, "/", kRunCompleteAttribute, 0)) {
+    status.AddError(WriteError("attribute", std::string("/") + kRunCompleteAttribute));
     return status;
   }
   if (!settings.h5InputMode) return status;

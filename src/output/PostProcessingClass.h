@@ -22,6 +22,16 @@ inline constexpr const char* kPointStatusLegend =
     "1: the point's results are saved; -1: its solution failed (see the attribute Error of its curve "
     "group); 0: not computed";
 
+// Root attribute "RunComplete" of every results file: 1 when the run finished, 0 while it runs
+// and when it ended before its last step with some points saved. An incomplete file also carries
+// the root attributes "PointsSaved" (int), "StoppedAt" (the point group at which the run
+// stopped, "Sweep(3,1)", or the text kStoppedAfterLastPoint) and "StopError" (the errors that
+// ended it, one a line, or the signal).
+inline constexpr const char* kRunCompleteAttribute = "RunComplete";
+inline constexpr const char* kStoppedAfterLastPoint = "after the last point";
+// The first worksheet of the spreadsheet of an incomplete run, with the same statement.
+inline constexpr const char* kIncompleteSheet = "Incomplete run";
+
 // The results writer of a run. It decides the name of the HDF5 results file, creates the file
 // with every group that the saves write into, owns the one result record that every sweep point
 // is collected into, writes each point's scalars, curves, maps and spatial fields, and clears
@@ -91,6 +101,13 @@ class PostProcessingClass {
   // the line that tells the user so, empty when no results file was begun (or it was already
   // in place, or the files are written in place).
   std::string AbandonFiles();
+  // For a run that ends before its last step, by the error or signal `reason`: when at least one
+  // point was saved and the results file is sound, the file gets the incomplete mark, the
+  // spreadsheet of the saved points is written with the same statement (not in the streaming
+  // mode), both take their final names and the returned line says how many points were kept and
+  // where. Otherwise, and when anything of that fails, as AbandonFiles. `streaming` tells the
+  // streaming mode, which writes no spreadsheet.
+  std::string FinishIncompleteRun(const std::string& reason, bool streaming);
 
   // After the last point, when the streaming mode is off: writes the spreadsheet beside the
   // results file (its name with ".xls" in place of ".h5"), with the columns of the last saved
@@ -117,6 +134,8 @@ class PostProcessingClass {
   // unless `stageFiles` is set).
   const std::string& FileName() const { return fileName_; }
   const std::string& WorkingFileName() const { return workingName_; }
+  // The files are in place under their final names (complete, or marked as incomplete).
+  bool Published() const { return published_; }
   // Where the spreadsheet is written until the run's last step.
   std::string WorkingSpreadsheetName() const;
   int NA() const { return nA_; }
@@ -141,6 +160,8 @@ class PostProcessingClass {
   // ("SubDomain0", ...) and one group per sub-domain with its "Weight" and "Index".
   ErrorClass WriteSubDomainSkeleton(const SettingsClass& settings);
   void PrepareRecord(ResultsClass& record) const;
+  // The sweep's columns of the spreadsheet: each parameter's name and values, group A first.
+  void TakeSweepColumns(const SettingsClass& settings);
 
   // Saving, in PostProcessingSave.cpp.
   ErrorClass SavePoint(const ResultsClass& record);
@@ -191,6 +212,13 @@ class PostProcessingClass {
   ErrorClass WritePointStatus(int value);
   // The line that tells what a run that ends now leaves behind.
   std::string NotSavedNote() const;
+  // The spreadsheet under its working name and its text as "/XML", on the open file;
+  // `statement` non-empty begins it with the worksheet kIncompleteSheet of those lines.
+  ErrorClass WriteSpreadsheet(const std::vector<std::string>& statement);
+  // The root attributes of the incomplete mark, on the open file.
+  ErrorClass WriteIncompleteMark(const std::string& reason);
+  // The group name of the point at which the run stopped, or kStoppedAfterLastPoint.
+  std::string StopPointText() const;
 
   ResultsClass record_;
   bool initialized_ = false;
@@ -201,7 +229,18 @@ class PostProcessingClass {
   std::string fileName_;
   std::string workingName_;
   int lockFd_ = -1;         // the lock file, held for the run when staging
+  std::string lockName_;    // its path
   bool published_ = false;  // the files are complete under their final names
+  int savedPoints_ = 0;     // points saved into the working file
+  int nextPoint_ = 0;       // the index of the point after the last one saved or marked failed
+  bool fileSound_ = true;   // no write to the working file has failed
+  // The sweep's columns of the spreadsheet, taken from the settings by Initialize.
+  struct SweepColumn {
+    int group = 0;  // 0: group A, 1: group B
+    std::string name;
+    std::vector<double> values;
+  };
+  std::vector<SweepColumn> sweepColumns_;
   bool saveSpatial_ = false;
   bool saveMaps_ = false;
   bool saveDissipatedPowerMap_ = false;

@@ -80,7 +80,14 @@ ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
     if (!written.hasErrors) layout = SpreadsheetLayout::Of(record);
     return written;
   }));
-  if (!status.hasErrors) xlsLayout_ = layout;
+  if (status.hasErrors) {
+    // What the file holds of the point is not known: it must not be kept as a result.
+    fileSound_ = false;
+    return status;
+  }
+  xlsLayout_ = layout;
+  ++savedPoints_;
+  nextPoint_ = iA + nA_ * iB + 1;
   return status;
 }
 
@@ -101,6 +108,11 @@ ErrorClass PostProcessingClass::MarkPointFailed(const std::vector<std::string>& 
     }
     return written;
   }));
+  if (status.hasErrors) {
+    fileSound_ = false;
+  } else {
+    nextPoint_ = iA + nA_ * iB + 1;
+  }
   return status;
 }
 

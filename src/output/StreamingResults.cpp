@@ -6,6 +6,7 @@
 
 #include "core/SetBinaryStdout.h"
 #include "output/PostProcessingClass.h"
+#include "output/ResultsFileH5.h"
 
 ErrorClass StreamFileBetweenMarkers(const std::string& path, std::ostream& out) {
   ErrorClass status;
@@ -37,7 +38,14 @@ ErrorClass PostProcessingClass::StreamResultsToStdout() {
   // The file is complete: it takes its final name first, so that a reader that goes away part
   // way through the stream costs the run nothing on disk. No spreadsheet is written in this
   // mode, and one of an earlier run would not tell these results: it goes.
-  ErrorClass status = PublishFiles(false);
+  ErrorClass status = WriteInOpenFile([&]() {
+    ErrorClass marked;
+    if (!WriteIntAttribute(file_.Get(), "/", kRunCompleteAttribute, 1)) {
+      marked.AddError(WriteError("attribute", std::string("/") + kRunCompleteAttribute));
+    }
+    return marked;
+  });
+  if (!status.hasErrors) status.Merge(PublishFiles(false));
   if (status.hasErrors) return status;
   // The console text so far and the file's bytes share one stream, which keeps their order.
   SetBinaryStdout();

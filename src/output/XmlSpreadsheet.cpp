@@ -127,125 +127,14 @@ ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
     status.AddError("internal: the results writer writes the spreadsheet before it is initialised");
     return status;
   }
-  // Written under its working name; put in place together with the results file.
-  const std::string xlsName = WorkingSpreadsheetName();
+  TakeSweepColumns(settings);
   try {
     status.Merge(OpenFile());
     if (status.hasErrors) return status;
-    std::ofstream stream;
-    // An existing file is replaced, a symbolic link as a link: its target is never written.
-    // Whatever can not be removed (a directory) is reported by the opening below.
-    static_cast<void>(::unlink(xlsName.c_str()));
-    status.Merge(OpenSpreadsheet(xlsName, xlsOpenAttempts, xlsRetryDelayMs, stream));
-    if (status.hasErrors) {
-      static_cast<void>(file_.Close());
-      return status;
+    if (!WriteIntAttribute(file_.Get(), "/", kRunCompleteAttribute, 1)) {
+      status.AddError(WriteError("attribute", std::string("/") + kRunCompleteAttribute));
     }
-    SpreadsheetWriter sheet(stream);
-    sheet.WriteHeader();
-
-    // Reads one column; a failed read ends the spreadsheet.
-    auto addColumn = [&](const SpreadsheetLayout::Column& column, const std::string& path) {
-      std::vector<double> values;
-      status.Merge(ReadResultDataset(path, values));
-      sheet.AddColumn(column.name, column.unit, std::move(values));
-    };
-
-    // The points without a result (failed, or never computed) give empty cells, never a value.
-    std::vector<double> pointStatus;
-    status.Merge(ReadResultDataset("/PointStatus", pointStatus));
-    std::vector<bool> noResult(pointStatus.size());
-    for (std::size_t i = 0; i < pointStatus.size(); ++i) noResult[i] = pointStatus[i] != 1.0;
-    const SpreadsheetLayout& layout = xlsLayout_;
-    struct Table {
-      const char* sheetName;
-      const std::vector<SpreadsheetLayout::Column>& columns;
-    };
-    for (const Table& table :
-         {Table{"Scalars", layout.scalars}, Table{"FELA", layout.fela}, Table{"CLA", layout.cla}}) {
-      sheet.ClearColumns();
-      if (nPoints_ >= 2 && settings.sweepEnabled) {
-        // The sweep columns: each parameter's value at every point, group B outer, group A inner.
-        const int groups = settings.sweepGroupCount == 2 ? 2 : 1;
-        for (int r = 0; r < groups; ++r) {
-          const std::size_t g = static_cast<std::size_t>(r);
-          for (int k = 0; k < settings.sweepParameterCount[g]; ++k) {
-            const std::vector<double>& parameterValues = settings.sweepValues[g][static_cast<std::size_t>(k)];
-            std::vector<double> column;
-            for (int b = 0; b < nB_; ++b) {
-              for (int a = 0; a < nA_; ++a) {
-                const std::size_t index = static_cast<std::size_t>(r == 0 ? a : b);
-                column.push_back(index < parameterValues.size() ? parameterValues[index]
-                                                                : std::numeric_limits<double>::quiet_NaN());
-              }
-            }
-            sheet.AddColumn(settings.sweepParameterNames[g][static_cast<std::size_t>(k)], "",
-                            std::move(column));
-          }
-        }
-      }
-      for (const SpreadsheetLayout::Column& column : table.columns) {
-        addColumn(column, "/" + std::string(table.sheetName) + "/" + column.name);
-        sheet.sheetBlanks.back() = noResult;
-      }
-      if (status.hasErrors) break;
-      sheet.WriteWorksheet(table.sheetName);
-    }
-
-    // Worksheets of one row block per point, each under its label in a sweep.
-    auto writePointSheet = [&](const char* sheetName, auto addPointColumns) {
-      sheet.BeginWorksheet(sheetName);
-      for (int b = 0; b < nB_ && !status.hasErrors; ++b) {
-        for (int a = 0; a < nA_ && !status.hasErrors; ++a) {
-          pointPrefix_ = nPoints_ < 2 ? std::string()
-                                      : "Sweep(" + std::to_string(a + 1) + "," + std::to_string(b + 1) + ")/";
-          if (nPoints_ >= 2) sheet.WriteLabelRow(PointLabel(a, b));
-          sheet.ClearColumns();
-          addPointColumns();
-          if (!status.hasErrors) sheet.WriteWorksheetRows();
-        }
-      }
-      sheet.EndWorksheet();
-    };
-    if (!status.hasErrors && layout.hasCurves) {
-      writePointSheet("Curves", [&]() {
-        for (const SpreadsheetLayout::Column& column : layout.curves) {
-          addColumn(column, "/Curves/" + pointPrefix_ + column.name);
-        }
-      });
-    }
-    if (!status.hasErrors && layout.spatialOutput && layout.dimensions == 1) {
-      writePointSheet("Spatial", [&]() {
-        addColumn({"Z", coordinateUnit_}, "/Spatial/" + pointPrefix_ + "Z");
-        addColumn({"ZFace", coordinateUnit_}, "/Spatial/" + pointPrefix_ + "ZFace");
-        for (const SpreadsheetLayout::Column& column : layout.spatial) {
-          addColumn(column, "/Spatial/" + pointPrefix_ + column.name);
-        }
-      });
-    }
-    if (status.hasErrors) {
-      static_cast<void>(file_.Close());
-      return status;
-    }
-    sheet.WriteFooter();
-    stream.close();
-    if (stream.fail()) {
-      static_cast<void>(file_.Close());
-      status.AddError("error writing spreadsheet file '" + xlsName + "'");
-      return status;
-    }
-
-    // The text as a reader of the file sees it.
-    std::ifstream back(xlsName);
-    std::ostringstream whole;
-    if (back.is_open()) whole << back.rdbuf();
-    const std::string text = whole.str();
-    if (!back.is_open() || back.bad()) {
-      static_cast<void>(file_.Close());
-      status.AddError("error reading spreadsheet file '" + xlsName + "'");
-      return status;
-    }
-    status.Merge(WriteXmlDataset(text));
+    if (!status.hasErrors) status.Merge(WriteSpreadsheet({}));
     if (!status.hasErrors) {
       status.Merge(CloseFile());
     } else {
@@ -257,5 +146,119 @@ ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
     static_cast<void>(file_.Close());
     status.AddError("internal: writing XML results file, please report bug");
   }
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteSpreadsheet(const std::vector<std::string>& statement) {
+  ErrorClass status;
+  // Written under its working name; put in place together with the results file.
+  const std::string xlsName = WorkingSpreadsheetName();
+  std::ofstream stream;
+  // An existing file is replaced, a symbolic link as a link: its target is never written.
+  // Whatever can not be removed (a directory) is reported by the opening below.
+  static_cast<void>(::unlink(xlsName.c_str()));
+  status.Merge(OpenSpreadsheet(xlsName, xlsOpenAttempts, xlsRetryDelayMs, stream));
+  if (status.hasErrors) return status;
+  SpreadsheetWriter sheet(stream);
+  sheet.WriteHeader();
+  // An incomplete run says so on the sheet that a spreadsheet program shows first.
+  if (!statement.empty()) {
+    sheet.BeginWorksheet(kIncompleteSheet);
+    for (const std::string& line : statement) sheet.WriteLabelRow(line);
+    sheet.EndWorksheet();
+  }
+
+  // Reads one column; a failed read ends the spreadsheet.
+  auto addColumn = [&](const SpreadsheetLayout::Column& column, const std::string& path) {
+    std::vector<double> values;
+    status.Merge(ReadResultDataset(path, values));
+    sheet.AddColumn(column.name, column.unit, std::move(values));
+  };
+
+  // The points without a result (failed, or never computed) give empty cells, never a value.
+  std::vector<double> pointStatus;
+  status.Merge(ReadResultDataset("/PointStatus", pointStatus));
+  std::vector<bool> noResult(pointStatus.size());
+  for (std::size_t i = 0; i < pointStatus.size(); ++i) noResult[i] = pointStatus[i] != 1.0;
+  const SpreadsheetLayout& layout = xlsLayout_;
+  struct Table {
+    const char* sheetName;
+    const std::vector<SpreadsheetLayout::Column>& columns;
+  };
+  for (const Table& table :
+       {Table{"Scalars", layout.scalars}, Table{"FELA", layout.fela}, Table{"CLA", layout.cla}}) {
+    sheet.ClearColumns();
+    if (nPoints_ >= 2) {
+      // The sweep columns: each parameter's value at every point, group B outer, group A inner.
+      for (const SweepColumn& sweep : sweepColumns_) {
+        std::vector<double> column;
+        for (int b = 0; b < nB_; ++b) {
+          for (int a = 0; a < nA_; ++a) {
+            const std::size_t index = static_cast<std::size_t>(sweep.group == 0 ? a : b);
+            column.push_back(index < sweep.values.size() ? sweep.values[index]
+                                                         : std::numeric_limits<double>::quiet_NaN());
+          }
+        }
+        sheet.AddColumn(sweep.name, "", std::move(column));
+      }
+    }
+    for (const SpreadsheetLayout::Column& column : table.columns) {
+      addColumn(column, "/" + std::string(table.sheetName) + "/" + column.name);
+      sheet.sheetBlanks.back() = noResult;
+    }
+    if (status.hasErrors) break;
+    sheet.WriteWorksheet(table.sheetName);
+  }
+
+  // Worksheets of one row block per point, each under its label in a sweep.
+  auto writePointSheet = [&](const char* sheetName, auto addPointColumns) {
+    sheet.BeginWorksheet(sheetName);
+    for (int b = 0; b < nB_ && !status.hasErrors; ++b) {
+      for (int a = 0; a < nA_ && !status.hasErrors; ++a) {
+        pointPrefix_ = nPoints_ < 2 ? std::string()
+                                    : "Sweep(" + std::to_string(a + 1) + "," + std::to_string(b + 1) + ")/";
+        if (nPoints_ >= 2) sheet.WriteLabelRow(PointLabel(a, b));
+        sheet.ClearColumns();
+        addPointColumns();
+        if (!status.hasErrors) sheet.WriteWorksheetRows();
+      }
+    }
+    sheet.EndWorksheet();
+  };
+  if (!status.hasErrors && layout.hasCurves) {
+    writePointSheet("Curves", [&]() {
+      for (const SpreadsheetLayout::Column& column : layout.curves) {
+        addColumn(column, "/Curves/" + pointPrefix_ + column.name);
+      }
+    });
+  }
+  if (!status.hasErrors && layout.spatialOutput && layout.dimensions == 1) {
+    writePointSheet("Spatial", [&]() {
+      addColumn({"Z", coordinateUnit_}, "/Spatial/" + pointPrefix_ + "Z");
+      addColumn({"ZFace", coordinateUnit_}, "/Spatial/" + pointPrefix_ + "ZFace");
+      for (const SpreadsheetLayout::Column& column : layout.spatial) {
+        addColumn(column, "/Spatial/" + pointPrefix_ + column.name);
+      }
+    });
+  }
+  if (status.hasErrors) return status;
+  sheet.WriteFooter();
+  stream.close();
+  if (stream.fail()) {
+    status.AddError("error writing spreadsheet file '" + xlsName + "'");
+    return status;
+  }
+
+  // The text as a reader of the file sees it.
+  std::ifstream back(xlsName);
+  std::ostringstream whole;
+  if (back.is_open()) whole << back.rdbuf();
+  const std::string text = whole.str();
+  if (!back.is_open() || back.bad()) {
+    status.AddError("error reading spreadsheet file '" + xlsName + "'");
+    return status;
+  }
+  status.Merge(WriteXmlDataset(text));
+  if (status.hasErrors) fileSound_ = false;
   return status;
 }

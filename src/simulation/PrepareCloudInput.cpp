@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DurableFiles.h"
 #include "core/H5Handle.h"
 #include "core/InterruptCleanup.h"
 #include "output/ResultsFileH5.h"
@@ -177,9 +178,17 @@ ErrorClass PrepareCloudInput(RunContext& context, int argc, char** argv, Setting
   if (!status.hasErrors) {
     const std::string finished = working.substr(0, working.size() - suffix);
     const InterruptHold hold;
-    if (std::rename(working.c_str(), finished.c_str()) != 0) {
+    // On the disk before its name, and the name on the disk after the rename.
+    const int unsynced = SyncFile(working);
+    if (unsynced != 0) {
+      status.AddError("error writing cloud input file " + working +
+                      " to the disk: " + std::strerror(unsynced));
+    } else if (std::rename(working.c_str(), finished.c_str()) != 0) {
       status.AddError("error moving cloud input file " + working + " into place as " + finished + ": " +
                       std::strerror(errno));
+    } else if (const int folder = SyncParentDirectory(finished); folder != 0) {
+      status.AddError("error writing the folder of cloud input file " + finished +
+                      " to the disk: " + std::strerror(folder));
     }
     settings.h5InputFile = finished;
   }

@@ -13,6 +13,9 @@ class SettingsClass;
 // output switches, then initialises it, which creates the results file.
 ErrorClass InitializeResultsWriter(SettingsClass& settings, const std::string& versionText, bool saveSpatial,
                                    bool saveMaps);
+// Applies the settings of the sweep point (iA, iB), which may read input files, while the
+// writer is not in use (the HDF5 library serves one thread at a time).
+ErrorClass ApplySweepPoint(SettingsClass& settings, int iA, int iB);
 // Collects the solved point into the writer's one reused record.
 ErrorClass CollectIntoResultsRecord();
 ErrorClass SaveResultsPoint(int iA, int iB, int pointIndex);
@@ -22,7 +25,10 @@ ErrorClass StreamResultsFile();
 ErrorClass WriteResultsSpreadsheet(SettingsClass& settings);
 // Releases the writer's records at the end of a successful run.
 void DestroyResultsWriter();
-// For a run that fails: removes the results files that are not complete and returns the line
-// that says what is left (an earlier pair stays as it was), empty when no results file was
-// begun.
-std::string AbandonResultsFiles();
+// For a simulation run that fails with `errors`: keeps the points saved so far in results files
+// marked as incomplete, or, with none saved, removes what the run began. Returns the line that
+// says what is left: where the kept points are, or that nothing was saved and which earlier
+// results (beside `settingsFile`) stay as they were. `streaming` is the streaming mode, which
+// writes no spreadsheet.
+std::string EndResultsFiles(const std::string& settingsFile, const std::vector<std::string>& errors,
+                            bool streaming);

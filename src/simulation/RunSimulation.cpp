@@ -8,6 +8,7 @@
 #include "core/WallClockTime.h"
 #include "settings/SettingsClass.h"
 #include "simulation/ProgramSweepStages.h"
+#include "simulation/ResultsWriterLink.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ ErrorClass SweepPoints(const RunContext& context, SettingsClass& settings, Sweep
     for (int iA = 0; iA < context.groupASize; ++iA) {
       const int pointIndex = iA + iB * context.groupASize;
       if (sweep) {
-        status.Merge(settings.SetSweepPoint(iA, iB));
+        status.Merge(ApplySweepPoint(settings, iA, iB));
         if (status.hasErrors) return status;
       }
       status.Merge(stages.MeshDomain(settings));

@@ -20,12 +20,15 @@
 
 namespace {
 
-int Fail(const ErrorClass& status) {
+// A simulation that fails keeps the points it saved in files marked as incomplete; with none
+// saved, an earlier pair of results files stays as it was. Either way the user is told. The
+// cloud-input preparation writes no results and says nothing of them.
+int Fail(const ErrorClass& status, const SettingsClass& settings, const bool simulation) {
   status.Print();
-  // The results files of a failed run never take their final names; an earlier complete pair
-  // stays, and the user is told so.
-  const std::string note = AbandonResultsFiles();
-  if (!note.empty()) std::cout << note << std::endl;
+  if (!simulation) return -1;
+  const std::string note = EndResultsFiles(settings.settingsFile, status.errors, settings.streamingMode);
+  // In the streaming mode standard output is the results file's, and it carries none.
+  if (!note.empty()) (settings.streamingMode ? std::cerr : std::cout) << note << std::endl;
   return -1;
 }
 
@@ -38,31 +41,32 @@ int main(int argc, char** argv) {
   RunContext context;
   SettingsClass settings;
 
+  const auto fail = [&]() { return Fail(status, settings, !context.cloudPreparation); };
   status.Merge(settings.ReadCommandLine(argc, argv));
-  if (status.hasErrors) return Fail(status);
+  if (status.hasErrors) return fail();
   // Both modes come from the command line alone: the settings file is not read yet.
   status.Merge(settings.GetBoolOptional("Marvesta", settings.streamingMode, false));
-  if (status.hasErrors) return Fail(status);
+  if (status.hasErrors) return fail();
   // In the streaming mode standard output carries the results file, so fatal errors go to
   // standard error.
   status.fatalOutput = settings.streamingMode;
   status.Merge(settings.GetBoolOptional("PrepareCloudInput", context.cloudPreparation, false));
-  if (status.hasErrors) return Fail(status);
+  if (status.hasErrors) return fail();
 
   if (context.cloudPreparation) {
     status.Merge(PrepareCloudInput(context, argc, argv, settings));
-    if (status.hasErrors) return Fail(status);
+    if (status.hasErrors) return fail();
     return 0;
   }
 
   status.Merge(InitializeSimulation(context, argc, argv, settings));
-  if (status.hasErrors) return Fail(status);
+  if (status.hasErrors) return fail();
   status.Merge(RunSimulation(context, settings));
-  if (status.hasErrors) return Fail(status);
+  if (status.hasErrors) return fail();
 
   DestroyResultsWriter();
   status.Merge(CheckPetsc(PetscFinalize(), "PetscFinalize"));
-  if (status.hasErrors) return Fail(status);
+  if (status.hasErrors) return fail();
   // The warnings left in the record were printed where they arose.
   return 0;
 }

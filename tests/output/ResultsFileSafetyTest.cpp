@@ -1,13 +1,17 @@
 // The results files of a run are never half-written, shared or stale: they are written under
-// working names and take their final names only when complete, a failed run leaves an earlier
-// pair as it was, a symbolic link is replaced rather than written through, a second writer of the
-// same results is refused, a full disk is an error that leaves the HDF5 library sound, and a
-// sweep point whose solution failed never reads as a result.
+// working names and take their final names only when complete or marked as incomplete, a failed
+// run that saved nothing leaves an earlier pair as it was, the lock file goes with the run, a symbolic link
+// is replaced rather than written through, a second writer of the same results is refused, a full disk is an
+// error that leaves the HDF5 library sound, and a sweep point whose solution failed never reads as a result.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <hdf5.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -145,8 +149,11 @@ TEST_F(ResultsFileSafetyTest, FilesTakeTheirNamesOnlyWhenComplete) {
     ASSERT_FALSE(status.hasErrors) << status.errors.front();
     EXPECT_FALSE(Exists(Part(Results())));
     EXPECT_FALSE(Exists(Part(Xls())));
+    EXPECT_FALSE(Exists(Results() + ".lock"));
     const ResultsFileReader file(Results());
     ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 1);
+    EXPECT_FALSE(file.HasAttribute("/", "StoppedAt"));
     EXPECT_TRUE(SameValues(file.Doubles("/Scalars/Voc"), {0.7}));
     if (c.streaming) {
       // No spreadsheet in this mode, and the earlier one would not tell these results.
@@ -281,7 +288,10 @@ TEST_F(ResultsFileSafetyTest, AFullDiskIsAnErrorAndLeavesNoHdf5ObjectOpen) {
     ASSERT_TRUE(status.hasErrors);
     EXPECT_EQ(status.errors.front(), "error writing results file " + Results() + ": File too large");
     EXPECT_EQ(H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL), 0);
-    EXPECT_NE(writer.AbandonFiles().find("are left as they were"), std::string::npos);
+    // A file that a write failed on is never kept, whatever it held before.
+    EXPECT_NE(writer.FinishIncompleteRun("the disk is full", false).find("are left as they were"),
+              std::string::npos);
+    EXPECT_FALSE(Exists(Results() + ".lock"));
     ExpectEarlierPair();
     EXPECT_FALSE(Exists(Part(Results())));
     EXPECT_FALSE(Exists(Part(Xls())));
@@ -322,6 +332,144 @@ TEST_F(ResultsFileSafetyTest, AFailedPointNeverReadsAsAResult) {
   EXPECT_EQ(rows[2], (std::vector<std::string>{"Number:290", "Number:0.7"}));
   EXPECT_EQ(rows[3], (std::vector<std::string>{"Number:300", "String:"}));
   EXPECT_EQ(rows[4], (std::vector<std::string>{"Number:310", "Number:0.6"}));
+}
+
+// A run that ends early (an error, a signal) with points saved: the results file takes its name
+// with the incomplete mark, the point it stopped at and the reason, the spreadsheet of the saved
+// points begins with the same statement, and the returned line says how many points were kept
+// and where. With no point saved the run ends as an abandoned one. The streaming mode writes no
+// spreadsheet, and the earlier one goes.
+TEST_F(ResultsFileSafetyTest, AnIncompleteRunKeepsItsSavedPoints) {
+  struct Case {
+    const char* why;
+    std::vector<int> saved;  // the points saved, in order
+    int failed;              // a point marked failed after them, or -1
+    bool streaming;
+    std::string stoppedAt;  // "" for none kept
+    std::vector<double> status;
+  };
+  const Case cases[] = {
+      {"no point saved", {}, -1, false, "", {}},
+      {"only a failed point", {}, 0, false, "", {}},
+      {"one point saved", {0}, -1, false, "Sweep(2,1)", {1, 0, 0}},
+      {"a point saved, then one failed", {0}, 1, false, "Sweep(3,1)", {1, -1, 0}},
+      {"streaming", {0, 1}, -1, true, "Sweep(3,1)", {1, 1, 0}},
+      {"every point saved", {0, 1, 2}, -1, false, kStoppedAfterLastPoint, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteEarlierPair();
+    PostProcessingClass writer;
+    ASSERT_NO_FATAL_FAILURE(Start(writer, 3));
+    for (const int point : c.saved) ASSERT_FALSE(Save(writer, point, 0.7 - 0.01 * point).hasErrors);
+    if (c.failed >= 0) {
+      writer.iA = c.failed;
+      writer.pointIndex = c.failed;
+      ASSERT_FALSE(writer.MarkPointFailed({"no convergence"}).hasErrors);
+    }
+    const std::string note = writer.FinishIncompleteRun("the run was ended by SIGTERM", c.streaming);
+    EXPECT_FALSE(Exists(Part(Results())));
+    EXPECT_FALSE(Exists(Part(Xls())));
+    EXPECT_FALSE(Exists(Results() + ".lock"));
+    if (c.stoppedAt.empty()) {
+      EXPECT_EQ(note, "the results of this run were not saved; the earlier results file " + Results() +
+                          " and spreadsheet " + Xls() + " are left as they were");
+      ExpectEarlierPair();
+      continue;
+    }
+    const std::string saved = std::to_string(c.saved.size()) + " of 3 points were saved";
+    EXPECT_EQ(note, "this run is incomplete: " + saved + "; they are kept in the results file " + Results() +
+                        (c.streaming ? "" : " and the spreadsheet " + Xls()) + ", marked as incomplete");
+    const ResultsFileReader file(Results());
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+    EXPECT_EQ(file.IntAttribute("/", "PointsSaved"), static_cast<int>(c.saved.size()));
+    EXPECT_EQ(file.TextAttribute("/", "StoppedAt"), c.stoppedAt);
+    EXPECT_EQ(file.TextAttribute("/", "StopError"), "the run was ended by SIGTERM");
+    EXPECT_TRUE(SameValues(file.Doubles("/PointStatus"), c.status));
+    if (c.streaming) {
+      EXPECT_FALSE(Exists(Xls()));
+      EXPECT_FALSE(file.Exists("/XML"));
+      continue;
+    }
+    const std::string where = c.stoppedAt == kStoppedAfterLastPoint ? std::string(kStoppedAfterLastPoint)
+                                                                    : "at sweep point " + c.stoppedAt;
+    const std::string xls = ReadText(Xls());
+    EXPECT_EQ(xls.find("<Worksheet "),
+              xls.find(std::string("<Worksheet ss:Name=\"") + kIncompleteSheet + "\""));
+    EXPECT_EQ(FirstSheetRows(xls),
+              (std::vector<std::vector<std::string>>{
+                  {"String:This run is incomplete: it stopped " + where + "."},
+                  {"String:Error: the run was ended by SIGTERM"},
+                  {"String:" + saved + "; the cells of the points without a result are empty."}}));
+    EXPECT_NE(xls.find("<Data ss:Type=\"Number\">0.7</Data>"), std::string::npos);
+    EXPECT_TRUE(file.Exists("/XML"));
+    // A second end has nothing more to do.
+    EXPECT_EQ(writer.FinishIncompleteRun("again", false), "");
+  }
+}
+
+// Many writers of the same results taking turns as fast as they can: the lock file goes with
+// every run that held it, yet never do two of them hold the results at once.
+TEST_F(ResultsFileSafetyTest, TheLockFileGoesWithTheRunButStillExcludes) {
+  ConfigureSettings(settings, scratch.Path("cell.m"));
+  const std::string inside = scratch.Path("inside");
+  std::filesystem::remove(inside);
+  constexpr int kWriters = 4;
+  constexpr int kTurns = 60;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = fork();
+    if (child == 0) {
+      int held = 0;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (held < kTurns && std::chrono::steady_clock::now() < end) {
+        PostProcessingClass writer;
+        writer.stageFiles = true;
+        if (writer.Initialize(settings).hasErrors) {
+          // Refused: the others' turn; a pause of its own keeps one writer from starving.
+          ::usleep(static_cast<useconds_t>(100 + 137 * w));
+          continue;
+        }
+        // Only the holder of the results may be inside.
+        const int marker = ::open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (marker < 0) _exit(2);
+        ::close(marker);
+        ::unlink(inside.c_str());
+        static_cast<void>(writer.AbandonFiles());
+        ++held;
+      }
+      _exit(held > 0 ? 0 : 3);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: two writers held the results at once; 3: one never held them";
+  }
+  EXPECT_FALSE(Exists(Results() + ".lock"));
+}
+
+// A run removes only the lock file it holds: one that took its place meanwhile (another run's)
+// stays.
+TEST_F(ResultsFileSafetyTest, ARunRemovesOnlyItsOwnLockFile) {
+  PostProcessingClass writer;
+  ASSERT_NO_FATAL_FAILURE(Start(writer));
+  const std::string lock = Results() + ".lock";
+  const std::string other = scratch.Path("other.lock");
+  WriteText(other, "");
+  ASSERT_EQ(std::rename(other.c_str(), lock.c_str()), 0);
+  static_cast<void>(writer.AbandonFiles());
+  EXPECT_TRUE(Exists(lock));
+  // Once it is gone, the next run locks and removes its own.
+  std::filesystem::remove(lock);
+  PostProcessingClass next;
+  ASSERT_NO_FATAL_FAILURE(Start(next));
+  EXPECT_TRUE(Exists(lock));
+  static_cast<void>(next.AbandonFiles());
+  EXPECT_FALSE(Exists(lock));
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ const std::string kVersion = "1.2.8";
 const std::string kUnreadable =
     "unable to read settings file no_such_settings_file.m, likely wrong file / pathname";
 const std::string kMissingFile = "settingsfile='no_such_settings_file.m'";
+// Every failed simulation ends with what became of its results; these began none.
+const std::string kNotSaved = "the results of this run were not saved\n";
 
 TEST(ProgramEntry, VersionTextOfTheBanner) {
   struct Case {
@@ -66,7 +68,7 @@ TEST(ProgramEntry, VersionTextOfTheBanner) {
     const ProcessRun run = RunProgram(arguments);
     EXPECT_EQ(run.exitStatus, 255);
     const std::string tail = c.out.rfind("Error: ", 0) == 0 ? "" : "Error: " + kUnreadable + "\n";
-    EXPECT_EQ(run.out, c.out + tail);
+    EXPECT_EQ(run.out, c.out + tail + kNotSaved);
     EXPECT_EQ(run.err, "");
   }
 }
@@ -87,32 +89,40 @@ TEST(ProgramEntry, WhereTheMessagesOfAFailedRunGo) {
   };
   const std::string banner = Banner(kVersion + " (local version)");
   const Case cases[] = {
-      {"missing settings file", {kMissingFile}, banner + "Error: " + kUnreadable + "\n", ""},
+      {"missing settings file", {kMissingFile}, banner + "Error: " + kUnreadable + "\n" + kNotSaved, ""},
+      // The line on what became of the results follows the error onto standard error.
       {"streaming mode, missing file",
        {"Marvesta=1", kMissingFile},
        banner,
-       "KELVOR_ERROR: " + kUnreadable + "\n"},
+       "KELVOR_ERROR: " + kUnreadable + "\n" + kNotSaved},
       {"bad line with a warning",
        {"settingsfile='" + broken + "'"},
-       banner + warning + "Error: " + error + "\n",
+       banner + warning + "Error: " + error + "\n" + kNotSaved,
        ""},
       // Warnings stay on standard output; the error stands on the marker's line.
       {"streaming mode, bad line",
        {"Marvesta=1", "settingsfile='" + broken + "'"},
        banner + warning,
-       "KELVOR_ERROR: " + error + "\n"},
+       "KELVOR_ERROR: " + error + "\n" + kNotSaved},
       // The settings file is read after the mode has been chosen.
       {"Marvesta only in the file",
        {"settingsfile='" + marvestaInFile + "'"},
-       banner + "Error: " + error + "\n",
+       banner + "Error: " + error + "\n" + kNotSaved,
        ""},
       // An error before the mode is known is printed in the ordinary form.
-      {"bad Marvesta value", {"Marvesta=2", kMissingFile}, "Error: parameter Marvesta must be 1 or 0\n", ""},
-      {"unreadable command line", {"Marvesta=1", "Domain.Wx=[1:0:2]"}, "Error: " + error + "\n", ""},
+      {"bad Marvesta value",
+       {"Marvesta=2", kMissingFile},
+       "Error: parameter Marvesta must be 1 or 0\n" + kNotSaved,
+       ""},
+      {"unreadable command line",
+       {"Marvesta=1", "Domain.Wx=[1:0:2]"},
+       "Error: " + error + "\n" + kNotSaved,
+       ""},
       // No fall back to a simulation.
       {"preparation switch as text",
        {"PrepareCloudInput='yes'", kMissingFile},
-       "Error: parameter PrepareCloudInput requires a scalar (single numerical value) assignment\n",
+       "Error: parameter PrepareCloudInput requires a scalar (single numerical value) assignment\n" +
+           kNotSaved,
        ""},
   };
   for (const Case& c : cases) {
@@ -127,7 +137,7 @@ TEST(ProgramEntry, WhereTheMessagesOfAFailedRunGo) {
 TEST(ProgramEntry, AnArgumentWithoutAnAssignmentIsIgnored) {
   const ProcessRun run = RunProgram({"just-a-word", kMissingFile, "another"});
   EXPECT_EQ(run.exitStatus, 255);
-  EXPECT_EQ(run.out, Banner(kVersion + " (local version)") + "Error: " + kUnreadable + "\n");
+  EXPECT_EQ(run.out, Banner(kVersion + " (local version)") + "Error: " + kUnreadable + "\n" + kNotSaved);
 }
 
 // The command line is applied again after the settings file, so its assignments win in both
@@ -173,9 +183,9 @@ TEST(ProgramEntry, StartUpSwitchErrors) {
     std::string error;
   };
   const Case cases[] = {
-      {"SaveSpatial=2", "Error: parameter SaveSpatial must be 1 or 0\n"},
-      {"SaveMaps=2", "Error: parameter SaveMaps must be 1 or 0\n"},
-      {"DisplayPETSCResiduals=2", "Error: parameter DisplayPETSCResiduals must be 1 or 0\n"},
+      {"SaveSpatial=2", "Error: parameter SaveSpatial must be 1 or 0\n" + kNotSaved},
+      {"SaveMaps=2", "Error: parameter SaveMaps must be 1 or 0\n" + kNotSaved},
+      {"DisplayPETSCResiduals=2", "Error: parameter DisplayPETSCResiduals must be 1 or 0\n" + kNotSaved},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.assignment);

@@ -1,7 +1,8 @@
 // The results files of the built program, run as a child process the way a user runs it: a run
-// that is interrupted, whose output is closed, whose disk fills up or that is started twice at
-// once leaves an earlier complete pair of results files as it was and never crashes; a sweep
-// point that fails never reads as a result.
+// that is stopped or fails after saving points keeps them in a pair marked as incomplete; one
+// that saved none, whose output is closed, whose disk fills up or that is started twice at once
+// leaves an earlier complete pair of results files as it was and never crashes; a sweep point
+// that fails never reads as a result; no run leaves its lock file behind.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,14 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "output/PostProcessingClass.h"
 #include "output/ResultsFileReader.h"
 #include "simulation/ChildProcess.h"
 #include "simulation/SweepFixture.h"
@@ -29,6 +33,31 @@ using Clock = std::chrono::steady_clock;
 const std::vector<std::string> kLongSweep = {"Solver.Sweep.Enable=1", "Sweep.NGroups=1",
                                              "Sweep.GroupA(1).Parameter='Thermal.T'",
                                              "Sweep.GroupA(1).Values=[300:0.01:330]"};
+
+// The worksheets of a spreadsheet's text in order, each as its name and its rows, a row as its
+// cells' texts. Plain searches, not std::regex, which GCC 12 warns about in the sanitizer build.
+std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>> Worksheets(
+    const std::string& xls) {
+  std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>> sheets;
+  const std::string open = "<Worksheet ss:Name=\"";
+  for (std::size_t at = xls.find(open); at != std::string::npos; at = xls.find(open, at + 1)) {
+    const std::size_t nameEnd = xls.find('"', at + open.size());
+    const std::size_t end = xls.find("</Worksheet>", at);
+    const std::string body = xls.substr(at, end - at);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t r = body.find("<Row>"); r != std::string::npos; r = body.find("<Row>", r + 1)) {
+      const std::string row = body.substr(r, body.find("</Row>", r) - r);
+      std::vector<std::string> cells;
+      for (std::size_t c = row.find("<Data "); c != std::string::npos; c = row.find("<Data ", c + 1)) {
+        const std::size_t textStart = row.find('>', c) + 1;
+        cells.push_back(row.substr(textStart, row.find("</Data>", textStart) - textStart));
+      }
+      rows.push_back(cells);
+    }
+    sheets.emplace_back(xls.substr(at + open.size(), nameEnd - at - open.size()), rows);
+  }
+  return sheets;
+}
 
 // The program started in the background in `dir`, its output going to files.
 class BackgroundRun {
@@ -135,6 +164,53 @@ class ResultsFilesOfARunTest : public ::testing::Test {
     return "the results of this run were not saved; the earlier results file " + results_ +
            " and spreadsheet " + xls_ + " are left as they were";
   }
+  // No lock file and no working file is left, whichever way the run ended.
+  void ExpectNothingOfTheRunLeft() const {
+    EXPECT_FALSE(std::filesystem::exists(results_ + ".lock"));
+    EXPECT_FALSE(std::filesystem::exists(results_ + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(xls_ + ".part"));
+  }
+  // The pair of a long sweep that stopped with `stopError`: the points before the stop are
+  // saved, the others read as not computed, and both files say where and why the run stopped.
+  // Returns the number of saved points.
+  int ExpectIncompleteLongSweep(const std::string& stopError) const {
+    const ResultsFileReader file(results_);
+    EXPECT_TRUE(file.Valid());
+    if (!file.Valid()) return 0;
+    EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+    const int saved = file.IntAttribute("/", "PointsSaved");
+    EXPECT_GE(saved, 3);
+    const std::vector<double> status = file.Doubles("/PointStatus");
+    const std::vector<double> eg = file.Doubles("/Scalars/BulkEquilibriumEg");
+    EXPECT_EQ(status.size(), 3001u);
+    EXPECT_EQ(eg.size(), 3001u);
+    for (std::size_t i = 0; i < status.size() && i < eg.size(); ++i) {
+      const bool before = static_cast<int>(i) < saved;
+      EXPECT_EQ(status[i], before ? 1.0 : 0.0) << i;
+      EXPECT_EQ(std::isnan(eg[i]), !before) << i;
+    }
+    EXPECT_EQ(file.TextAttribute("/", "StoppedAt"), "Sweep(" + std::to_string(saved + 1) + ",1)");
+    EXPECT_EQ(file.TextAttribute("/", "StopError"), stopError);
+    EXPECT_TRUE(file.Exists("/XML"));
+    const auto sheets = Worksheets(ReadWhole(xls_));
+    EXPECT_GE(sheets.size(), 2u);
+    if (sheets.size() < 2) return saved;
+    EXPECT_EQ(sheets[0].first, kIncompleteSheet);
+    EXPECT_EQ(
+        sheets[0].second,
+        (std::vector<std::vector<std::string>>{
+            {"This run is incomplete: it stopped at sweep point Sweep(" + std::to_string(saved + 1) + ",1)."},
+            {"Error: " + stopError},
+            {std::to_string(saved) + " of 3001 points were saved; the cells of the points without a "
+                                     "result are empty."}}));
+    EXPECT_EQ(sheets[1].first, "Scalars");
+    return saved;
+  }
+  std::string KeptNote(int saved, int points) const {
+    return "this run is incomplete: " + std::to_string(saved) + " of " + std::to_string(points) +
+           " points were saved; they are kept in the results file " + results_ + " and the spreadsheet " +
+           xls_ + ", marked as incomplete";
+  }
 
   std::string dir_;
   std::string settingsFile_;
@@ -142,29 +218,46 @@ class ResultsFilesOfARunTest : public ::testing::Test {
   std::string xls_;
 };
 
-// Each of the four signals ends the run by that signal, after the run removed its working files
-// and said so; PETSc prints no crash report.
-TEST_F(ResultsFilesOfARunTest, SignalsEndTheRunWithoutAResult) {
+// Each of the four signals ends the run by that signal, without a crash report from PETSc.
+// Stopped by the user (SIGINT, SIGTERM, SIGHUP), the run keeps the points it saved in a pair
+// marked as incomplete and says where; a closed output (SIGPIPE) removes the working files and
+// leaves the earlier pair.
+TEST_F(ResultsFilesOfARunTest, SignalsEndTheRunKeepingTheSavedPoints) {
   struct Case {
     const char* name;
     int signal;
+    bool keeps;
   };
-  const Case cases[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE}};
+  const Case cases[] = {{"SIGINT", SIGINT, true},
+                        {"SIGTERM", SIGTERM, true},
+                        {"SIGHUP", SIGHUP, true},
+                        {"SIGPIPE", SIGPIPE, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::ofstream(results_, std::ios::binary) << "earlier results";
+    std::ofstream(xls_, std::ios::binary) << "earlier spreadsheet";
     BackgroundRun run(dir_, Arguments(kLongSweep));
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForOutput("sweep point iA = 3, iB = 1 finished")) << run.Out() << run.Err();
     ASSERT_TRUE(std::filesystem::exists(results_ + ".part"));
+    ASSERT_TRUE(std::filesystem::exists(results_ + ".lock"));
     run.Signal(c.signal);
     const int status = run.Wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status) << "\n" << run.Err();
     EXPECT_EQ(WTERMSIG(status), c.signal);
-    EXPECT_NE(run.Err().find("run ended by " + std::string(c.name) + ": " + NotSavedNote() + "\n"),
+    EXPECT_EQ(run.Err().find("PETSC ERROR"), std::string::npos) << run.Err();
+    ExpectNothingOfTheRunLeft();
+    if (!c.keeps) {
+      EXPECT_NE(run.Err().find("run ended by " + std::string(c.name) + ": " + NotSavedNote() + "\n"),
+                std::string::npos)
+          << run.Err();
+      ExpectEarlierPairOnly();
+      continue;
+    }
+    const int saved = ExpectIncompleteLongSweep("the run was ended by " + std::string(c.name));
+    EXPECT_NE(run.Err().find("run ended by " + std::string(c.name) + ": " + KeptNote(saved, 3001) + "\n"),
               std::string::npos)
         << run.Err();
-    EXPECT_EQ(run.Err().find("PETSC ERROR"), std::string::npos) << run.Err();
-    ExpectEarlierPairOnly();
   }
 }
 
@@ -220,9 +313,144 @@ TEST_F(ResultsFilesOfARunTest, ASecondRunAtOnceIsRefused) {
             std::string::npos)
       << second.out;
   EXPECT_TRUE(std::filesystem::exists(results_ + ".part")) << "the first run's file stays";
+  EXPECT_TRUE(std::filesystem::exists(results_ + ".lock")) << "the refused run leaves the lock as it was";
   first.Signal(SIGTERM);
   first.Wait();
-  ExpectEarlierPairOnly();
+  ExpectIncompleteLongSweep("the run was ended by SIGTERM");
+  ExpectNothingOfTheRunLeft();
+  // Once the first run has ended, the results are free again.
+  const ProcessRun third = RunProgramIn(dir_, Arguments({}));
+  EXPECT_EQ(third.exitStatus, 0) << third.out;
+  EXPECT_EQ(ResultsFileReader(results_).IntAttribute("/", kRunCompleteAttribute), 1);
+  ExpectNothingOfTheRunLeft();
+}
+
+// A sweep that fails at its third point after two were saved keeps them: the results file and
+// the spreadsheet take their names marked as incomplete, with the point and the error, and the
+// console says how many points were kept and where. The streaming mode keeps the results file
+// on the disk the same way, but streams nothing: a stream is always a complete file.
+TEST_F(ResultsFilesOfARunTest, ALateFailureKeepsTheSavedPoints) {
+  std::filesystem::copy_file(KELVOR_SOURCE_DIR "/examples/LightJV1D.m", dir_ + "LightJV1D.m");
+  const std::string results = dir_ + "LightJV1D_results.h5";
+  const std::string xls = dir_ + "LightJV1D_results.xls";
+  const std::string error = "Domain.Wz must be greater than zero";
+  const std::string kept =
+      "this run is incomplete: 2 of 4 points were saved; they are kept in the results file "
+      "LightJV1D_results.h5";
+  for (const bool streaming : {false, true}) {
+    SCOPED_TRACE(streaming ? "streaming" : "ordinary");
+    std::ofstream(results, std::ios::binary) << "earlier results";
+    std::ofstream(xls, std::ios::binary) << "earlier spreadsheet";
+    std::vector<std::string> arguments = {"settingsfile='LightJV1D.m'", "Solver.Sweep.Enable=1",
+                                          "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Domain.Wz'",
+                                          "Sweep.GroupA(1).Values=[180 160 -5 140]"};
+    if (streaming) arguments.push_back("Marvesta=1");
+    const ProcessRun run = RunProgramIn(dir_, arguments);
+    EXPECT_EQ(run.exitStatus, 255);
+    if (streaming) {
+      EXPECT_EQ(run.out.find("START_HDF5"), std::string::npos);
+      EXPECT_NE(run.err.find("KELVOR_ERROR: " + error + "\n" + kept + ", marked as incomplete\n"),
+                std::string::npos)
+          << run.err;
+    } else {
+      EXPECT_NE(run.out.find("Error: " + error + "\n" + kept +
+                             " and the spreadsheet LightJV1D_results.xls, " + "marked as incomplete\n"),
+                std::string::npos)
+          << run.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(results + ".lock"));
+    EXPECT_FALSE(std::filesystem::exists(results + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(xls + ".part"));
+
+    const ResultsFileReader file(results);
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+    EXPECT_EQ(file.IntAttribute("/", "PointsSaved"), 2);
+    EXPECT_EQ(file.TextAttribute("/", "StoppedAt"), "Sweep(3,1)");
+    EXPECT_EQ(file.TextAttribute("/", "StopError"), error);
+    EXPECT_TRUE(SameValues(file.Doubles("/PointStatus"), {1, 1, 0, 0}));
+    const std::vector<double> voc = file.Doubles("/Scalars/Voc");
+    ASSERT_EQ(voc.size(), 4u);
+    EXPECT_GT(voc[0], 0.5);
+    EXPECT_GT(voc[1], 0.5);
+    EXPECT_NE(voc[0], voc[1]) << "two wafer thicknesses";
+    EXPECT_TRUE(std::isnan(voc[2]));
+    EXPECT_TRUE(std::isnan(voc[3]));
+    EXPECT_TRUE(file.Exists("/Curves/Sweep(2,1)/Jterm"));
+    EXPECT_FALSE(file.Exists("/Curves/Sweep(3,1)/Jterm"));
+    if (streaming) {
+      // No spreadsheet in this mode; the earlier one would not tell these results.
+      EXPECT_FALSE(std::filesystem::exists(xls));
+      continue;
+    }
+    const auto sheets = Worksheets(ReadWhole(xls));
+    ASSERT_GE(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].first, kIncompleteSheet);
+    EXPECT_EQ(sheets[0].second, (std::vector<std::vector<std::string>>{
+                                    {"This run is incomplete: it stopped at sweep point Sweep(3,1)."},
+                                    {"Error: " + error},
+                                    {"2 of 4 points were saved; the cells of the points without a result are "
+                                     "empty."}}));
+    // The names, the units, then one row per point: the sweep value stands in every row, the
+    // results only in those of the saved points.
+    ASSERT_EQ(sheets[1].first, "Scalars");
+    const std::vector<std::vector<std::string>>& rows = sheets[1].second;
+    ASSERT_GE(rows.size(), 6u);
+    const std::vector<std::string>& names = rows[0];
+    const auto vocColumn =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), "Voc") - names.begin());
+    ASSERT_LT(vocColumn, names.size());
+    EXPECT_EQ(names[0], "Domain.Wz");
+    const char* wz[] = {"180", "160", "-5", "140"};
+    for (std::size_t point = 0; point < 4; ++point) {
+      const std::vector<std::string>& row = rows[point + 2];
+      ASSERT_GT(row.size(), vocColumn);
+      EXPECT_EQ(row[0], wz[point]);
+      EXPECT_EQ(row[vocColumn].empty(), point >= 2) << row[vocColumn];
+    }
+    EXPECT_TRUE(file.Exists("/XML"));
+  }
+}
+
+// A run that fails before it saved any point publishes nothing: the earlier pair stays as it was
+// and the console says so, for an error of the settings before the results file was begun as
+// for one at the first point of a sweep or a sweep whose every point failed.
+TEST_F(ResultsFilesOfARunTest, ARunThatSavedNoPointLeavesTheEarlierPair) {
+  struct Case {
+    const char* why;
+    const char* example;
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<std::string> sweep = {"Solver.Sweep.Enable=1", "Sweep.NGroups=1"};
+  const Case cases[] = {
+      {"a settings error", "BulkDarkJV1D", {"Domain.Dimensions=7"}, "Domain.Dimensions must be at maximum 3"},
+      {"a single point refused at meshing",
+       "LightJV1D",
+       {"Domain.Wz=-5"},
+       "Domain.Wz must be greater than zero"},
+      {"a sweep refused at its first point",
+       "LightJV1D",
+       {"Solver.Sweep.Enable=1", "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Domain.Wz'",
+        "Sweep.GroupA(1).Values=[-5 180]"},
+       "Domain.Wz must be greater than zero"},
+      {"a sweep whose every point failed",
+       "LightJV1D",
+       {"Solver.Sweep.Enable=1", "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Optical.ScaleGeneration'",
+        "Sweep.GroupA(1).Values=[0 0]"},
+       "the solution failed at every sweep point, no results were saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::ofstream(settingsFile_, std::ios::binary) << ExampleSettingsText(c.example) << '\n';
+    const ProcessRun run = RunProgramIn(dir_, Arguments(c.arguments));
+    EXPECT_EQ(run.exitStatus, 255);
+    const std::string tail = "Error: " + c.error + "\n" + NotSavedNote() + "\n";
+    ASSERT_GE(run.out.size(), tail.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
+    ExpectEarlierPairOnly();
+    ExpectNothingOfTheRunLeft();
+  }
 }
 
 // A sweep whose second point has no generation, so that its light JV curve can not be solved:
@@ -235,9 +463,13 @@ TEST_F(ResultsFilesOfARunTest, AFailedSweepPointIsNoResult) {
             "Sweep.GroupA(1).Parameter='Optical.ScaleGeneration'", "Sweep.GroupA(1).Values=[1 0 1]"});
   ASSERT_EQ(run.exitStatus, 0) << run.out;
   EXPECT_NE(run.out.find("at sweep point iA = 2, iB = 1"), std::string::npos) << run.out;
+  // A finished run holds no lock, and its file reads as complete.
+  EXPECT_FALSE(std::filesystem::exists(dir + "LightJV1D_results.h5.lock"));
 
   const ResultsFileReader file(dir + "LightJV1D_results.h5");
   ASSERT_TRUE(file.Valid());
+  EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 1);
+  EXPECT_FALSE(file.HasAttribute("/", "StopError"));
   EXPECT_TRUE(SameValues(file.Doubles("/PointStatus"), {1, -1, 1}));
   const std::vector<double> voc = file.Doubles("/Scalars/Voc");
   ASSERT_EQ(voc.size(), 3u);
