@@ -398,7 +398,8 @@ TEST(LegacySyntax, RefusalsNameTheSetting) {
        "FacetAngle of luminescence and 1D_model settings need to be equal"},
       // Inside the hard range, but past a right angle no texture has such facets.
       {{"generation.facet_angle = 120;"},
-       "generation.facet_angle = 120 degrees is not a facet angle: the tilt of a texture's facets against the "
+       "generation.facet_angle = 120 degrees is not a facet angle: the tilt of a texture's facets against "
+       "the "
        "cell's plane lies from 0 to 90 degrees"},
       {Join(kLuminescence, {"lumi.general.facet_angle = 120;"}),
        "lumi.general.facet_angle = 120 degrees is not a facet angle: the tilt of a texture's facets against "
