@@ -12,6 +12,7 @@
 #include "core/SplineClass.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
+#include "simulation/CurvePointStates.h"
 #include "simulation/DomainClass.h"
 #include "simulation/JVCurveSteps.h"
 #include "simulation/SearchVintern.h"
@@ -61,7 +62,9 @@ ErrorClass KeepBestPowerPoint(DomainClass& domain, const double power) {
   return status;
 }
 
-ErrorClass SweepUserSteps(DomainClass& domain, const bool light) {
+// `states` (light curves only, or null) keeps the solved states that the searches after the
+// curve start from.
+ErrorClass SweepUserSteps(DomainClass& domain, const bool light, CurvePointStates* states) {
   ErrorClass status;
   if (light) {
     domain.lowestJintern = 1e20;
@@ -96,6 +99,12 @@ ErrorClass SweepUserSteps(DomainClass& domain, const bool light) {
       status.Merge(KeepBestPowerPoint(domain, power));
       if (status.hasErrors) return status;
       domain.powerCurve.push_back(power);
+      if (states != nullptr) {
+        status.Merge(states->KeepIfNearer(domain, CurvePointStates::kLeastCurrent, domain.jterm));
+        if (status.hasErrors) return status;
+        status.Merge(states->KeepIfNearer(domain, CurvePointStates::kLeastVoltage, domain.vterm));
+        if (status.hasErrors) return status;
+      }
       if (domain.jintern < domain.lowestJintern) {
         domain.lowestJintern = domain.jintern;
         domain.vinternAtLowestJintern = domain.vintern;
@@ -264,6 +273,18 @@ ErrorClass AutomaticLightSweep(DomainClass& domain) {
   return status;
 }
 
+// Sets the domain to start its next solve from the state kept in `slot`, or, when the slot holds
+// none or the user asked for fresh starts (Solver.Electrical.InitPrevious = 0), from the physics
+// guess.
+ErrorClass StartFromKeptPoint(DomainClass& domain, const CurvePointStates& states,
+                              CurvePointStates::Slot slot) {
+  domain.initialisation = true;
+  if (!domain.settings->initPrevious || !states.Holds(slot)) return ErrorClass();
+  ErrorClass status = states.Restore(domain, slot);
+  if (!status.hasErrors) domain.initialisation = false;
+  return status;
+}
+
 // Every per-point vector that SolveOperatingPoint appends to, so that the points solved for the
 // figures of a user-step curve can be taken off again.
 std::vector<std::vector<double>*> AllPointVectors(DomainClass& domain) {
@@ -283,8 +304,12 @@ std::vector<std::vector<double>*> AllPointVectors(DomainClass& domain) {
 // point of terminal voltage 0, taken from the steps when one of them is that point; the maximum
 // power point by the same maximisation, started from the stored solution of the best step with
 // the steps as its history. The points solved here are taken off the curve again, which keeps
-// one point per user step.
-ErrorClass UserStepLightFigures(DomainClass& domain) {
+// one point per user step. Each search starts from the solved step nearest to what it looks for
+// (`states`: the step of least current for the open circuit, of least terminal voltage for the
+// short circuit, the best step for the maximum power point): a fresh start from the physics
+// guess costs the hundreds of Newton iterations of a first point, and from the open circuit a
+// start at 0 V is too far for Newton's method.
+ErrorClass UserStepLightFigures(DomainClass& domain, const CurvePointStates& states) {
   ErrorClass status;
   const SettingsClass& s = *domain.settings;
   std::vector<std::size_t> sizes;
@@ -303,7 +328,8 @@ ErrorClass UserStepLightFigures(DomainClass& domain) {
     start = crossing;
   }
   SolveSettings search;
-  domain.initialisation = true;
+  status.Merge(StartFromKeptPoint(domain, states, CurvePointStates::kLeastCurrent));
+  if (status.hasErrors) return status;
   status.Merge(FindLightOpenCircuit(domain, search, start));
   if (status.hasErrors) return status;
 
@@ -315,8 +341,10 @@ ErrorClass UserStepLightFigures(DomainClass& domain) {
   if (atZero < vterm.size()) {
     domain.jsc = -jterm[atZero];
   } else {
+    status.Merge(StartFromKeptPoint(domain, states, CurvePointStates::kLeastVoltage));
+    if (status.hasErrors) return status;
     domain.vintern = 0.0;
-    status.Merge(SolveAtVterm(domain));
+    status.Merge(domain.initialisation ? SolveAtVterm(domain) : SolveAtVtermFromPresentSolution(domain));
     if (status.hasErrors) {
       status.AddError("light JV-curve: during Jsc finding");
       return status;
@@ -354,6 +382,12 @@ ErrorClass UserStepLightFigures(DomainClass& domain) {
     search.xHistory.clear();
     search.fHistory.clear();
     domain.initialisation = true;
+    // Without the bracket the walk from 0.85 Voc still starts from the best step's solution.
+    if (domain.pmax > 0.0) {
+      status.Merge(LoadAllSolutions(domain));
+      if (status.hasErrors) return status;
+      domain.initialisation = !s.initPrevious;
+    }
   }
   domain.solveCounter = 0;
   if (domain.progress) std::cout << "iterating to find maximum power point ..." << std::endl;
@@ -393,9 +427,10 @@ ErrorClass SolveLightJVCurve(DomainClass& domain) {
   if (domain.stepFactor >= 0.0) {
     status.Merge(AutomaticLightSweep(domain));
   } else {
-    status.Merge(SweepUserSteps(domain, true));
-    if (status.hasErrors) return status;
-    status.Merge(UserStepLightFigures(domain));
+    CurvePointStates states;
+    status.Merge(SweepUserSteps(domain, true, &states));
+    if (!status.hasErrors) status.Merge(UserStepLightFigures(domain, states));
+    status.Merge(states.Release());
   }
   if (status.hasErrors) return status;
 
@@ -411,7 +446,7 @@ ErrorClass SolveDarkJVCurve(DomainClass& domain) {
   domain.solverProgress = false;
   domain.stepFactor = DarkJVStepFactor(s.jvStepType);
   domain.vtermUserSteps = s.jvStepType == SolverSettings::kStepsUser ? s.jvUserSteps : std::vector<double>();
-  if (domain.stepFactor < 0.0) return SweepUserSteps(domain, false);
+  if (domain.stepFactor < 0.0) return SweepUserSteps(domain, false, nullptr);
 
   if (domain.progress) {
     std::cout << "automatic dark JV-curve sweep from 0.1 V towards 100mA/cm2 started ..." << std::endl;
