@@ -114,11 +114,23 @@ PetscErrorCode ConvergedAtThePoint(SNES snes, PetscInt iteration, PetscReal xnor
   const MeshClass* mesh = solver.mesh;
   if (!relative || mesh == nullptr || mesh->transient || mesh->continuationLambda != 1.0) return 0;
   SNESLineSearch lineSearch = nullptr;
+  SNESLineSearchReason searched = SNES_LINESEARCH_SUCCEEDED;
   PetscReal lambda = 1.0;
   PetscCall(SNESGetLineSearch(snes, &lineSearch));
-  PetscCall(SNESLineSearchGetLambda(lineSearch, &lambda));
-  const bool settled = lambda > 0.0 && ynorm <= kSettledStep * xnorm * lambda;
-  if (!settled) *reason = SNES_CONVERGED_ITERATING;
+  PetscCall(SNESLineSearchGetReason(lineSearch, &searched));
+  PetscReal fullStep = 0.0;
+  if (searched == SNES_LINESEARCH_SUCCEEDED) {
+    PetscCall(SNESLineSearchGetLambda(lineSearch, &lambda));
+    fullStep = lambda > 0.0 ? ynorm / lambda : PETSC_INFINITY;
+  } else {
+    // At the rounding floor of the residual no step decreases it and the line search fails,
+    // leaving the iterate where it was: the Newton step it was given tells whether that is the
+    // point.
+    Vec update = nullptr;
+    PetscCall(SNESGetSolutionUpdate(snes, &update));
+    PetscCall(VecNorm(update, NORM_2, &fullStep));
+  }
+  if (!(fullStep <= kSettledStep * xnorm)) *reason = SNES_CONVERGED_ITERATING;
   return 0;
 }
 
