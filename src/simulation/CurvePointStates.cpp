@@ -57,25 +57,30 @@ ErrorClass CurvePointStates::KeepIfNearer(DomainClass& domain, const Slot slot, 
   return status;
 }
 
-ErrorClass CurvePointStates::Restore(DomainClass& domain, const Slot slot) const {
+ErrorClass CurvePointStates::Restore(DomainClass& domain, const Slot slot, bool& restored) const {
   ErrorClass status;
+  restored = false;
   const Point& point = points_[slot];
   const std::vector<ElectricalSolverClass*> solvers = SolversOf(domain);
-  if (!point.held || point.solutions.size() != solvers.size()) {
-    status.AddError("internal: no kept state of a curve point to start from");
-    return status;
+  if (!point.held || point.solutions.size() != solvers.size()) return status;
+  for (std::size_t i = 0; i < solvers.size(); ++i) {
+    if (solvers[i]->solution == nullptr) return status;
+    PetscInt kept = 0;
+    PetscInt present = 0;
+    if (KELVOR_PETSC_FAILED(VecGetSize(point.solutions[i], &kept), status) ||
+        KELVOR_PETSC_FAILED(VecGetSize(solvers[i]->solution, &present), status)) {
+      return status;
+    }
+    if (kept != present) return status;
   }
   for (std::size_t i = 0; i < solvers.size(); ++i) {
     ElectricalSolverClass& solver = *solvers[i];
-    if (solver.solution == nullptr) {
-      status.AddError("internal: restoring the state of a curve point into a solver without a solution");
-      return status;
-    }
     if (KELVOR_PETSC_FAILED(VecCopy(point.solutions[i], solver.solution), status)) return status;
     solver.solvedVintern = point.vinterns[i];
     if (solver.mesh != nullptr) solver.mesh->vintern = point.vinterns[i];
     domain.vintern = point.vinterns[i];
   }
+  restored = true;
   return status;
 }
 

@@ -27,8 +27,10 @@ class CurvePointStates {
   ErrorClass KeepIfNearer(DomainClass& domain, Slot slot, double measure);
   // Writes the state of `slot` back into the domain's solvers, as their solution of the slot's
   // internal voltage, which becomes the domain's; the next solve starts from it when the domain's
-  // initialisation flag is clear. An empty slot is an internal error.
-  ErrorClass Restore(DomainClass& domain, Slot slot) const;
+  // initialisation flag is clear. `restored` is false, and nothing is written, when the slot is
+  // empty or a solver's unknowns no longer have the kept layout (a cell with mobile ions rebuilds
+  // its equation set between points).
+  ErrorClass Restore(DomainClass& domain, Slot slot, bool& restored) const;
   bool Holds(Slot slot) const { return points_[slot].held; }
   ErrorClass Release();
 

@@ -10,6 +10,7 @@
 
 #include "core/SolveSettings.h"
 #include "core/SplineClass.h"
+#include "electrical/ElectricalSolverClass.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
 #include "simulation/CurvePointStates.h"
@@ -280,9 +281,37 @@ ErrorClass StartFromKeptPoint(DomainClass& domain, const CurvePointStates& state
                               CurvePointStates::Slot slot) {
   domain.initialisation = true;
   if (!domain.settings->initPrevious || !states.Holds(slot)) return ErrorClass();
-  ErrorClass status = states.Restore(domain, slot);
-  if (!status.hasErrors) domain.initialisation = false;
+  bool restored = false;
+  ErrorClass status = states.Restore(domain, slot, restored);
+  if (!status.hasErrors && restored) domain.initialisation = false;
   return status;
+}
+
+// Whether every solver of the domain holds the solution stored at the best point of the curve
+// (a cell with mobile ions drops it when its equation set is rebuilt with another layout).
+bool HoldsStoredSolutions(const DomainClass& domain) {
+  if (!domain.multiDomain)
+    return domain.electricalSolver != nullptr && domain.electricalSolver->hasStoredSolution;
+  for (const auto& solver : domain.domainSolvers) {
+    if (!solver->hasStoredSolution) return false;
+  }
+  return !domain.domainSolvers.empty();
+}
+
+// Runs a search as the domain is set to start it. A search started from a kept solution that fails
+// is no verdict on what it looks for (a step too far for the solver, as from the steps near 0 V
+// of a cell with mobile ions to its open circuit): it runs again from the physics guess, and both
+// failures are reported if that fails too.
+template <typename Search>
+ErrorClass RunFromKeptStart(DomainClass& domain, Search&& search) {
+  const bool fromKept = !domain.initialisation;
+  ErrorClass first = search();
+  if (!first.hasErrors || !fromKept) return first;
+  domain.initialisation = true;
+  ErrorClass again = search();
+  if (!again.hasErrors) return again;
+  first.Merge(again);
+  return first;
 }
 
 // Every per-point vector that SolveOperatingPoint appends to, so that the points solved for the
@@ -330,7 +359,10 @@ ErrorClass UserStepLightFigures(DomainClass& domain, const CurvePointStates& sta
   SolveSettings search;
   status.Merge(StartFromKeptPoint(domain, states, CurvePointStates::kLeastCurrent));
   if (status.hasErrors) return status;
-  status.Merge(FindLightOpenCircuit(domain, search, start));
+  status.Merge(RunFromKeptStart(domain, [&]() {
+    search = SolveSettings();
+    return FindLightOpenCircuit(domain, search, start);
+  }));
   if (status.hasErrors) return status;
 
   // Short circuit.
@@ -343,8 +375,10 @@ ErrorClass UserStepLightFigures(DomainClass& domain, const CurvePointStates& sta
   } else {
     status.Merge(StartFromKeptPoint(domain, states, CurvePointStates::kLeastVoltage));
     if (status.hasErrors) return status;
-    domain.vintern = 0.0;
-    status.Merge(domain.initialisation ? SolveAtVterm(domain) : SolveAtVtermFromPresentSolution(domain));
+    status.Merge(RunFromKeptStart(domain, [&domain]() {
+      domain.vintern = 0.0;
+      return domain.initialisation ? SolveAtVterm(domain) : SolveAtVtermFromPresentSolution(domain);
+    }));
     if (status.hasErrors) {
       status.AddError("light JV-curve: during Jsc finding");
       return status;
@@ -374,26 +408,31 @@ ErrorClass UserStepLightFigures(DomainClass& domain, const CurvePointStates& sta
   }
   const bool bracketsMpp = below && above && search.xHistory.size() >= 3;
   double x = 0.85 * domain.voc;
-  if (bracketsMpp) {
-    status.Merge(LoadAllSolutions(domain));
-    if (status.hasErrors) return status;
-    x = domain.vinternMpp;
-  } else {
+  // The best step's solution starts the search, also the walk from 0.85 Voc without the bracket;
+  // without it, the physics guess.
+  if (!bracketsMpp) {
     search.xHistory.clear();
     search.fHistory.clear();
-    domain.initialisation = true;
-    // Without the bracket the walk from 0.85 Voc still starts from the best step's solution.
-    if (domain.pmax > 0.0) {
-      status.Merge(LoadAllSolutions(domain));
-      if (status.hasErrors) return status;
-      domain.initialisation = !s.initPrevious;
-    }
   }
+  if (domain.pmax > 0.0 && HoldsStoredSolutions(domain)) {
+    status.Merge(LoadAllSolutions(domain));
+    if (status.hasErrors) return status;
+    domain.initialisation = !s.initPrevious;
+  } else {
+    domain.initialisation = true;
+  }
+  if (bracketsMpp) x = domain.vinternMpp;
   domain.solveCounter = 0;
   if (domain.progress) std::cout << "iterating to find maximum power point ..." << std::endl;
   search.funTolerance = 0.001;
   search.xTolerance = 3e-4;
-  status.Merge(search.SingleMaximize(OutputPowerAtVintern, x, 1e-10, x + 1.0, &domain));
+  const SolveSettings seeded = search;
+  const double mppStart = x;
+  status.Merge(RunFromKeptStart(domain, [&]() {
+    search = seeded;
+    x = mppStart;
+    return search.SingleMaximize(OutputPowerAtVintern, x, 1e-10, x + 1.0, &domain);
+  }));
   if (status.hasErrors) {
     status.AddError("during MPP refinement");
     return status;

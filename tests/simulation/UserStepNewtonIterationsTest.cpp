@@ -83,4 +83,20 @@ TEST(UserStepNewtonIterations, EveryPointAfterTheFirstStartsFromASolvedNeighbour
   EXPECT_LE(counts.total, 1300);
 }
 
+// A cell with mobile ions rebuilds its equation set between points, so the solution kept at a
+// step can lose its layout, and a start from steps near open circuit is too far for the solver at
+// short circuit: the searches after the curve then start from the physics guess and still find
+// the figures of the automatic sweep (tests/ExampleFigures.txt pins its Voc).
+TEST(UserStepNewtonIterations, SearchesAfterTheCurveOfAnIonCellFallBackToTheGuess) {
+  const ExampleRun r = RunExampleWith("PerovskitePin1D", {"Solver.JVCurve.VtermStepSize='user'",
+                                                          "Solver.JVCurve.VtermUserSteps=[0.9:0.05:1.1]"});
+  ASSERT_EQ(r.run.exitStatus, 0) << r.run.out << r.run.err;
+  EXPECT_EQ(r.run.out.find("Error"), std::string::npos) << r.run.out;
+  const ResultsFileReader file(r.results);
+  ASSERT_TRUE(file.Valid());
+  EXPECT_NEAR(ScalarOf(file, "Voc"), 1.0848, 0.001);
+  EXPECT_GT(ScalarOf(file, "Jsc"), 20.0);  // mA/cm2
+  EXPECT_EQ(file.Doubles("/Curves/Vterm").size(), 5u);
+}
+
 }  // namespace
