@@ -19,6 +19,18 @@ inline double FastPow(double a, double b) {
   return std::pow(a, b);
 }
 
+// (exp(x) - 1) / x and its derivative by x, without the 0/0 at x = 0: the logarithmic mean of two
+// carrier conductivities whose densities differ by the factor exp(x), relative to the first.
+inline double RelativeExpm1(double x, double& derivative) {
+  if (std::fabs(x) <= 1e-4) {
+    derivative = 0.5 + x / 3.0;
+    return 1.0 + x / 2.0 + x * x / 6.0;
+  }
+  const double em1 = std::expm1(x);
+  derivative = (x * (em1 + 1.0) - em1) / (x * x);
+  return em1 / x;
+}
+
 // The first four terms of the Maclaurin series of the inverse error function,
 // sqrt(pi) (z/2 + pi/24 z^3 + 7 pi^2/960 z^5 + 127 pi^3/80640 z^7); accurate for small |z| only
 // (about 1e-6 absolute at |z| = 0.3). Used to place error-function doping profiles.

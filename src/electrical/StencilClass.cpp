@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PhysicalConstants.h"
+#include "core/SpecialFunctions.h"
 #include "core/WallClockTime.h"
 #include "model/BulkMeshClass.h"
 #include "model/MeshClass.h"
+#include "settings/SettingsClass.h"
 
 StencilClass::StencilClass(BulkMeshClass* bulkMesh) : mesh(bulkMesh) {}
 
@@ -464,6 +467,54 @@ double StencilClass::SeriesConductance(double t, double o, double gn, double gc,
   return g;
 }
 
+// The carrier that a skin simulated in detail collects may be the minority carrier at the skin's
+// inner end: from the first bulk node it diffuses across the half cell, then across the skin's
+// share of the base, its density falling by exp(u) along the whole path, u = D / Vt for electrons
+// and -D / Vt for holes, D = phiMaj(plane node) - phiMaj(bulk node). The skin's coupling answers
+// for its own part at that drop; the half cell, a piece of the same diffusion path, takes the
+// logarithmic mean of the conductivities at its two ends as the bulk's own faces do, its resting
+// conductance times (exp(u) - 1) / u. Taken at its resting value, as between two ohmic nodes, it
+// would let the bulk node's carriers reach the skin as if the half cell were not there: at short
+// circuit, with D of some hundred mV, the skin would collect from one half cell deeper.
+void StencilClass::MinorityPathHalfCell(int face, double& gnElectron, double& gcElectron, double& gnHole,
+                                        double& gcHole, std::array<double, 4>& dNeighbourE,
+                                        std::array<double, 4>& dCentreE, std::array<double, 4>& dNeighbourH,
+                                        std::array<double, 4>& dCentreH) const {
+  const BulkMeshClass& m = *mesh;
+  const int rearPlaneX = m.rear.hasMetalNode ? 1 : 0;
+  const int frontPlaneX = m.nx - 1 - (m.front.hasMetalNode ? 1 : 0);
+  const int otherX = face == kFaceXPlus ? ix + 1 : ix - 1;
+  const bool planeIsCentre = centre.onPlane;
+  const int planeX = planeIsCentre ? ix : otherX;
+  if (planeX != rearPlaneX && planeX != frontPlaneX) return;
+  const SideInfo& side = planeX == frontPlaneX ? m.front : m.rear;
+  if (side.plane.Rows() <= iz || side.plane.RowLength() <= iy) return;
+  const BoundaryElement& element = side.plane[iz][iy];
+  if (element.skinModel != 1 || !element.minorityInnerEnd || element.hasEdgeJ02) return;
+  const NodeSample& plane =
+      planeIsCentre ? centre : neighbours[static_cast<std::size_t>(NeighbourSlot(face))];
+  const NodeSample& bulk = planeIsCentre ? neighbours[static_cast<std::size_t>(NeighbourSlot(face))] : centre;
+  const bool holes = element.skinPolarity == BoundaryElement::kPType;
+  const double vt =
+      kBoltzmannOverCharge *
+      (m.settings != nullptr && m.settings->temperature > 0.0 ? m.settings->temperature : 300.0);
+  const double sign = holes ? -1.0 : 1.0;
+  const double drop = holes ? plane.qfpHole - bulk.qfpHole : plane.qfpElectron - bulk.qfpElectron;
+  double byU = 0.0;
+  const double factor = RelativeExpm1(sign * drop / vt, byU);
+  double& g = holes ? (planeIsCentre ? gnHole : gcHole) : (planeIsCentre ? gnElectron : gcElectron);
+  std::array<double, 4>& d =
+      holes ? (planeIsCentre ? dNeighbourH : dCentreH) : (planeIsCentre ? dNeighbourE : dCentreE);
+  const double byDrop = g * byU * sign / vt;
+  for (double& entry : d) entry *= factor;
+  // The unknowns of the face: centre phiN, centre phiP, neighbour phiN, neighbour phiP.
+  const std::size_t planeSlot = (planeIsCentre ? 0 : 2) + (holes ? 1 : 0);
+  const std::size_t bulkSlot = (planeIsCentre ? 2 : 0) + (holes ? 1 : 0);
+  d[planeSlot] += byDrop;
+  d[bulkSlot] -= byDrop;
+  g *= factor;
+}
+
 void StencilClass::NeighbourFlux(int face) {
   const int axis = face / 2;
   const auto a = static_cast<std::size_t>(axis);
@@ -625,8 +676,17 @@ void StencilClass::NeighbourFlux(int face) {
     }
     return g;
   };
+  double gnElectron = gn.electron[a];
+  double gcElectron = gc.electron[a];
+  double gnHole = gn.hole[a];
+  double gcHole = gc.hole[a];
+  if (axis == 0 && mesh != nullptr && model != 0 && centre.onPlane != other.onPlane && !centre.onMetalLayer &&
+      !other.onMetalLayer) {
+    MinorityPathHalfCell(face, gnElectron, gcElectron, gnHole, gcHole, dNeighbourE, dCentreE, dNeighbourH,
+                         dCentreH);
+  }
   std::array<double, 4> dE{};
-  c.electron = series(gn.electron[a], gc.electron[a], dNeighbourE, dCentreE, dE);
+  c.electron = series(gnElectron, gcElectron, dNeighbourE, dCentreE, dE);
   c.dElectronByCentreElectron = dE[0];
   c.dElectronByCentreHole = dE[1];
   c.dElectronByNeighbourElectron = dE[2];
@@ -642,7 +702,7 @@ void StencilClass::NeighbourFlux(int face) {
   if (model == 0) return;
 
   std::array<double, 4> dH{};
-  c.hole = series(gn.hole[a], gc.hole[a], dNeighbourH, dCentreH, dH);
+  c.hole = series(gnHole, gcHole, dNeighbourH, dCentreH, dH);
   c.dHoleByCentreElectron = dH[0];
   c.dHoleByCentreHole = dH[1];
   c.dHoleByNeighbourElectron = dH[2];

@@ -119,6 +119,13 @@ class StencilClass {
   // neighbour across `face` (conductance[face + 1], neighbours[face ^ 1]) into coupling[face]
   // and flux[face], with their derivatives when computeJacobian is set.
   void NeighbourFlux(int face);
+  // On the face between a skin-plane node and its bulk node, the bulk node's conductance of the
+  // carrier that a detailed skin collects as the minority carrier at its inner end, scaled for
+  // diffusion across the half cell at the face's drop, with its derivatives by the four unknowns
+  // of the face (centre phiN, centre phiP, neighbour phiN, neighbour phiP).
+  void MinorityPathHalfCell(int face, double& gnElectron, double& gcElectron, double& gnHole, double& gcHole,
+                            std::array<double, 4>& dNeighbourE, std::array<double, 4>& dCentreE,
+                            std::array<double, 4>& dNeighbourH, std::array<double, 4>& dCentreH) const;
   // Refreshes the rear and front skin-plane elements of column (iy, iz) from the lumped
   // parameters of their detailed skin solvers; errors go to the mesh status.
   void ApplySkinCoupling();

@@ -86,6 +86,13 @@ void StencilClass::ApplySkinCoupling() {
 
     const bool electronMajority = solver.contactPolarity == 1;
     element.skinPolarity = electronMajority ? BoundaryElement::kNType : BoundaryElement::kPType;
+    // The full coupling's tables answer for the skin at the drop itself, so that the half cell in
+    // front of it joins the same diffusion path. The injection-dependent grid answers from the
+    // resting slope, taken with the junction at the inner end's splitting, where the depletion
+    // region inside the skin is narrower than under collection: the resting slope understates the
+    // skin's part of the path by about what the half cell adds, so its half cell stays ohmic.
+    element.minorityInnerEnd =
+        solver.minorityInnerEnd && solver.couplingMode == SkinSolverClass::kFullCoupling;
     const double splitting = phiNBulk - phiPBulk;
     const double majoritySkin = electronMajority ? phiNSkin : phiPSkin;
     const double majorityBulk = electronMajority ? phiNBulk : phiPBulk;

@@ -68,7 +68,11 @@ struct BoundaryElement {
   double grooveDepth = 0.0;                  // cm
   bool hasEdgeJ02 = false;                   // an edge J02 was added to j02
   bool groove = false;                       // the skin has a groove
-  int skinModel = 0;                         // 0 lumped, 1 detailed
+  // A skin simulated in detail and fully coupled whose collected carrier is the minority carrier
+  // at its inner end: that carrier diffuses from the first bulk node across the skin's share of
+  // the base.
+  bool minorityInnerEnd = false;
+  int skinModel = 0;  // 0 lumped, 1 detailed
   int metalPolarity = kNoPolarity;
   int skinPolarity = kNoPolarity;
   int metalContactState = kNotContacted;

@@ -122,6 +122,9 @@ ErrorClass SkinSolverClass::Create(SettingsClass& s, int iSkin, int iContact, in
                        SurfaceSettings::kIdeal));
   }
   contactPolarity = topBoundary.type == DetailedBoundary::kElectronContact ? 1 : 0;
+  const NodeState& inner = nodes.front();
+  const double innerNet = inner.donors - inner.acceptors;
+  minorityInnerEnd = contactPolarity == 1 ? innerNet < 0.0 : innerNet > 0.0;
   solver->verbose = verbose;
   created = true;
   return result;

@@ -125,7 +125,10 @@ class SkinSolverClass : public DetailedMeshClass {
   double extraDrop = 0.0;     // V, between the metal and the skin's outer end (full coupling)
 
   // Lumped parameters for the coupling into the quasi-neutral bulk.
-  std::int32_t contactPolarity = 0;    // 1: the skin's contact collects electrons; 0: holes
+  std::int32_t contactPolarity = 0;  // 1: the skin's contact collects electrons; 0: holes
+  // The carrier the contact collects is the minority carrier at the skin's inner end (a skin that
+  // holds a junction and a share of the base beyond it): it crosses that share by diffusion.
+  bool minorityInnerEnd = false;
   bool derivativesWanted = false;      // set by the caller: the conductance derivatives are needed
   double j0 = 0.0;                     // A/cm2, saturation current density
   double collectionEfficiency = 0.0;   // 0 to 1
@@ -224,10 +227,14 @@ class SkinSolverClass : public DetailedMeshClass {
  private:
   // The coupling modes of GetLumpedParameters.
   ErrorClass LumpedSinglePoint(double splitting);
-  ErrorClass LumpedInjectionDependent(double splitting);
+  ErrorClass LumpedInjectionDependent(double splitting, double drop);
   // Extends the injection-dependent grid from its end `end` by steps `step` to cover `target`.
   ErrorClass ExtendCouplingGrid(double end, double step, double target);
   ErrorClass BuildCouplingSplines();
+  // The factor of the resting conductance for a minority-carrier path at majority drop `drop`,
+  // and its derivative by the drop.
+  void MinorityPathFactor(double drop, double& factor, double& byD) const;
+  double ThermalVoltage() const;
   // Replaces the conductance of the coupling point just solved by the differential one,
   // dJ / d(dVskin), from a second solve one stencil half-width further in majority drop.
   ErrorClass ProbeVerticalConductance();
@@ -248,8 +255,9 @@ class SkinSolverClass : public DetailedMeshClass {
   bool HasContactFeature() const { return contactIndex >= 0; }
   // The skin feature's name, for messages.
   std::string SkinName() const;
-  // The splines' answer at `splitting`; `clamped` when the query lay outside the physical range.
-  void EvaluateCouplingSplines(double splitting, bool clamped);
+  // The splines' answer at `splitting` and majority drop `drop`; `clamped` when the query lay
+  // outside the physical range.
+  void EvaluateCouplingSplines(double splitting, bool clamped, double drop);
 
   // The single point: solve at Solver.Skin.Jterm, then without generation.
   ErrorClass SimulateSinglePoint();

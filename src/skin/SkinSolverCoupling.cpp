@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/PhysicalConstants.h"
+#include "core/SpecialFunctions.h"
 #include "settings/SettingsClass.h"
 #include "skin/SkinSolverClass.h"
 
@@ -44,7 +46,7 @@ ErrorClass SkinSolverClass::GetLumpedParameters(double splitting, double drop, d
       result.Merge(LumpedSinglePoint(splitting));
       break;
     case kInjectionDependentCoupling:
-      result.Merge(LumpedInjectionDependent(splitting));
+      result.Merge(LumpedInjectionDependent(splitting, drop));
       break;
     case kFullCoupling:
       result.Merge(LumpedFullCoupling(splitting, drop, contactDrop));
@@ -98,11 +100,11 @@ ErrorClass SkinSolverClass::LumpedSinglePoint(double splitting) {
     if (result.hasErrors) return result;
   }
   // One point: every spline is that point's value, with no slope.
-  EvaluateCouplingSplines(qfpGrid.front(), true);
+  EvaluateCouplingSplines(qfpGrid.front(), true, 0.0);
   return result;
 }
 
-ErrorClass SkinSolverClass::LumpedInjectionDependent(double splitting) {
+ErrorClass SkinSolverClass::LumpedInjectionDependent(double splitting, double drop) {
   ErrorClass result;
   const double a = std::clamp(splitting, kMinCouplingSplit, kMaxCouplingSplit);
   const double delta = qfpStepBase / stencilDivisor;
@@ -126,7 +128,7 @@ ErrorClass SkinSolverClass::LumpedInjectionDependent(double splitting) {
     result.Merge(ExtendCouplingGrid(j0Spline.XMin(), -delta, a));
   }
   if (result.hasErrors) return result;
-  EvaluateCouplingSplines(a, a != splitting);
+  EvaluateCouplingSplines(a, a != splitting, drop);
   return result;
 }
 
@@ -152,6 +154,12 @@ ErrorClass SkinSolverClass::ExtendCouplingGrid(double end, double step, double t
   }
   result.Merge(BuildCouplingSplines());
   return result;
+}
+
+double SkinSolverClass::ThermalVoltage() const {
+  // A skin of a run always has its temperature; 300 K stands in for one that was never read.
+  return kBoltzmannOverCharge *
+         (settings != nullptr && settings->temperature > 0.0 ? settings->temperature : 300.0);
 }
 
 // A grid point is solved at the majority drop of the skin's resting state, where the terminal
@@ -192,24 +200,50 @@ ErrorClass SkinSolverClass::BuildCouplingSplines() {
   return result;
 }
 
-void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped) {
+// The grid's conductance G(a) is the slope at the resting drop. Where the collected carrier
+// crosses the skin's share of the base as a minority carrier, its density changes by exp(u)
+// across that share, u = D / Vt (electrons) or -D / Vt (holes): the current is diffusive,
+// G Vt (exp(u) - 1), and the conductance G (exp(u) - 1) / u, the logarithmic mean of the
+// conductivities at the two ends (the rule of the bulk's own faces). The current saturates once
+// the drop exceeds a few Vt, as at short circuit, where the resting slope alone would pass any
+// current with no carrier density left at the inner end: the skin would collect the base's
+// carriers at its own depth instead of at the edge of the junction's depletion region within it.
+void SkinSolverClass::MinorityPathFactor(double drop, double& factor, double& byD) const {
+  const double vt = ThermalVoltage();
+  const double sign = contactPolarity == 1 ? 1.0 : -1.0;
+  double byU = 0.0;
+  factor = RelativeExpm1(sign * drop / vt, byU);
+  byD = byU * sign / vt;
+}
+
+void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped, double drop) {
   j0 = j0Spline.Evaluate(a);
   conductance = conductanceSpline.Evaluate(a);
   rhoContact = contactRhoSpline.Evaluate(a);
   collectionEfficiency = ceSpline.Evaluate(a);
   rSheetElectron = rSheetElectronSpline.Evaluate(a);
   rSheetHole = rSheetHoleSpline.Evaluate(a);
-  rhoTotal = 1.0 / conductance;
   // A clamped query does not move with the splitting.
   dConductanceDQfpSplit = clamped ? 0.0 : conductanceSpline.EvaluateDerivative(a);
+  dConductanceDDrop = 0.0;
+  if (minorityInnerEnd) {
+    double factor = 1.0;
+    double byD = 0.0;
+    MinorityPathFactor(drop, factor, byD);
+    dConductanceDDrop = conductance * byD;
+    dConductanceDQfpSplit *= factor;
+    conductance *= factor;
+  }
+  rhoTotal = 1.0 / conductance;
   if (!noAddSheet) {
     // G' = 1 / (1 / G + rhoC): the contact resistivity folded into the vertical path, and the
-    // slope with it, dG'/da = (G' / G)^2 dG/da - G'^2 drhoC/da.
+    // slopes with it, dG'/da = (G' / G)^2 dG/da - G'^2 drhoC/da, dG'/dD = (G' / G)^2 dG/dD.
     const double dRhoContact = clamped ? 0.0 : contactRhoSpline.EvaluateDerivative(a);
     rhoTotal = 1.0 / conductance + rhoContact;
     const double folded = 1.0 / rhoTotal;
-    dConductanceDQfpSplit = (folded / conductance) * (folded / conductance) * dConductanceDQfpSplit -
-                            folded * folded * dRhoContact;
+    const double share = (folded / conductance) * (folded / conductance);
+    dConductanceDQfpSplit = share * dConductanceDQfpSplit - folded * folded * dRhoContact;
+    dConductanceDDrop *= share;
     conductance = folded;
     rhoContact = kMinContactResistivity;
   }

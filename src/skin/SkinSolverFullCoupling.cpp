@@ -64,6 +64,15 @@ ErrorClass AddSortedRow(SplineTable2DClass& table, double key, std::vector<doubl
   return table.AddRow(key, sx, sy, position);
 }
 
+// Whether row `row` of a table already has a sample at x, up to rounding (and the raising of
+// repeats, 1e-5 relative per index, that a row's rebuild applies).
+bool HoldsAbscissa(const SplineTable2DClass& table, int row, double x) {
+  if (row < 0 || row >= table.nRows) return false;
+  const std::vector<double>& xs = table.rowX[static_cast<std::size_t>(row)];
+  const double tolerance = 1e-4 * std::fabs(x) + 1e-28;
+  return std::any_of(xs.begin(), xs.end(), [&](double sample) { return std::fabs(sample - x) <= tolerance; });
+}
+
 }  // namespace
 
 double SkinSolverClass::ContactAbscissa(double contactDrop, double contactRho) const {
@@ -86,6 +95,14 @@ ErrorClass SkinSolverClass::FullCouplingSolve() {
   const ErrorClass solved = SolveCouplingPoint();
   for (const std::string& warning : solved.warnings) result.AddWarning(warning);
   for (const std::string& error : solved.errors) result.AddError(error);
+  if (result.hasErrors) return result;
+  if (couplingRecord.deltaVSkin == 0.0 && couplingRecord.rhoSkin == 0.0) {
+    // A point at a vanishing skin drop whose balance kept no resistivity has no quotient J / dV
+    // (a first query at the drop 0 of an initial guess): its conductance is the slope of the
+    // current with the drop, from a probe one half-width further, not a value of an earlier point.
+    conductance = 0.0;
+    result.Merge(ProbeVerticalConductance());
+  }
   return result;
 }
 
@@ -236,18 +253,25 @@ ErrorClass SkinSolverClass::AddQFPRow(int position) {
 
 ErrorClass SkinSolverClass::InsertFullCouplingPoint(int row, double totalDrop) {
   ErrorClass result;
+  // A row keeps one sample per abscissa. A skin whose current saturates as its drop grows (the
+  // minority-carrier path through its share of the base) repeats its contact drop J rhoC to the
+  // last digit: the repeat adds nothing to the contact rows, and once a row's repeats have been
+  // raised apart a further one would land on a raised sample and break the row spline.
+  const auto insert = [&](SplineTable2DClass& table, double abscissa, double value) {
+    if (HoldsAbscissa(table, row, abscissa)) return;
+    result.Merge(table.InsertPoint(row, abscissa, value));
+  };
   const double skinRho = 1.0 / conductance;
-  result.Merge(skinRhoTable.InsertPoint(row, deltaVSkin, skinRho));
-  result.Merge(j0Table.InsertPoint(row, deltaVSkin, j0));
-  result.Merge(ceTable.InsertPoint(row, deltaVSkin, collectionEfficiency));
-  result.Merge(rSheetElectronTable.InsertPoint(row, deltaVSkin, rSheetElectron));
-  result.Merge(rSheetHoleTable.InsertPoint(row, deltaVSkin, rSheetHole));
-  result.Merge(totalRhoTable.InsertPoint(row, totalDrop, skinRho + rhoContact));
-  result.Merge(skinDropTable.InsertPoint(row, totalDrop, deltaVSkin));
+  insert(skinRhoTable, deltaVSkin, skinRho);
+  insert(j0Table, deltaVSkin, j0);
+  insert(ceTable, deltaVSkin, collectionEfficiency);
+  insert(rSheetElectronTable, deltaVSkin, rSheetElectron);
+  insert(rSheetHoleTable, deltaVSkin, rSheetHole);
+  insert(totalRhoTable, totalDrop, skinRho + rhoContact);
+  insert(skinDropTable, totalDrop, deltaVSkin);
   if (HasContactFeature()) {
-    result.Merge(contactRhoTable.InsertPoint(row, deltaVContact, rhoContact));
-    result.Merge(
-        contactDropTable.InsertPoint(row, ContactAbscissa(deltaVContact, rhoContact), deltaVContact));
+    insert(contactRhoTable, deltaVContact, rhoContact);
+    insert(contactDropTable, ContactAbscissa(deltaVContact, rhoContact), deltaVContact);
   }
   return result;
 }
@@ -368,7 +392,12 @@ ErrorClass SkinSolverClass::ExtendFullCouplingRow(int row, bool down, double dro
                 << ", CE = " << collectionEfficiency << std::endl;
     }
     skinEnd = deltaVSkin;
+    const double previousContactEnd = contactEnd;
     contactEnd = abscissaOrCovered(deltaVContact, rhoContact);
+    // A contact drop that no longer moves with the majority drop (a saturated skin current) would
+    // never reach a query beyond it: the row's end value holds there, so the contact is covered.
+    if (contact && std::fabs(contactEnd - previousContactEnd) <= 1e-4 * std::fabs(contactEnd) + 1e-28)
+      contactEnd = sign * kCoveredSentinel;
   }
   return result;
 }

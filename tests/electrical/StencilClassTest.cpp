@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PhysicalConstants.h"
 #include "core/WallClockTime.h"
 #include "electrical/StencilClass.h"
 #include "model/BulkMeshClass.h"
@@ -650,3 +651,96 @@ TEST(StencilClassTest, GenericMeshConstructorKeepsOnlyBulkMeshes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The face between the first bulk node (the centre, ix 0) and the front plane node of a detailed
+// skin (ix 1) whose collected carrier is the minority carrier at its inner end.
+struct MinorityPathFace {
+  BulkMeshClass mesh;
+  MinorityPathFace(bool minority, bool holes) {
+    mesh.nx = 2;
+    mesh.front.hasSkinNode = true;
+    mesh.front.plane = Array2D<BoundaryElement>(1, 1, BoundaryElement{});
+    BoundaryElement& e = mesh.front.plane[0][0];
+    e.skinModel = 1;
+    e.minorityInnerEnd = minority;
+    e.skinPolarity = holes ? BoundaryElement::kPType : BoundaryElement::kNType;
+  }
+  // The face's current of the collected carrier at the unknowns (centre phiN, centre phiP, plane
+  // phiN, plane phiP), with the conductance derivatives of the face records.
+  FaceTerm Flux(const std::array<double, 4>& u, bool jacobian, double& conductance) {
+    StencilClass s(&mesh);
+    s.model = 1;
+    s.computeJacobian = jacobian;
+    s.ix = 0;
+    const std::size_t a = 0;
+    s.conductance[0].electron[a] = 0.8;  // S: the bulk node's half cell carries half of this weight
+    s.conductance[0].hole[a] = 2.5;
+    s.conductance[1 + StencilClass::kFaceXPlus].electron[a] = 0.05;  // the skin's coupling
+    s.conductance[1 + StencilClass::kFaceXPlus].hole[a] = 0.07;
+    s.centre.qfpElectron = u[0];
+    s.centre.qfpHole = u[1];
+    NodeSample& plane =
+        s.neighbours[static_cast<std::size_t>(StencilClass::NeighbourSlot(StencilClass::kFaceXPlus))];
+    plane.onPlane = true;
+    plane.qfpElectron = u[2];
+    plane.qfpHole = u[3];
+    s.NeighbourFlux(StencilClass::kFaceXPlus);
+    const bool holes = mesh.front.plane[0][0].skinPolarity == BoundaryElement::kPType;
+    conductance =
+        holes ? s.coupling[StencilClass::kFaceXPlus].hole : s.coupling[StencilClass::kFaceXPlus].electron;
+    return s.flux[StencilClass::kFaceXPlus];
+  }
+};
+
+}  // namespace
+
+// The half cell of the bulk node in front of such a skin is a piece of the carrier's diffusion
+// path: its conductance is the logarithmic mean of the conductivities at its two ends, the
+// resting one times (exp(u) - 1) / u, u = D / Vt for electrons and -D / Vt for holes with D the
+// plane node's minus the bulk node's potential of that carrier; the face's Jacobian follows it.
+// A skin whose collected carrier is the majority carrier at its inner end keeps the plain series.
+TEST(StencilClassTest, MinorityPathHalfCellIsDiffusive) {
+  const double vt = kBoltzmannOverCharge * 300.0;  // the mesh has no settings: 300 K
+  struct Case {
+    bool minority;
+    bool holes;
+    std::array<double, 4> u;
+    const char* why;
+  };
+  const Case cases[] = {
+      {true, false, {0.40, -0.01, 0.0, -0.01}, "electrons collected across 0.4 V"},
+      {true, false, {0.30, 0.0, 0.31, 0.0}, "electrons injected"},
+      {true, true, {0.0, -0.40, 0.0, 0.0}, "holes collected across 0.4 V"},
+      {false, false, {0.40, -0.01, 0.0, -0.01}, "majority carrier at the inner end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    MinorityPathFace face(c.minority, c.holes);
+    double g = 0.0;
+    const FaceTerm f = face.Flux(c.u, true, g);
+    const double drop = c.holes ? c.u[3] - c.u[1] : c.u[2] - c.u[0];
+    const double x = (c.holes ? -drop : drop) / vt;
+    const double resting = c.holes ? 2.5 : 0.8;
+    const double halfCell = c.minority ? resting * std::expm1(x) / x : resting;
+    const double skin = c.holes ? 0.07 : 0.05;
+    EXPECT_NEAR(g, 1.0 / (1.0 / skin + 0.5 / halfCell), 1e-12 * g);
+    const std::array<double, 4> analytic =
+        c.holes ? std::array<double, 4>{f.dHoleByCentreElectron, f.dHoleByCentreHole,
+                                        f.dHoleByNeighbourElectron, f.dHoleByNeighbourHole}
+                : std::array<double, 4>{f.dElectronByCentreElectron, f.dElectronByCentreHole,
+                                        f.dElectronByNeighbourElectron, f.dElectronByNeighbourHole};
+    for (std::size_t k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      const auto current = [&](const std::array<double, 4>& v) {
+        double unused = 0.0;
+        const FaceTerm t = face.Flux(v, false, unused);
+        return c.holes ? t.hole : t.electron;
+      };
+      const double fd = CentralDifference(current, c.u, k);
+      EXPECT_NEAR(analytic[k], fd, 1e-6 * (1.0 + std::fabs(fd)));
+    }
+    EXPECT_FALSE(face.mesh.status.hasErrors);
+  }
+}

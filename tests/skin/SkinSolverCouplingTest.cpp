@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PhysicalConstants.h"
 #include "settings/SettingsClass.h"
 #include "skin/SkinSolverClass.h"
 
@@ -134,6 +135,69 @@ TEST_F(SkinSolverCoupling, ConductanceSlopeMatchesFiniteDifferencesOfTheAnswer) 
       const double folded = LawRhoSkin(a) + LawRhoContact(a);
       EXPECT_NEAR(s.rhoTotal, folded, 1e-4 * folded);
       EXPECT_NEAR(s.conductance, 1.0 / s.rhoTotal, 1e-12 * s.conductance);
+    }
+  }
+}
+
+// A skin holding a junction and a share of the base beyond it: the carrier its contact collects
+// is the minority carrier at its inner end and crosses that share by diffusion, so its current at
+// a drop D is G Vt (exp(u) - 1), u = D / Vt for electrons and -D / Vt for holes, G the grid's
+// resting slope. Collecting, it saturates at G Vt however large the drop (the short-circuit case
+// that the resting slope alone overstates); injecting, it grows exponentially. A skin whose
+// collected carrier is the majority carrier at its inner end keeps the resting slope.
+TEST_F(SkinSolverCoupling, MinorityCarrierPathFollowsTheDiffusionLaw) {
+  settings.temperature = 300.0;
+  const double vt = kBoltzmannOverCharge * 300.0;
+  const double a = 0.62;
+  struct Case {
+    std::int32_t polarity;  // 1: the contact collects electrons
+    bool minority;
+    double drop;  // V
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {1, true, -0.4, "electrons collected across a large drop: saturated"},
+      {1, true, -0.05, "electrons collected, two Vt"},
+      {1, true, -1e-6, "electrons near rest: the resting slope"},
+      {1, true, 0.02, "electrons injected into the bulk"},
+      {0, true, 0.4, "holes collected across a large drop: saturated"},
+      {0, true, -0.02, "holes injected into the bulk"},
+      {1, false, -0.4, "majority carrier at the inner end: ohmic"},
+      {0, false, 0.05, "majority holes at the inner end: ohmic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScriptedCouplingSkin s(settings);
+    s.contactPolarity = c.polarity;
+    s.minorityInnerEnd = c.minority;
+    ASSERT_FALSE(s.GetLumpedParameters(0.6, 0.0, 0.0).hasErrors);
+    ASSERT_FALSE(s.GetLumpedParameters(0.65, 0.0, 0.0).hasErrors);
+    ASSERT_FALSE(s.GetLumpedParameters(a, c.drop, 0.0).hasErrors);
+    const double resting = 1.0 / LawRhoSkin(a);
+    const double u = (c.polarity == 1 ? 1.0 : -1.0) * c.drop / vt;
+    const double expected = c.minority ? resting * std::expm1(u) / u : resting;
+    EXPECT_NEAR(s.conductance, expected, 1e-6 * expected);
+    EXPECT_NEAR(s.rhoTotal, 1.0 / s.conductance, 1e-12 * s.rhoTotal);
+    const double current = s.conductance * std::fabs(c.drop);
+    if (c.minority && u < 0.0) {
+      EXPECT_LE(current, resting * vt * (1.0 + 1e-6));
+      if (u < -10.0) {
+        EXPECT_NEAR(current, resting * vt, 1e-4 * resting * vt);
+      }
+    }
+    // The slopes against central differences of the answer.
+    const double h = 1e-7;  // V
+    const auto answer = [&](double splitting, double drop) {
+      EXPECT_FALSE(s.GetLumpedParameters(splitting, drop, 0.0).hasErrors);
+      return s.conductance;
+    };
+    const double byDrop = (answer(a, c.drop + h) - answer(a, c.drop - h)) / (2.0 * h);
+    const double bySplit = (answer(a + h, c.drop) - answer(a - h, c.drop)) / (2.0 * h);
+    ASSERT_FALSE(s.GetLumpedParameters(a, c.drop, 0.0).hasErrors);
+    EXPECT_NEAR(s.dConductanceDDrop, byDrop, 1e-5 * std::fabs(expected) / vt + 1e-6 * std::fabs(byDrop));
+    EXPECT_NEAR(s.dConductanceDQfpSplit, bySplit, 1e-5 * std::fabs(bySplit));
+    if (!c.minority) {
+      EXPECT_EQ(s.dConductanceDDrop, 0.0);
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -70,6 +71,40 @@ class ScriptedFullCouplingSkin : public SkinSolverClass {
     e.rsheetElectron = 100.0 * (1.0 + skinDrop);
     e.rsheetHole = 1e4;
     return result;
+  }
+};
+
+// A skin whose current saturates at kSaturation as its collecting drop grows, as a skin that
+// holds a share of the base does (the minority carrier's diffusion across it), in series with a
+// contact of resistivity kRhoContact: once saturated, its contact drop J rhoC repeats to the last
+// digit from one point to the next.
+constexpr double kSaturation = 0.05;  // A/cm2
+
+class SaturatingFullCouplingSkin : public ScriptedFullCouplingSkin {
+ public:
+  explicit SaturatingFullCouplingSkin(SettingsClass& s) : ScriptedFullCouplingSkin(s, true) {}
+
+ protected:
+  ErrorClass RunSolver() override {
+    const double a = vintern;
+    const double total = MeshClass::majorityDrop;
+    solves.push_back({a, total});
+    const double rho = LawRhoSkin(a, 0.0);
+    const double current = std::max(total / (rho + kRhoContact), -kSaturation);
+    const double contactDrop = current * kRhoContact;
+    const double skinDrop = total - contactDrop;
+    ElectricalSolverClass& e = *solver;
+    e.balanceError = 0.0;
+    e.terminalCurrent = current;
+    e.skinTerminalCurrent = current;
+    e.bulkSideDrop = skinDrop;
+    e.contactSideDrop = contactDrop;
+    e.bulkSideResistivity = current != 0.0 ? skinDrop / current : rho;
+    e.contactSideResistivity = kRhoContact;
+    e.skinJ0 = LawJ0(a, 0.0);
+    e.rsheetElectron = 100.0;
+    e.rsheetHole = 1e4;
+    return {};
   }
 };
 
@@ -234,6 +269,31 @@ TEST_F(SkinSolverFullCoupling, FarOutQueriesEndWithABoundedError) {
                                   0),
       0u);
   EXPECT_EQ(skin.solves.size(), opened + 100);
+}
+
+// Queries ever further into the saturated range extend the rows again and again with points of
+// one and the same contact drop: each table keeps one sample per abscissa, its rows strictly
+// ascending, and the answer stays that of the saturated skin.
+TEST_F(SkinSolverFullCoupling, RowsOfASaturatedContactDropKeepOneSamplePerAbscissa) {
+  SaturatingFullCouplingSkin skin(settings);
+  const double contactDrop = -kSaturation * kRhoContact;
+  for (const double drop : {0.0, -0.002, -0.004, -0.01, -0.02, -0.05, -0.1}) {
+    SCOPED_TRACE(drop);
+    const ErrorClass status = skin.GetLumpedParameters(0.6, drop, drop < -1e-3 ? contactDrop : 0.0);
+    ASSERT_FALSE(status.hasErrors) << (status.errors.empty() ? "" : status.errors.front());
+    for (const SplineTable2DClass* table :
+         {&skin.j0Table, &skin.skinRhoTable, &skin.ceTable, &skin.totalRhoTable, &skin.skinDropTable,
+          &skin.contactRhoTable, &skin.contactDropTable}) {
+      for (const std::vector<double>& row : table->rowX) {
+        for (std::size_t k = 1; k < row.size(); ++k) ASSERT_LT(row[k - 1], row[k]) << k;
+      }
+    }
+    if (drop < -1e-3) {
+      // Saturated: the skin passes kSaturation across its drop.
+      EXPECT_NEAR(skin.rhoTotal, -drop / kSaturation, 1e-6 * skin.rhoTotal);
+      EXPECT_NEAR(skin.rhoContact, kRhoContact, 1e-9);
+    }
+  }
 }
 
 }  // namespace
