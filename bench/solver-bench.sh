@@ -70,6 +70,7 @@ cases=(
   "DetailedPn1D-1000|DetailedPn1D|detailed 1-D|$pn1d_user;Bulk.Mesh.dzmin = 0.19;Bulk.Mesh.dzmax = 0.19|1"
   "DetailedPn1D-4000|DetailedPn1D|detailed 1-D|$pn1d_user;Bulk.Mesh.dzmin = 0.045;Bulk.Mesh.dzmax = 0.045|1"
   "DetailedPn1D-6700|DetailedPn1D|detailed 1-D|$pn1d_user;Bulk.Mesh.dzmin = 0.027;Bulk.Mesh.dzmax = 0.027|1"
+  "DetailedPn1D-16000|DetailedPn1D|detailed 1-D|$pn1d_user;Bulk.Mesh.dzmin = 0.0112;Bulk.Mesh.dzmax = 0.0112|1"
   "LightJV1D|LightJV1D|QN 1-D||1"
   "BulkDarkJV1D|BulkDarkJV1D|QN 1-D||1"
   "LocalRearContact2D|LocalRearContact2D|QN 2-D||1"

@@ -10,13 +10,18 @@
 DetailedFDClass::DetailedFDClass(MeshClass& meshObject)
     : DetailedFDClass(dynamic_cast<DetailedMeshClass*>(&meshObject)) {}
 
-DetailedFDClass::DetailedFDClass(DetailedMeshClass* meshObject) : mesh(meshObject) {
+DetailedFDClass::DetailedFDClass(DetailedMeshClass* meshObject) : mesh(meshObject) { Reset(); }
+
+void DetailedFDClass::Reset() {
+  qfpValues = ionValues = psiValues = trapValues = nullptr;
+  qfpResiduals = ionResiduals = psiResiduals = trapResiduals = nullptr;
+  transientNodes = nullptr;
+  withDerivatives = false;
   if (mesh == nullptr) return;
   solvePsi = true;
   solveCarriers = !mesh->poissonOnly;
   solveIons = mesh->ionTransport;
   solveTraps = mesh->trapping || mesh->trapDynamics;
-  withDerivatives = false;
 }
 
 ErrorClass DetailedFDClass::UpdateNodeStates() {

@@ -77,6 +77,10 @@ class DetailedFDClass {
   DetailedFDClass& operator=(const DetailedFDClass&) = delete;
   ~DetailedFDClass() = default;
 
+  // Back to the state of a new object on the same mesh (equation switches from the mesh, no
+  // arrays, no derivatives); the vectors keep their storage, so that an object kept for the
+  // evaluations of a solver does not allocate them again.
+  void Reset();
   // Writes the unknowns into the node states and updates their carrier statistics and
   // mobilities; stops at the first node whose statistics fail.
   ErrorClass UpdateNodeStates();

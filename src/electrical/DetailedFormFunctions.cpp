@@ -3,8 +3,10 @@
 #include <petscdmcomposite.h>
 #include <petscdmda.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "core/PetscCheck.h"
@@ -273,10 +275,18 @@ void FillResiduals(DetailedContext& context, SNES snes, Vec X, Vec F, DetailedFD
   store.fromResidual = true;
 }
 
+// The context's evaluation object, made on first use, reset for a new evaluation.
+DetailedFDClass& Evaluator(DetailedContext& context) {
+  std::unique_ptr<DetailedFDClass>& kept = context.jacobianStore.evaluator;
+  if (!kept || kept->mesh != context.mesh) kept = std::make_unique<DetailedFDClass>(context.mesh);
+  kept->Reset();
+  kept->transientNodes = &context.mesh->transientNodes;
+  return *kept;
+}
+
 PetscErrorCode DetailedResidual(DetailedContext& context, SNES snes, Vec X, Vec F) {
   DetailedMeshClass& mesh = *context.mesh;
-  DetailedFDClass fd(&mesh);
-  fd.transientNodes = &mesh.transientNodes;
+  DetailedFDClass& fd = Evaluator(context);
   {
     const TakenResiduals taken(context, F, fd, mesh.status);
     FillResiduals(context, snes, X, F, fd);
@@ -414,9 +424,11 @@ struct RowBuffer {
   }
 };
 
-// Puts the stored rows into Pmat, row by row in global numbering; the positions are those the
-// Jacobian has always had (the pattern is frozen after the first assembly).
-PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& layout, Mat Pmat) {
+// Hands the stored rows to `sink`, row by row in global numbering, each a RowBuffer; the
+// positions are those the Jacobian has always had (the pattern is frozen after the first
+// assembly), visited in the same order every time.
+template <typename Sink>
+PetscErrorCode VisitRows(const DetailedContext& context, const EvaluationLayout& layout, Sink&& sink) {
   using Row = JacobianRow;
   const DetailedMeshClass& mesh = *context.mesh;
   const DetailedJacobianStore& store = context.jacobianStore;
@@ -463,7 +475,7 @@ PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& la
       }
     }
     if (layout.traps || layout.heldTraps) b.Add(trapOffset + i, psi.Trap());
-    PetscCall(b.Insert(Pmat));
+    PetscCall(sink(b));
 
     if (layout.carriers) {
       for (PetscInt c = 0; c < 2; ++c) {
@@ -475,7 +487,7 @@ PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& la
         pairs(qfp, v);
         three(psiOffset, source, Row::kPsi);
         if (layout.traps) b.Add(trapOffset + i, source.Trap());
-        PetscCall(b.Insert(Pmat));
+        PetscCall(sink(b));
       }
     }
 
@@ -490,7 +502,7 @@ PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& la
         b.Start(ion + 2 * i + c);
         if (mobile[c]) three(psiOffset, c == 0 ? anion : cation, Row::kPsi);
         pairs(ion, c == 0 ? anionValues : cationValues);
-        PetscCall(b.Insert(Pmat));
+        PetscCall(sink(b));
       }
     }
 
@@ -503,14 +515,14 @@ PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& la
       }
       b.Add(psiOffset + i, trap.Centre(Row::kPsi));
       b.Add(trapOffset + i, trap.Trap());
-      PetscCall(b.Insert(Pmat));
+      PetscCall(sink(b));
     }
 
     // Unit diagonal of the members a Poisson-only evaluation holds fixed.
     auto unit = [&](PetscInt globalRow) {
       b.Start(globalRow);
       b.Add(globalRow, 1.0);
-      return b.Insert(Pmat);
+      return sink(b);
     };
     if (pinnedQfp) {
       PetscCall(unit(qfp + 2 * i));
@@ -525,10 +537,101 @@ PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& la
   return 0;
 }
 
+// The layout as a key of the stored positions.
+unsigned LayoutKey(const DetailedContext& context, const EvaluationLayout& layout) {
+  const bool bits[9] = {layout.carriers,
+                        layout.ions,
+                        layout.traps,
+                        layout.heldIons,
+                        layout.heldTraps,
+                        context.mesh->poissonOnly,
+                        context.qfpGrid != nullptr,
+                        context.ionGrid != nullptr,
+                        context.trapGrid != nullptr};
+  unsigned key = 0;
+  for (const bool bit : bits) key = 2 * key + (bit ? 1U : 0U);
+  return key;
+}
+
+// Puts the stored rows into Pmat. A compressed-row matrix whose pattern is the one the stored
+// positions were read for takes the values straight into its value array; any other goes through
+// MatSetValues, after which the positions are read from its pattern for the next time.
+PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& layout, Mat Pmat) {
+  DetailedJacobianStore& store = context.jacobianStore;
+  PetscBool compressedRows = PETSC_FALSE;
+  PetscCall(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(Pmat), MATSEQAIJ, &compressedRows));
+  PetscObjectState pattern = 0;
+  PetscCall(MatGetNonzeroState(Pmat, &pattern));
+  const unsigned key = LayoutKey(context, layout);
+  if (compressedRows && store.positionsMatrix == Pmat && store.positionsState == pattern &&
+      store.positionsLayout == key) {
+    PetscScalar* values = nullptr;
+    PetscCall(MatSeqAIJGetArray(Pmat, &values));
+    std::size_t next = 0;
+    const std::vector<PetscInt>& positions = store.positions;
+    const PetscErrorCode visited = VisitRows(context, layout, [&](const RowBuffer& row) -> PetscErrorCode {
+      for (PetscInt j = 0; j < row.count; ++j) values[positions[next++]] = row.values[j];
+      return 0;
+    });
+    PetscCall(MatSeqAIJRestoreArray(Pmat, &values));
+    return visited;
+  }
+  store.positionsMatrix = nullptr;
+  PetscCall(VisitRows(context, layout, [&](const RowBuffer& row) { return row.Insert(Pmat); }));
+  return 0;
+}
+
+// Reads where each entry of the assembly sits in the values of Pmat, once Pmat is assembled with
+// its frozen pattern; a matrix of another kind, or an entry outside the pattern, leaves the
+// positions unset, and the next assembly goes through MatSetValues again.
+PetscErrorCode ReadPositions(DetailedContext& context, const EvaluationLayout& layout, Mat Pmat) {
+  DetailedJacobianStore& store = context.jacobianStore;
+  PetscBool compressedRows = PETSC_FALSE;
+  PetscCall(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(Pmat), MATSEQAIJ, &compressedRows));
+  PetscObjectState pattern = 0;
+  PetscCall(MatGetNonzeroState(Pmat, &pattern));
+  const unsigned key = LayoutKey(context, layout);
+  if (!compressedRows ||
+      (store.positionsMatrix == Pmat && store.positionsState == pattern && store.positionsLayout == key)) {
+    return 0;
+  }
+  PetscInt rows = 0;
+  const PetscInt* starts = nullptr;
+  const PetscInt* columns = nullptr;
+  PetscBool done = PETSC_FALSE;
+  PetscCall(MatGetRowIJ(Pmat, 0, PETSC_FALSE, PETSC_FALSE, &rows, &starts, &columns, &done));
+  if (!done) return 0;
+  store.positions.clear();
+  bool complete = true;
+  const PetscErrorCode visited = VisitRows(context, layout, [&](const RowBuffer& row) -> PetscErrorCode {
+    if (row.row < 0 || row.row >= rows) {
+      complete = false;
+      return 0;
+    }
+    const PetscInt* first = columns + starts[row.row];
+    const PetscInt* last = columns + starts[row.row + 1];
+    for (PetscInt j = 0; j < row.count; ++j) {
+      const PetscInt* at = std::lower_bound(first, last, row.cols[j]);
+      if (at == last || *at != row.cols[j]) {
+        complete = false;
+        return 0;
+      }
+      store.positions.push_back(static_cast<PetscInt>(at - columns));
+    }
+    return 0;
+  });
+  PetscCall(MatRestoreRowIJ(Pmat, 0, PETSC_FALSE, PETSC_FALSE, &rows, &starts, &columns, &done));
+  PetscCall(visited);
+  if (!complete) return 0;
+  store.positionsMatrix = Pmat;
+  store.positionsState = pattern;
+  store.positionsLayout = key;
+  return 0;
+}
+
 PetscErrorCode DetailedJacobian(DetailedContext& context, SNES snes, Vec X, Mat Amat, Mat Pmat) {
   DetailedMeshClass& mesh = *context.mesh;
-  DetailedFDClass fd(&mesh);
-  fd.transientNodes = &mesh.transientNodes;
+  DetailedFDClass& fd = Evaluator(context);
   const EvaluationLayout layout = LayoutOf(context, fd);
   KELVOR_JACOBIAN_CHECK(ReadGlobalOffsets(context));
   bool stored = false;
@@ -547,6 +650,7 @@ PetscErrorCode DetailedJacobian(DetailedContext& context, SNES snes, Vec X, Mat 
   }
   KELVOR_JACOBIAN_CHECK(MatSetOption(Pmat, MAT_NEW_NONZERO_LOCATION_ERR, PETSC_TRUE));
   KELVOR_JACOBIAN_CHECK(MatSetOption(Pmat, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_TRUE));
+  KELVOR_JACOBIAN_CHECK(ReadPositions(context, layout, Pmat));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "electrical/DetailedFDClass.h"
@@ -27,6 +28,15 @@ struct DetailedJacobianStore {
   SNES snes = nullptr;
   PetscInt evaluation = -1;  // SNES's count of residual evaluations while the rows were made
   bool fromResidual = false;
+  // Where each entry of the assembly goes in the values of a compressed-row matrix, in the order
+  // the assembly visits them, valid for the matrix, the nonzero pattern (PETSc's nonzero state)
+  // and the layout it was read for.
+  std::vector<PetscInt> positions;
+  Mat positionsMatrix = nullptr;
+  PetscObjectState positionsState = -1;
+  unsigned positionsLayout = 0;
+  // The evaluation object of the callbacks, kept with its vectors between evaluations.
+  std::unique_ptr<DetailedFDClass> evaluator;
 
   const JacobianRow& Row(std::size_t node, std::size_t row) const {
     return rows[node * rowsPerNode + static_cast<std::size_t>(rowOf[row])];
