@@ -187,9 +187,11 @@ double NodeState::GapResidual(double x, void* data, ErrorClass& status) {
   return std::log(std::max(q.effectiveBandGap / x, kMinimumGapRatio));
 }
 
-// Central differences of the narrowing model, which has no slopes of its own: a and b are the
-// slopes of the conduction part by n and p, c and d those of the valence part.
+// The slopes of the narrowing model, in closed form where the material has them, else by central
+// differences: a and b are the slopes of the conduction part by n and p, c and d those of the
+// valence part.
 void NodeState::NarrowingSlopes(double n, double p, double& a, double& b, double& c, double& d) const {
+  if (material->GetBandGapNarrowingSlopes(n, p, a, b, c, d)) return;
   constexpr double kRelativeStep = 1e-4;
   const double hn = kRelativeStep * n;
   const double hp = kRelativeStep * p;

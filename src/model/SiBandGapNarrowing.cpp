@@ -54,6 +54,30 @@ double ExchangeCorrelation(const SchenkSpecies& s, double na, double ns, double 
   return -numerator / denominator;
 }
 
+// The slopes of ExchangeCorrelation by the own density na, by ns and by np, as its value x.
+struct ExchangeSlopes {
+  double byOwn = 0.0;
+  double byTotal = 0.0;
+  double byPair = 0.0;
+};
+ExchangeSlopes ExchangeCorrelationSlopes(const SchenkSpecies& s, double na, double ns, double np,
+                                         double npPower, double t, double tPower, double x) {
+  const double rootNs = std::sqrt(ns);
+  const double own = std::cbrt(48.0 * na / (kPi * s.g));
+  const double logTerm = std::log(1.0 + s.d * npPower);
+  const double denominator =
+      t * t * t + kFourPiCubed * ns * ns + s.b * rootNs * t * t + 40.0 * ns * rootNs * t;
+  const double denominatorByNs = 2.0 * kFourPiCubed * ns + s.b * t * t / (2.0 * rootNs) + 60.0 * rootNs * t;
+  const double numeratorByOwn = kFourPiCubed * ns * ns * own / (3.0 * na) + s.eightPiAlphaOverG * t * t;
+  const double numeratorByNs =
+      2.0 * kFourPiCubed * ns * (own + s.c * logTerm) + std::sqrt(8.0 * kPi) * tPower / (2.0 * rootNs);
+  const double numeratorByNp =
+      kFourPiCubed * ns * ns * s.c * s.d * kPairExponent * npPower / (np * (1.0 + s.d * npPower));
+  // x = -N/D: dx = -(dN + x dD)/D.
+  return {-numeratorByOwn / denominator, -(numeratorByNs + x * denominatorByNs) / denominator,
+          -numeratorByNp / denominator};
+}
+
 // The dopant parts of the ionic term of one species: sqrt(t ni/(2 pi)) (1 + h ln(1 + sqrt(ni)/t))
 // and 1 + k mp^q.
 double IonicRoot(const SchenkSpecies& s, double ni, double t) {
@@ -105,6 +129,41 @@ BandGapNarrowingParts SchenkNarrowing(double thermalVoltage, double n, double p,
   terms.ionicHole = Ionic(kHoles, ni, U, f.ionicRootHole, f.mpToTheThreeQuarters, f.mpHoleTerm);
   return {-kExcitonRydberg * (terms.ionicElectron + terms.exchangeElectron),
           -kExcitonRydberg * (terms.ionicHole + terms.exchangeHole)};
+}
+
+BandGapNarrowingSlopes SchenkNarrowingSlopes(double thermalVoltage, double n, double p, double ionizedDonors,
+                                             double ionizedAcceptors, SchenkNarrowingTerms& terms) {
+  SchenkNarrowing(thermalVoltage, n, p, ionizedDonors, ionizedAcceptors, terms);
+  const SchenkNarrowingTerms::FixedParts& f = terms.fixed;
+  const double t = thermalVoltage / kExcitonRydberg;
+  const double ne = n * kExcitonBohrVolume;
+  const double nh = p * kExcitonBohrVolume;
+  const double ns = ne + nh;
+  const double np = kAlphaElectron * ne + kAlphaHole * nh;
+  const double U = ns * ns / (t * t * t);
+  const double UByNs = 2.0 * ns / (t * t * t);
+  const double ni = (ionizedDonors + ionizedAcceptors) * kExcitonBohrVolume;
+  const double npPower = std::pow(np, kPairExponent);
+  const ExchangeSlopes e = ExchangeCorrelationSlopes(kElectrons, ne, ns, np, npPower, t, f.tToTheFiveHalves,
+                                                     terms.exchangeElectron);
+  const ExchangeSlopes h =
+      ExchangeCorrelationSlopes(kHoles, nh, ns, np, npPower, t, f.tToTheFiveHalves, terms.exchangeHole);
+  // Ionic part: I = -ni (1 + U)/(R + j U M), dI/dU = -ni (R - j M)/(R + j U M)^2.
+  const auto ionicByU = [&](const SchenkSpecies& s, double root, double pairTerm) {
+    if (ni <= 0.0) return 0.0;
+    const double M = f.mpToTheThreeQuarters * pairTerm;
+    const double denominator = root + s.j * U * M;
+    return -ni * (root - s.j * M) / (denominator * denominator);
+  };
+  const double ionicElectronByNs = ionicByU(kElectrons, f.ionicRoot, f.mpElectronTerm) * UByNs;
+  const double ionicHoleByNs = ionicByU(kHoles, f.ionicRootHole, f.mpHoleTerm) * UByNs;
+  // By ne and nh (Rydberg per Bohr volume), then by n and p.
+  const double electronByNe = e.byOwn + e.byTotal + e.byPair * kAlphaElectron + ionicElectronByNs;
+  const double electronByNh = e.byTotal + e.byPair * kAlphaHole + ionicElectronByNs;
+  const double holeByNe = h.byTotal + h.byPair * kAlphaElectron + ionicHoleByNs;
+  const double holeByNh = h.byOwn + h.byTotal + h.byPair * kAlphaHole + ionicHoleByNs;
+  const double scale = -kExcitonRydberg * kExcitonBohrVolume;
+  return {scale * electronByNe, scale * electronByNh, scale * holeByNe, scale * holeByNh};
 }
 
 // Both logarithmic fits turn negative below 1e14 cm-3 and are left so. Without any dopant the

@@ -36,6 +36,17 @@ struct SchenkNarrowingTerms {
 BandGapNarrowingParts SchenkNarrowing(double thermalVoltage, double n, double p, double ionizedDonors,
                                       double ionizedAcceptors, SchenkNarrowingTerms& terms);
 
+// The slopes of Schenk's two parts by the carrier densities (eV cm3), at n, p > 0; they leave
+// the intermediate values of `terms` at (n, p) as SchenkNarrowing does.
+struct BandGapNarrowingSlopes {
+  double conductionByN = 0.0;
+  double conductionByP = 0.0;
+  double valenceByN = 0.0;
+  double valenceByP = 0.0;
+};
+BandGapNarrowingSlopes SchenkNarrowingSlopes(double thermalVoltage, double n, double p, double ionizedDonors,
+                                             double ionizedAcceptors, SchenkNarrowingTerms& terms);
+
 // Yan and Cuevas' empirical fit (2014): dEg from the dominant dopant, split evenly.
 BandGapNarrowingParts YanCuevasNarrowing(double ionizedDonors, double ionizedAcceptors);
 
