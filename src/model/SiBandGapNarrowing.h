@@ -29,6 +29,16 @@ struct SchenkNarrowingTerms {
     double mpElectronTerm = 0.0;        // 1 + k mp^q, per species
     double mpHoleTerm = 0.0;
   } fixed;
+  // The parts of the last call that depend on the carriers, for its slopes (SchenkNarrowingSlopes).
+  struct CarrierParts {
+    double n = -1.0;  // the densities they were computed for
+    double p = -1.0;
+    double npPower = 0.0;      // np^(7/30)
+    double ownElectron = 0.0;  // (48 na/(pi g))^(1/3), per species
+    double ownHole = 0.0;
+    double logElectron = 0.0;  // ln(1 + d np^(7/30)), per species
+    double logHole = 0.0;
+  } carriers;
 };
 
 // Schenk's finite-temperature random-phase model (1998), for the carrier densities n, p and the
