@@ -88,6 +88,9 @@ class DetailedFDClass {
   ErrorClass ComputeEdgeTerms();
   // Sources (generation, recombination, surface recombination, trapping) and space charge.
   ErrorClass ComputeNodeTerms();
+  // The three steps above in one pass over the nodes (node state, sources, the edge below), the
+  // same results in less time on a long column.
+  ErrorClass ComputeAllTerms();
   // Residuals and Jacobian rows of node `c`; errors go into the mesh's status.
   void ComputeNodeEquations(int c);
 
@@ -176,6 +179,13 @@ class DetailedFDClass {
       "internal: DetailedFDClass used on a mesh that is not detailed";
 
  private:
+  // One node of UpdateNodeStates; false at an error (in `status`).
+  bool UpdateNodeState(std::size_t i, ErrorClass& status);
+  // The per-edge and per-node vectors at the mesh's size.
+  void SizeEdgeVectors();
+  void SizeNodeVectors();
+  // One node of ComputeNodeTerms; false at an error (in `status`).
+  bool NodeTerms(std::size_t j, ErrorClass& status);
   void ComputeBoundaryEdge(DetailedBoundary& boundary, End end);
   void ComputeSurfaceRecombination(const SurfaceSettings& surface, int node);
   // Boundary parts.

@@ -235,9 +235,7 @@ void FillResiduals(DetailedContext& context, SNES snes, Vec X, Vec F, DetailedFD
   const bool keepRows = snes != nullptr;
   fd.withDerivatives = keepRows;
   if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, F, fd, true))) return;
-  if (!MergeAndCheck(mesh, fd.UpdateNodeStates())) return;
-  if (!MergeAndCheck(mesh, fd.ComputeEdgeTerms())) return;
-  if (!MergeAndCheck(mesh, fd.ComputeNodeTerms())) return;
+  if (!MergeAndCheck(mesh, fd.ComputeAllTerms())) return;
 
   const bool poissonOnly = mesh.poissonOnly;
   const bool ionRows = !poissonOnly && fd.solveIons && mesh.transient && fd.ionResiduals != nullptr;
@@ -346,9 +344,7 @@ bool EvaluateRows(DetailedContext& context, Vec X, DetailedFDClass& fd, const Ev
   const TakenUnknowns taken(context, fd, mesh.status);
   if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, nullptr, fd, false))) return false;
   fd.withDerivatives = true;
-  if (!MergeAndCheck(mesh, fd.UpdateNodeStates())) return false;
-  if (!MergeAndCheck(mesh, fd.ComputeEdgeTerms())) return false;
-  if (!MergeAndCheck(mesh, fd.ComputeNodeTerms())) return false;
+  if (!MergeAndCheck(mesh, fd.ComputeAllTerms())) return false;
   SizeStore(store, layout, static_cast<std::size_t>(mesh.nx));
   for (int i = 0; i < mesh.nx; ++i) {
     fd.ComputeNodeEquations(i);

@@ -225,8 +225,8 @@ void NodeState::KeepNarrowingChord(double a, double b, double c, double d, doubl
 
 bool NodeState::SettleNarrowingPair() {
   CarrierQuantities& q = quantities;
-  const bool derivatives = computeDerivatives;
-  computeDerivatives = false;  // the slopes are wanted at the settled pair only
+  // The densities of each step carry their slopes when they are wanted: the step that finds the
+  // pair settled leaves them at the settled pair.
   bool freshChord = false;
   bool settled = false;
   constexpr int kMaxSteps = 12;
@@ -263,13 +263,10 @@ bool NodeState::SettleNarrowingPair() {
     q.valenceBandNarrowing -= (J[0][0] * rv - J[1][0] * rc) / det;
     q.effectiveBandGap = bandGap - q.conductionBandNarrowing - q.valenceBandNarrowing;
   }
-  computeDerivatives = derivatives;
   if (!settled) {
     haveNarrowingChord = false;
     return false;
   }
-  // The densities (and their slopes when wanted) at the settled pair.
-  if (derivatives) UpdateDensities();
   return true;
 }
 
