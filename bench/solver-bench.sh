@@ -48,6 +48,9 @@
 #                target kelvor3-banded-reference) on the last Jacobian of the run, in ms, and
 #                ms/it over it (target: at most 5)
 #   solve s      SNESSolve time less the MatView time (the views and dumps asked for above)
+# Below the table, per case with a direct factorisation, the counts of MatLUFactorNum,
+# MatLUFactorSym and MatGetOrdering, the time of one numeric factorisation and the share of all of
+# them in `solve s` (target: at most 30 % on the 2-D cross-section of about 6,000 nodes).
 # Below the table, per model and dimension, the cost exponent
 #   log(solve s of the largest mesh / solve s of the smallest) / log(node ratio)
 # (targets: at most 1 in 1-D, at most 1.3 in 3-D), and the same for ms/it, for the detailed 1-D cell
@@ -63,6 +66,7 @@ root=$(pwd)
 #   (the example's own 'coarse' mesh has about 100); 0.19 um gives about 1000, 0.045 um about 4000,
 #   0.027 um about 6600 and 0.0112 um about 16,000 (the last three below the recommended range of
 #   dzmax, which only warns).
+#   The 2-D cross-section: the example's 'standard' mesh and a user mesh of about 6,000 nodes.
 #   The 3-D unit cell: 'coarse' (the example), 'standard' (4.7x the nodes), the 'standard' depth
 #   steps with a finer lateral mesh of 50,336 nodes (the size of the 60 s target) and a user mesh
 #   between 'standard' and 'fine' of 15.6x the nodes of 'coarse', opt-in because it runs over five
@@ -77,6 +81,7 @@ cases=(
   "LightJV1D|LightJV1D|QN 1-D||1"
   "BulkDarkJV1D|BulkDarkJV1D|QN 1-D||1"
   "LocalRearContact2D|LocalRearContact2D|QN 2-D||1"
+  "LocalRearContact2D-6000|LocalRearContact2D|QN 2-D|Bulk.Mesh.Quality = 'user';Bulk.Mesh.dzmin = 0.15;Bulk.Mesh.dzmax = 2.6;Bulk.Mesh.dxmin = 1.6;Bulk.Mesh.dxmax = 9;Bulk.Mesh.inflation = 2.2;Bulk.Mesh.resolution = 12|1"
   "PointContacts3D|PointContacts3D|QN 3-D||1"
   "PointContacts3D-standard|PointContacts3D|QN 3-D|Bulk.Mesh.Quality = 'standard'|1"
   "PointContacts3D-50k|PointContacts3D|QN 3-D|Bulk.Mesh.Quality = 'user';Bulk.Mesh.dzmin = 0.6;Bulk.Mesh.dzmax = 10;Bulk.Mesh.dxmin = 3.6;Bulk.Mesh.dxmax = 12;Bulk.Mesh.dymin = 3.6;Bulk.Mesh.dymax = 12;Bulk.Mesh.inflation = 3.2;Bulk.Mesh.resolution = 5|1"
@@ -138,7 +143,7 @@ analyse() {
     function close_point() { if (open) { open = 0; ++points } }
     /WIDEN YOUR WINDOW|PETSc Performance Summary/ { logview = 1 }
     logview {
-      if ($1 ~ /^(SNESSolve|SNESFunctionEval|SNESJacobianEval|KSPSolve|MatView)$/ && $2 ~ /^[0-9]+$/) {
+      if ($1 ~ /^(SNESSolve|SNESFunctionEval|SNESJacobianEval|KSPSolve|MatView|MatLUFactorNum|MatLUFactorSym|MatGetOrdering)$/ && $2 ~ /^[0-9]+$/) {
         count[$1] += $2; seconds[$1] += $4
       }
       next
@@ -187,8 +192,8 @@ analyse() {
       printf "nodes=%s\nunknowns=%s\npoints=%d\nsolves=%d\nnewton=%d\n", nodes, unknowns, points, solves, total
       printf "initPoints=%d\ninitIts=%d\nnbrPoints=%d\nnbrIts=%d\nnbrMax=%d\n", initPoints, initIts, nbrPoints, nbrIts, nbrMax
       printf "failedPoints=%d\nfailedSolves=%d\nwarnings=%d\nlinear=%d\nkrylov=%d\n", failedPoints, failedSolves, warnings, linear, krylov
-      split("SNESSolve SNESFunctionEval SNESJacobianEval KSPSolve MatView", events, " ")
-      for (e = 1; e <= 5; ++e) printf "count_%s=%d\nseconds_%s=%.6g\n", events[e], count[events[e]], events[e], seconds[events[e]]
+      split("SNESSolve SNESFunctionEval SNESJacobianEval KSPSolve MatView MatLUFactorNum MatLUFactorSym MatGetOrdering", events, " ")
+      for (e = 1; e <= 8; ++e) printf "count_%s=%d\nseconds_%s=%.6g\n", events[e], count[events[e]], events[e], seconds[events[e]]
     }
   ' "$1"
 }
@@ -200,6 +205,7 @@ header() {
 }
 
 summaries=()
+factorisations=()
 failures=0
 header
 for name in "${selected[@]}"; do
@@ -301,8 +307,26 @@ for name in "${selected[@]}"; do
   printf '%s\n' "${row%%$'\t'*}"
   [ -z "$moreErrors" ] || sed 's/^/    /' <<< "$moreErrors"
   if [ "$status" -eq 0 ] && [ -n "${r[nodes]:-}" ]; then summaries+=("${row#*$'\t'}"); fi
+  if [ "$status" -eq 0 ] && [ "${r[count_MatLUFactorNum]:-0}" -gt 0 ]; then
+    factorisations+=("$(awk -v name="$name" -v label="$label" -v nodes="${r[nodes]:-}" \
+      -v cn="${r[count_MatLUFactorNum]:-0}" -v tn="${r[seconds_MatLUFactorNum]:-0}" \
+      -v cs="${r[count_MatLUFactorSym]:-0}" -v co="${r[count_MatGetOrdering]:-0}" \
+      -v ts="${r[seconds_SNESSolve]:-0}" -v tv="${r[seconds_MatView]:-0}" 'BEGIN {
+        solve = ts - tv
+        target = label ~ /2-D/ ? " (target for the 2-D cross-section: at most 30 %)" : ""
+        printf "factorisation %-26s %6s nodes: %d numeric (%.3g ms each), %d symbolic, %d orderings; %.1f %% of the solve%s",
+          name, nodes, cn, 1000 * tn / cn, cs, co, solve > 0 ? 100 * tn / solve : 0, target
+      }')")
+  fi
   unset r
 done
+
+# The direct factorisations: how many of each step (a symbolic factorisation and an ordering per
+# solver means they are reused while the pattern stays) and their share of the solve.
+if [ ${#factorisations[@]} -gt 0 ]; then
+  echo
+  printf '%s\n' "${factorisations[@]}"
+fi
 
 # Cost exponents, per model and dimension, between its smallest and its largest mesh that ran.
 if [ ${#summaries[@]} -gt 0 ]; then
