@@ -1,6 +1,7 @@
 #include "electrical/DetailedFDClass.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "model/DetailedMeshClass.h"
@@ -64,7 +65,7 @@ bool DetailedFDClass::UpdateNodeState(std::size_t i, ErrorClass& status) {
   return true;
 }
 
-ErrorClass DetailedFDClass::ComputeAllTerms() {
+ErrorClass DetailedFDClass::ComputeAllTerms(const std::function<bool(int)>& equationsReady) {
   ErrorClass status;
   if (mesh == nullptr) {
     status.AddError(kNotDetailedMesh);
@@ -73,15 +74,23 @@ ErrorClass DetailedFDClass::ComputeAllTerms() {
   SizeEdgeVectors();
   SizeNodeVectors();
   const std::size_t n = mesh->nodes.size();
-  // Node by node, each edge once both its nodes are up to date: one pass over the node states
-  // instead of three keeps them in the cache on long columns.
+  // Node by node, each edge once both its nodes are up to date, and the equations of a node
+  // once both its edges are: one pass over the node states instead of four keeps them in the
+  // cache on long columns.
+  const auto ready = [&](std::size_t c) { return !equationsReady || equationsReady(static_cast<int>(c)); };
   for (std::size_t i = 0; i < n; ++i) {
     if (!UpdateNodeState(i, status)) return status;
     if (!NodeTerms(i, status)) return status;
-    if (i > 0) InteriorEdge(i);
+    if (i == 0) {
+      ComputeBoundaryEdge(mesh->bottomBoundary, End::kFirst);
+    } else {
+      InteriorEdge(i);
+      if (!ready(i - 1)) return status;
+    }
   }
-  ComputeBoundaryEdge(mesh->bottomBoundary, End::kFirst);
+  if (n == 0) return status;
   ComputeBoundaryEdge(mesh->topBoundary, End::kLast);
+  ready(n - 1);
   return status;
 }
 

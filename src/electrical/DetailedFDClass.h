@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "core/ErrorClass.h"
@@ -89,8 +90,10 @@ class DetailedFDClass {
   // Sources (generation, recombination, surface recombination, trapping) and space charge.
   ErrorClass ComputeNodeTerms();
   // The three steps above in one pass over the nodes (node state, sources, the edge below), the
-  // same results in less time on a long column.
-  ErrorClass ComputeAllTerms();
+  // same results in less time on a long column; `equationsReady(c)`, when given, is called in the
+  // same pass as soon as ComputeNodeEquations(c) can run (both edges of node c done), in node
+  // order, and ends the pass when it returns false.
+  ErrorClass ComputeAllTerms(const std::function<bool(int)>& equationsReady = nullptr);
   // Residuals and Jacobian rows of node `c`; errors go into the mesh's status.
   void ComputeNodeEquations(int c);
 

@@ -235,15 +235,14 @@ void FillResiduals(DetailedContext& context, SNES snes, Vec X, Vec F, DetailedFD
   const bool keepRows = snes != nullptr;
   fd.withDerivatives = keepRows;
   if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, F, fd, true))) return;
-  if (!MergeAndCheck(mesh, fd.ComputeAllTerms())) return;
 
   const bool poissonOnly = mesh.poissonOnly;
   const bool ionRows = !poissonOnly && fd.solveIons && mesh.transient && fd.ionResiduals != nullptr;
   const bool trapRows = !poissonOnly && fd.solveTraps && fd.trapResiduals != nullptr;
   if (keepRows) SizeStore(store, LayoutOf(context, fd), static_cast<std::size_t>(mesh.nx));
-  for (int i = 0; i < mesh.nx; ++i) {
+  const auto equations = [&](int i) {
     fd.ComputeNodeEquations(i);
-    if (mesh.status.hasErrors) return;
+    if (mesh.status.hasErrors) return false;
     const std::size_t k = static_cast<std::size_t>(i);
     if (keepRows) StoreRows(store, fd, k);
     if (fd.solveCarriers && fd.qfpResiduals != nullptr) {
@@ -259,7 +258,9 @@ void FillResiduals(DetailedContext& context, SNES snes, Vec X, Vec F, DetailedFD
     // Members a Poisson-only evaluation holds fixed.
     if (poissonOnly && fd.ionResiduals != nullptr) fd.ionResiduals[2 * k] = fd.ionResiduals[2 * k + 1] = 0.0;
     if (poissonOnly && fd.trapResiduals != nullptr) fd.trapResiduals[k] = 0.0;
-  }
+    return true;
+  };
+  if (!MergeAndCheck(mesh, fd.ComputeAllTerms(equations))) return;
   if (!keepRows) return;
   PetscInt evaluations = 0;
   ErrorClass status;
@@ -344,14 +345,14 @@ bool EvaluateRows(DetailedContext& context, Vec X, DetailedFDClass& fd, const Ev
   const TakenUnknowns taken(context, fd, mesh.status);
   if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, nullptr, fd, false))) return false;
   fd.withDerivatives = true;
-  if (!MergeAndCheck(mesh, fd.ComputeAllTerms())) return false;
   SizeStore(store, layout, static_cast<std::size_t>(mesh.nx));
-  for (int i = 0; i < mesh.nx; ++i) {
+  const auto rows = [&](int i) {
     fd.ComputeNodeEquations(i);
     if (mesh.status.hasErrors) return false;
     StoreRows(store, fd, static_cast<std::size_t>(i));
-  }
-  return true;
+    return true;
+  };
+  return MergeAndCheck(mesh, fd.ComputeAllTerms(rows));
 }
 
 // The store holds the rows of the residual SNES evaluated last, at X (DetailedJacobianStore
