@@ -315,7 +315,7 @@ for name in "${selected[@]}"; do
         solve = ts - tv
         target = label ~ /2-D/ ? " (target for the 2-D cross-section: at most 30 %)" : ""
         printf "factorisation %-26s %6s nodes: %d numeric (%.3g ms each), %d symbolic, %d orderings; %.1f %% of the solve%s",
-          name, nodes, cn, 1000 * tn / cn, cs, co, solve > 0 ? 100 * tn / solve : 0, target
+          name, nodes, cn, 1000 * tn / cn, cs, co, (solve > 0 ? 100 * tn / solve : 0), target
       }')")
   fi
   unset r
