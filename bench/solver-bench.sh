@@ -5,9 +5,11 @@
 # of one residual, one Jacobian and one linear solve; then, per model and dimension, how the total
 # solve time grows with the mesh. A benchmark to watch over time, not a test: it fails no build.
 #
-# Usage:    bench/solver-bench.sh [-b build-dir] [case ...]
+# Usage:    bench/solver-bench.sh [-b build-dir] [-r runs] [case ...]
 #           (default build directory: build/release; default cases: all but the opt-in ones)
 #           bench/solver-bench.sh -l      lists the cases
+#           -r N runs each case N times and reports the run with the shortest solve (default 1):
+#           on a shared machine the others' load only ever adds time
 # Exit status 0 when every case ran, 1 when one failed (its row says why), 2 on a usage error.
 #
 # Every case runs as
@@ -44,11 +46,15 @@
 #                the Newton iterations
 #   dgbsv, ratio the detailed 1-D cases: the banded LU reference (bench/BandedReference.cpp, the
 #                target kelvor3-banded-reference) on the last Jacobian of the run, in ms, and
-#                ms/it over it (target: at most 10)
+#                ms/it over it (target: at most 5)
 #   solve s      SNESSolve time less the MatView time (the views and dumps asked for above)
+# Below the table, per case with a direct factorisation, the counts of MatLUFactorNum,
+# MatLUFactorSym and MatGetOrdering, the time of one numeric factorisation and the share of all of
+# them in `solve s` (target: at most 30 % on the 2-D cross-section of about 6,000 nodes).
 # Below the table, per model and dimension, the cost exponent
 #   log(solve s of the largest mesh / solve s of the smallest) / log(node ratio)
-# (targets: at most 1 in 1-D, at most 1.3 in 3-D), and the same for ms/it.
+# (targets: at most 1 in 1-D, at most 1.3 in 3-D), and the same for ms/it, for the detailed 1-D cell
+# also from its mesh of about 1,000 nodes (target: at most 1.05 from there to 16,000 nodes).
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 root=$(pwd)
@@ -57,9 +63,10 @@ root=$(pwd)
 # lines) | default (1) or opt-in (0).
 #   The detailed 1-D mesh: the skins keep the example's own meshes; the bulk between them takes
 #   Bulk.Mesh.Quality = 'user' with a uniform step dzmin = dzmax (um). Step 0.5 um gives 416 nodes
-#   (the example's own 'coarse' mesh has about 100); 0.19 um gives about 1000, 0.045 um about 4000 and
-#   0.027 um 16x the nodes of the example (the last two below the recommended range of dzmax,
-#   which only warns).
+#   (the example's own 'coarse' mesh has about 100); 0.19 um gives about 1000, 0.045 um about 4000,
+#   0.027 um about 6600 and 0.0112 um about 16,000 (the last three below the recommended range of
+#   dzmax, which only warns).
+#   The 2-D cross-section: the example's 'standard' mesh and a user mesh of about 6,000 nodes.
 #   The 3-D unit cell: 'coarse' (the example), 'standard' (4.7x the nodes), the 'standard' depth
 #   steps with a finer lateral mesh of 50,336 nodes (the size of the 60 s target) and a user mesh
 #   between 'standard' and 'fine' of 15.6x the nodes of 'coarse', opt-in because it runs over five
@@ -70,9 +77,11 @@ cases=(
   "DetailedPn1D-1000|DetailedPn1D|detailed 1-D|$pn1d_user;Bulk.Mesh.dzmin = 0.19;Bulk.Mesh.dzmax = 0.19|1"
   "DetailedPn1D-4000|DetailedPn1D|detailed 1-D|$pn1d_user;Bulk.Mesh.dzmin = 0.045;Bulk.Mesh.dzmax = 0.045|1"
   "DetailedPn1D-6700|DetailedPn1D|detailed 1-D|$pn1d_user;Bulk.Mesh.dzmin = 0.027;Bulk.Mesh.dzmax = 0.027|1"
+  "DetailedPn1D-16000|DetailedPn1D|detailed 1-D|$pn1d_user;Bulk.Mesh.dzmin = 0.0112;Bulk.Mesh.dzmax = 0.0112|1"
   "LightJV1D|LightJV1D|QN 1-D||1"
   "BulkDarkJV1D|BulkDarkJV1D|QN 1-D||1"
   "LocalRearContact2D|LocalRearContact2D|QN 2-D||1"
+  "LocalRearContact2D-6000|LocalRearContact2D|QN 2-D|Bulk.Mesh.Quality = 'user';Bulk.Mesh.dzmin = 0.15;Bulk.Mesh.dzmax = 2.6;Bulk.Mesh.dxmin = 1.6;Bulk.Mesh.dxmax = 9;Bulk.Mesh.inflation = 2.2;Bulk.Mesh.resolution = 12|1"
   "PointContacts3D|PointContacts3D|QN 3-D||1"
   "PointContacts3D-standard|PointContacts3D|QN 3-D|Bulk.Mesh.Quality = 'standard'|1"
   "PointContacts3D-50k|PointContacts3D|QN 3-D|Bulk.Mesh.Quality = 'user';Bulk.Mesh.dzmin = 0.6;Bulk.Mesh.dzmax = 10;Bulk.Mesh.dxmin = 3.6;Bulk.Mesh.dxmax = 12;Bulk.Mesh.dymin = 3.6;Bulk.Mesh.dymax = 12;Bulk.Mesh.inflation = 3.2;Bulk.Mesh.resolution = 5|1"
@@ -80,14 +89,16 @@ cases=(
 )
 
 usage() {
-  echo "usage: bench/solver-bench.sh [-b build-dir] [-l] [case ...]" >&2
+  echo "usage: bench/solver-bench.sh [-b build-dir] [-r runs] [-l] [case ...]" >&2
   exit 2
 }
 
 build=build/release
+runs=1
 while [ $# -gt 0 ]; do
   case "$1" in
     -b) [ $# -ge 2 ] || usage; build=$2; shift 2 ;;
+    -r) [ $# -ge 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]] || usage; runs=$2; shift 2 ;;
     -l)
       for entry in "${cases[@]}"; do
         IFS='|' read -r name example label extra default <<< "$entry"
@@ -122,7 +133,7 @@ petscOptions=(-snes_converged_reason -ksp_converged_reason -snes_view -log_view)
 revision=$(git -C "$root" rev-parse --short HEAD 2> /dev/null || echo unknown)
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2> /dev/null)" ]; then revision="$revision+changes"; fi
 echo "solver benchmark, $(date '+%Y-%m-%d %H:%M:%S %Z'), $(uname -n), nproc $(nproc), source $revision"
-echo "build $build; one run at a time, one process, OPENBLAS_NUM_THREADS=1"
+echo "build $build; one run at a time, one process, OPENBLAS_NUM_THREADS=1; the shortest of $runs run(s) per case"
 echo "kelvor3 \"settingsfile='X.m'\" ${petscOptions[*]} [-ksp_view_mat binary:jacobian.bin]"
 echo
 
@@ -132,7 +143,7 @@ analyse() {
     function close_point() { if (open) { open = 0; ++points } }
     /WIDEN YOUR WINDOW|PETSc Performance Summary/ { logview = 1 }
     logview {
-      if ($1 ~ /^(SNESSolve|SNESFunctionEval|SNESJacobianEval|KSPSolve|MatView)$/ && $2 ~ /^[0-9]+$/) {
+      if ($1 ~ /^(SNESSolve|SNESFunctionEval|SNESJacobianEval|KSPSolve|MatView|MatLUFactorNum|MatLUFactorSym|MatGetOrdering)$/ && $2 ~ /^[0-9]+$/) {
         count[$1] += $2; seconds[$1] += $4
       }
       next
@@ -181,8 +192,8 @@ analyse() {
       printf "nodes=%s\nunknowns=%s\npoints=%d\nsolves=%d\nnewton=%d\n", nodes, unknowns, points, solves, total
       printf "initPoints=%d\ninitIts=%d\nnbrPoints=%d\nnbrIts=%d\nnbrMax=%d\n", initPoints, initIts, nbrPoints, nbrIts, nbrMax
       printf "failedPoints=%d\nfailedSolves=%d\nwarnings=%d\nlinear=%d\nkrylov=%d\n", failedPoints, failedSolves, warnings, linear, krylov
-      split("SNESSolve SNESFunctionEval SNESJacobianEval KSPSolve MatView", events, " ")
-      for (e = 1; e <= 5; ++e) printf "count_%s=%d\nseconds_%s=%.6g\n", events[e], count[events[e]], events[e], seconds[events[e]]
+      split("SNESSolve SNESFunctionEval SNESJacobianEval KSPSolve MatView MatLUFactorNum MatLUFactorSym MatGetOrdering", events, " ")
+      for (e = 1; e <= 8; ++e) printf "count_%s=%d\nseconds_%s=%.6g\n", events[e], count[events[e]], events[e], seconds[events[e]]
     }
   ' "$1"
 }
@@ -194,6 +205,7 @@ header() {
 }
 
 summaries=()
+factorisations=()
 failures=0
 header
 for name in "${selected[@]}"; do
@@ -227,6 +239,18 @@ for name in "${selected[@]}"; do
   log="$work/output.txt"
   (cd "$work" && "$binary" "settingsfile='$example.m'" "${options[@]}" > "$log" 2>&1)
   status=$?
+  # Further runs replace the kept one when they solve in less time (the Jacobian file too).
+  for ((run = 2; run <= runs && status == 0; ++run)); do
+    mkdir -p "$work/again" && cp "$work/$example.m" "$work/again/" || break
+    (cd "$work/again" && "$binary" "settingsfile='$example.m'" "${options[@]}" > output.txt 2>&1) || break
+    kept=$(awk '$1 == "SNESSolve" && $2 ~ /^[0-9]+$/ { t += $4 } END { print t + 0 }' "$log")
+    again=$(awk '$1 == "SNESSolve" && $2 ~ /^[0-9]+$/ { t += $4 } END { print t + 0 }' "$work/again/output.txt")
+    if awk -v a="$again" -v k="$kept" 'BEGIN { exit !(a < k) }'; then
+      mv "$work/again/output.txt" "$log"
+      [ ! -f "$work/again/jacobian.bin" ] || mv "$work/again/jacobian.bin" "$work/jacobian.bin"
+    fi
+    rm -rf "$work/again"
+  done
 
   declare -A r=()
   while IFS='=' read -r key value; do r[$key]=$value; done < <(analyse "$log")
@@ -283,8 +307,26 @@ for name in "${selected[@]}"; do
   printf '%s\n' "${row%%$'\t'*}"
   [ -z "$moreErrors" ] || sed 's/^/    /' <<< "$moreErrors"
   if [ "$status" -eq 0 ] && [ -n "${r[nodes]:-}" ]; then summaries+=("${row#*$'\t'}"); fi
+  if [ "$status" -eq 0 ] && [ "${r[count_MatLUFactorNum]:-0}" -gt 0 ]; then
+    factorisations+=("$(awk -v name="$name" -v label="$label" -v nodes="${r[nodes]:-}" \
+      -v cn="${r[count_MatLUFactorNum]:-0}" -v tn="${r[seconds_MatLUFactorNum]:-0}" \
+      -v cs="${r[count_MatLUFactorSym]:-0}" -v co="${r[count_MatGetOrdering]:-0}" \
+      -v ts="${r[seconds_SNESSolve]:-0}" -v tv="${r[seconds_MatView]:-0}" 'BEGIN {
+        solve = ts - tv
+        target = label ~ /2-D/ ? " (target for the 2-D cross-section: at most 30 %)" : ""
+        printf "factorisation %-26s %6s nodes: %d numeric (%.3g ms each), %d symbolic, %d orderings; %.1f %% of the solve%s",
+          name, nodes, cn, 1000 * tn / cn, cs, co, (solve > 0 ? 100 * tn / solve : 0), target
+      }')")
+  fi
   unset r
 done
+
+# The direct factorisations: how many of each step (a symbolic factorisation and an ordering per
+# solver means they are reused while the pattern stays) and their share of the solve.
+if [ ${#factorisations[@]} -gt 0 ]; then
+  echo
+  printf '%s\n' "${factorisations[@]}"
+fi
 
 # Cost exponents, per model and dimension, between its smallest and its largest mesh that ran.
 if [ ${#summaries[@]} -gt 0 ]; then
@@ -299,20 +341,27 @@ if [ ${#summaries[@]} -gt 0 ]; then
       }
       if (n < smallN[key]) { smallN[key] = n; smallT[key] = $4; smallI[key] = $5 }
       if (n > largeN[key]) { largeN[key] = n; largeT[key] = $4; largeI[key] = $5 }
+      # The smallest mesh of about 1,000 nodes or more, where the per-iteration target starts.
+      if (n >= 900 && (!(key in thousandN) || n < thousandN[key])) { thousandN[key] = n; thousandI[key] = $5 }
     }
     function exponent(a, b, factor) { return (a > 0 && b > 0) ? sprintf("%.2f", log(b / a) / log(factor)) : "-" }
     END {
       for (k = 1; k <= keys; ++k) {
         key = order[k]
         target = model[key] ~ /1-D/ ? "at most 1" : (model[key] ~ /3-D/ ? "at most 1.3" : "none set")
+        perItTarget = ""
+        if (model[key] ~ /detailed 1-D/ && (key in thousandN) && largeN[key] > thousandN[key]) {
+          perItTarget = sprintf(", from %d nodes %s (target at most 1.05)", thousandN[key],
+                                exponent(thousandI[key], largeI[key], largeN[key] / thousandN[key]))
+        }
         if (largeN[key] <= smallN[key]) {
           printf "cost exponent %-34s one mesh size only (%d nodes)\n", key, smallN[key]
           continue
         }
         factor = largeN[key] / smallN[key]
-        printf "cost exponent %-34s %d -> %d nodes (x%.3g): solve %.4g -> %.4g s, exponent %s (target %s); per Newton iteration %s\n",
+        printf "cost exponent %-34s %d -> %d nodes (x%.3g): solve %.4g -> %.4g s, exponent %s (target %s); per Newton iteration %s%s\n",
           key, smallN[key], largeN[key], factor, smallT[key], largeT[key],
-          exponent(smallT[key], largeT[key], factor), target, exponent(smallI[key], largeI[key], factor)
+          exponent(smallT[key], largeT[key], factor), target, exponent(smallI[key], largeI[key], factor), perItTarget
       }
     }'
 fi

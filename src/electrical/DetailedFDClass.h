@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "core/ErrorClass.h"
@@ -77,6 +78,10 @@ class DetailedFDClass {
   DetailedFDClass& operator=(const DetailedFDClass&) = delete;
   ~DetailedFDClass() = default;
 
+  // Back to the state of a new object on the same mesh (equation switches from the mesh, no
+  // arrays, no derivatives); the vectors keep their storage, so that an object kept for the
+  // evaluations of a solver does not allocate them again.
+  void Reset();
   // Writes the unknowns into the node states and updates their carrier statistics and
   // mobilities; stops at the first node whose statistics fail.
   ErrorClass UpdateNodeStates();
@@ -84,6 +89,11 @@ class DetailedFDClass {
   ErrorClass ComputeEdgeTerms();
   // Sources (generation, recombination, surface recombination, trapping) and space charge.
   ErrorClass ComputeNodeTerms();
+  // The three steps above in one pass over the nodes (node state, sources, the edge below), the
+  // same results in less time on a long column; `equationsReady(c)`, when given, is called in the
+  // same pass as soon as ComputeNodeEquations(c) can run (both edges of node c done), in node
+  // order, and ends the pass when it returns false.
+  ErrorClass ComputeAllTerms(const std::function<bool(int)>& equationsReady = nullptr);
   // Residuals and Jacobian rows of node `c`; errors go into the mesh's status.
   void ComputeNodeEquations(int c);
 
@@ -172,6 +182,13 @@ class DetailedFDClass {
       "internal: DetailedFDClass used on a mesh that is not detailed";
 
  private:
+  // One node of UpdateNodeStates; false at an error (in `status`).
+  bool UpdateNodeState(std::size_t i, ErrorClass& status);
+  // The per-edge and per-node vectors at the mesh's size.
+  void SizeEdgeVectors();
+  void SizeNodeVectors();
+  // One node of ComputeNodeTerms; false at an error (in `status`).
+  bool NodeTerms(std::size_t j, ErrorClass& status);
   void ComputeBoundaryEdge(DetailedBoundary& boundary, End end);
   void ComputeSurfaceRecombination(const SurfaceSettings& surface, int node);
   // Boundary parts.

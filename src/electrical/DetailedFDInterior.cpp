@@ -97,8 +97,23 @@ ErrorClass DetailedFDClass::ComputeEdgeTerms() {
     status.AddError(kNotDetailedMesh);
     return status;
   }
+  SizeEdgeVectors();
   const std::size_t n = mesh->nodes.size();
   const std::size_t edges = n + 1;
+  for (std::size_t k = 0; k < edges; ++k) {
+    if (k == 0) {
+      ComputeBoundaryEdge(mesh->bottomBoundary, End::kFirst);
+    } else if (k == n) {
+      ComputeBoundaryEdge(mesh->topBoundary, End::kLast);
+    } else {
+      InteriorEdge(k);
+    }
+  }
+  return status;
+}
+
+void DetailedFDClass::SizeEdgeVectors() {
+  const std::size_t edges = mesh->nodes.size() + 1;
   const bool ionFluxes = solveIons && mesh->transient;
   if (solveCarriers) {
     Resize(electronFlux, edges);
@@ -122,16 +137,6 @@ ErrorClass DetailedFDClass::ComputeEdgeTerms() {
       Resize(cationFluxDerivatives, edges);
     }
   }
-  for (std::size_t k = 0; k < edges; ++k) {
-    if (k == 0) {
-      ComputeBoundaryEdge(mesh->bottomBoundary, End::kFirst);
-    } else if (k == n) {
-      ComputeBoundaryEdge(mesh->topBoundary, End::kLast);
-    } else {
-      InteriorEdge(k);
-    }
-  }
-  return status;
 }
 
 void DetailedFDClass::InteriorEdge(std::size_t k) {
@@ -175,6 +180,14 @@ ErrorClass DetailedFDClass::ComputeNodeTerms() {
     status.AddError(kNotDetailedMesh);
     return status;
   }
+  SizeNodeVectors();
+  for (std::size_t j = 0; j < mesh->nodes.size(); ++j) {
+    if (!NodeTerms(j, status)) return status;
+  }
+  return status;
+}
+
+void DetailedFDClass::SizeNodeVectors() {
   const std::size_t n = mesh->nodes.size();
   Resize(carrierSource, n);
   Resize(trapSource, n);
@@ -187,10 +200,14 @@ ErrorClass DetailedFDClass::ComputeNodeTerms() {
           &dChargeDQfpHole, &dChargeDPsi, &dChargeDAnion, &dChargeDCation, &dChargeDTrap})
       Resize(*v, n);
   }
+}
+
+bool DetailedFDClass::NodeTerms(std::size_t j, ErrorClass& status) {
+  const std::size_t n = mesh->nodes.size();
   const bool light = mesh->settings != nullptr && mesh->settings->illumination;
   const double* generation = mesh->generation.Data();
   const double q = kElementaryCharge;
-  for (std::size_t j = 0; j < n; ++j) {
+  {
     NodeState& node = mesh->nodes[j];
     const double w = mesh->controlWidthX[j];
     if (solveCarriers) {
@@ -234,7 +251,7 @@ ErrorClass DetailedFDClass::ComputeNodeTerms() {
       if (mesh->frozenIons) {
         if (solveIons) {
           status.AddError("internal: both mobile and fixed ions set in DetailedFDClass");
-          return status;
+          return false;
         }
         chargeDensity[j] += q * (s.cationConcentration - s.anionConcentration);
       }
@@ -257,7 +274,7 @@ ErrorClass DetailedFDClass::ComputeNodeTerms() {
       }
     }
   }
-  return status;
+  return true;
 }
 
 void DetailedFDClass::ComputeNodeEquations(int c) {

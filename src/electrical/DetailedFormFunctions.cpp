@@ -3,7 +3,10 @@
 #include <petscdmcomposite.h>
 #include <petscdmda.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "core/PetscCheck.h"
@@ -38,10 +41,6 @@ template <typename T>
 void* ArrayPointer(T* values) {
   return const_cast<void*>(static_cast<const void*>(values));
 }
-
-// Rows of the members that a Poisson-only evaluation holds where they are: the unknowns the
-// composite still carries besides psi.
-bool PinnedSlot(const DetailedMeshClass& mesh, int slot) { return mesh.poissonOnly && slot != kPsiSlot; }
 
 }  // namespace
 
@@ -173,21 +172,79 @@ class TakenResiduals {
   ErrorClass& status_;
 };
 
-// Fills F; returns at the first error, leaving it in the mesh status.
-void FillResiduals(DetailedContext& context, Vec X, Vec F, DetailedFDClass& fd) {
+// The rows a Jacobian of the present equation set holds per node, and which members a
+// Poisson-only evaluation holds fixed.
+struct EvaluationLayout {
+  bool carriers = false;
+  bool ions = false;
+  bool traps = false;
+  bool heldIons = false;
+  bool heldTraps = false;
+};
+
+EvaluationLayout LayoutOf(const DetailedContext& context, const DetailedFDClass& fd) {
+  const DetailedMeshClass& mesh = *context.mesh;
+  const bool poissonOnly = mesh.poissonOnly;
+  EvaluationLayout layout;
+  layout.carriers = !poissonOnly && fd.solveCarriers && context.qfpGrid != nullptr;
+  layout.ions = !poissonOnly && context.ionGrid != nullptr && fd.solveIons && mesh.transient;
+  layout.traps = !poissonOnly && context.trapGrid != nullptr && fd.solveTraps;
+  layout.heldTraps = poissonOnly && context.trapGrid != nullptr && fd.solveTraps;
+  layout.heldIons = poissonOnly && context.ionGrid != nullptr && fd.solveIons && mesh.transient;
+  return layout;
+}
+
+// Sizes the store for the rows of `layout` on every node.
+void SizeStore(DetailedJacobianStore& store, const EvaluationLayout& layout, std::size_t nodes) {
+  const bool present[6] = {layout.carriers, layout.carriers, true, layout.ions, layout.ions, layout.traps};
+  store.rowsPerNode = 0;
+  for (std::size_t r = 0; r < 6; ++r) {
+    store.rowOf[r] = present[r] ? static_cast<int>(store.rowsPerNode++) : -1;
+  }
+  store.rows.resize(nodes * store.rowsPerNode);
+}
+
+void StoreRows(DetailedJacobianStore& store, const DetailedFDClass& fd, std::size_t node) {
+  for (std::size_t r = 0; r < 6; ++r) {
+    if (store.rowOf[r] >= 0) {
+      store.rows[node * store.rowsPerNode + static_cast<std::size_t>(store.rowOf[r])] = fd.jacobianRows[r];
+    }
+  }
+}
+
+// Copies the unknowns of X into `point`.
+ErrorClass CopyPoint(Vec X, std::vector<double>& point) {
+  ErrorClass status;
+  PetscInt size = 0;
+  const PetscScalar* values = nullptr;
+  if (KELVOR_PETSC_FAILED(VecGetLocalSize(X, &size), status) ||
+      KELVOR_PETSC_FAILED(VecGetArrayRead(X, &values), status)) {
+    return status;
+  }
+  point.assign(values, values + size);
+  static_cast<void>(KELVOR_PETSC_FAILED(VecRestoreArrayRead(X, &values), status));
+  return status;
+}
+
+// Fills F; returns at the first error, leaving it in the mesh status. An evaluation for SNES
+// also makes the Jacobian rows and keeps them in the context's store.
+void FillResiduals(DetailedContext& context, SNES snes, Vec X, Vec F, DetailedFDClass& fd) {
   DetailedMeshClass& mesh = *context.mesh;
+  DetailedJacobianStore& store = context.jacobianStore;
+  store.fromResidual = false;
+  const bool keepRows = snes != nullptr;
+  fd.withDerivatives = keepRows;
   if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, F, fd, true))) return;
-  if (!MergeAndCheck(mesh, fd.UpdateNodeStates())) return;
-  if (!MergeAndCheck(mesh, fd.ComputeEdgeTerms())) return;
-  if (!MergeAndCheck(mesh, fd.ComputeNodeTerms())) return;
 
   const bool poissonOnly = mesh.poissonOnly;
   const bool ionRows = !poissonOnly && fd.solveIons && mesh.transient && fd.ionResiduals != nullptr;
   const bool trapRows = !poissonOnly && fd.solveTraps && fd.trapResiduals != nullptr;
-  for (int i = 0; i < mesh.nx; ++i) {
+  if (keepRows) SizeStore(store, LayoutOf(context, fd), static_cast<std::size_t>(mesh.nx));
+  const auto equations = [&](int i) {
     fd.ComputeNodeEquations(i);
-    if (mesh.status.hasErrors) return;
+    if (mesh.status.hasErrors) return false;
     const std::size_t k = static_cast<std::size_t>(i);
+    if (keepRows) StoreRows(store, fd, k);
     if (fd.solveCarriers && fd.qfpResiduals != nullptr) {
       fd.qfpResiduals[2 * k] = fd.resElectron;
       fd.qfpResiduals[2 * k + 1] = fd.resHole;
@@ -201,25 +258,47 @@ void FillResiduals(DetailedContext& context, Vec X, Vec F, DetailedFDClass& fd) 
     // Members a Poisson-only evaluation holds fixed.
     if (poissonOnly && fd.ionResiduals != nullptr) fd.ionResiduals[2 * k] = fd.ionResiduals[2 * k + 1] = 0.0;
     if (poissonOnly && fd.trapResiduals != nullptr) fd.trapResiduals[k] = 0.0;
+    return true;
+  };
+  if (!MergeAndCheck(mesh, fd.ComputeAllTerms(equations))) return;
+  if (!keepRows) return;
+  PetscInt evaluations = 0;
+  ErrorClass status;
+  if (KELVOR_PETSC_FAILED(SNESGetNumberFunctionEvals(snes, &evaluations), status) ||
+      !MergeAndCheck(mesh, CopyPoint(X, store.point))) {
+    mesh.status.Merge(status);
+    return;
   }
+  store.snes = snes;
+  store.evaluation = evaluations;
+  store.fromResidual = true;
 }
 
-PetscErrorCode DetailedResidual(DetailedContext& context, Vec X, Vec F) {
+// The context's evaluation object, made on first use, reset for a new evaluation.
+DetailedFDClass& Evaluator(DetailedContext& context) {
+  std::unique_ptr<DetailedFDClass>& kept = context.jacobianStore.evaluator;
+  if (!kept || kept->mesh != context.mesh) kept = std::make_unique<DetailedFDClass>(context.mesh);
+  kept->Reset();
+  kept->transientNodes = &context.mesh->transientNodes;
+  return *kept;
+}
+
+PetscErrorCode DetailedResidual(DetailedContext& context, SNES snes, Vec X, Vec F) {
   DetailedMeshClass& mesh = *context.mesh;
-  DetailedFDClass fd(&mesh);
-  fd.transientNodes = &mesh.transientNodes;
+  DetailedFDClass& fd = Evaluator(context);
   {
     const TakenResiduals taken(context, F, fd, mesh.status);
-    FillResiduals(context, X, F, fd);
+    FillResiduals(context, snes, X, F, fd);
   }
   return mesh.status.hasErrors ? kCallbackStatusError : 0;
 }
 
 }  // namespace
 
-PetscErrorCode FormFunctionDetailed_All(SNES, Vec X, Vec F, void* contextPointer) {
+PetscErrorCode FormFunctionDetailed_All(SNES snes, Vec X, Vec F, void* contextPointer) {
   DetailedContext& context = *static_cast<DetailedContext*>(contextPointer);
-  return GuardCallback(context.mesh->status, __func__, [&]() { return DetailedResidual(context, X, F); });
+  return GuardCallback(context.mesh->status, __func__,
+                       [&]() { return DetailedResidual(context, snes, X, F); });
 }
 
 // A failing PETSc call of the Jacobian callback: reported through PETSc's error routine under
@@ -235,275 +314,331 @@ PetscErrorCode FormFunctionDetailed_All(SNES, Vec X, Vec F, void* contextPointer
 
 namespace {
 
-// What one Jacobian evaluation takes: the local sub-matrices by row and column slot (null where
-// the block is absent), the composite's local index sets and the unknown arrays. HandBack (run
-// by the destructor on every way out: an error, a failing PETSc call, an exception on its way to
-// the guard) restores and frees all of it; a failed step is recorded in `status`.
-class Blocks {
+// Hands back the unknown arrays a fresh Jacobian evaluation took, on every way out; a failed
+// hand-back is recorded in the status.
+class TakenUnknowns {
  public:
-  Blocks(DetailedContext& context, Mat pmat, DetailedFDClass& fd, ErrorClass& status)
-      : context_(context), pmat_(pmat), fd_(fd), status_(status) {}
-  Blocks(const Blocks&) = delete;
-  Blocks& operator=(const Blocks&) = delete;
-  ~Blocks() { HandBack(); }
-
-  void HandBack() noexcept {
+  TakenUnknowns(DetailedContext& context, DetailedFDClass& fd, ErrorClass& status)
+      : context_(context), fd_(fd), status_(status) {}
+  TakenUnknowns(const TakenUnknowns&) = delete;
+  TakenUnknowns& operator=(const TakenUnknowns&) = delete;
+  ~TakenUnknowns() {
     try {
-      for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-          if (block[r][c] == nullptr) continue;
-          static_cast<void>(KELVOR_PETSC_FAILED(
-              MatRestoreLocalSubMatrix(pmat_, localSets[setIndex[r]], localSets[setIndex[c]], &block[r][c]),
-              status_));
-          block[r][c] = nullptr;
-        }
-      }
       status_.Merge(RestoreDetailedArrays(context_, fd_));
-      if (localSets != nullptr) {
-        for (PetscInt m = 0; m < setCount; ++m) {
-          static_cast<void>(KELVOR_PETSC_FAILED(ISDestroy(&localSets[m]), status_));
-        }
-        static_cast<void>(
-            KELVOR_PETSC_FAILED(PetscFreeA(1, __LINE__, PETSC_FUNCTION_NAME, __FILE__, &localSets), status_));
-        localSets = nullptr;
-      }
     } catch (...) {
-      // Out of memory while recording a failed step; what could be handed back has been.
+      // Out of memory while recording: the hand-back itself has run.
     }
   }
 
-  Mat block[4][4] = {};
-  IS* localSets = nullptr;
-  PetscInt setCount = 0;               // number of local index sets (the composite's members)
-  int setIndex[4] = {-1, -1, -1, -1};  // index of each slot among the local index sets
-
  private:
   DetailedContext& context_;
-  Mat pmat_;
   DetailedFDClass& fd_;
   ErrorClass& status_;
 };
 
-PetscErrorCode DetailedJacobian(DetailedContext& context, Vec X, Mat Amat, Mat Pmat) {
+// Evaluates the model with its derivatives at X and puts the Jacobian rows of every node into
+// the store; false (the error in the mesh status) when the evaluation fails.
+bool EvaluateRows(DetailedContext& context, Vec X, DetailedFDClass& fd, const EvaluationLayout& layout) {
   DetailedMeshClass& mesh = *context.mesh;
-  DetailedFDClass fd(&mesh);
-  fd.transientNodes = &mesh.transientNodes;
-  Blocks b(context, Pmat, fd, mesh.status);
-  if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, nullptr, fd, false))) return kCallbackStatusError;
-
-  const bool poissonOnly = mesh.poissonOnly;
-  const bool carriers = !poissonOnly && context.qfpGrid != nullptr;
-  const bool ions = !poissonOnly && context.ionGrid != nullptr && fd.solveIons && mesh.transient;
-  const bool traps = !poissonOnly && context.trapGrid != nullptr && fd.solveTraps;
-
-  const DetailedCompositeMembers members = PresentMembers(context);
-  KELVOR_JACOBIAN_CHECK(DMCompositeGetLocalISs(context.composite, &b.localSets));
-  b.setCount = members.count;
-  for (int m = 0; m < members.count; ++m) b.setIndex[members.slot[m]] = m;
-  // Blocks present: (row slot, column slot).
-  bool wanted[4][4] = {};
-  wanted[kPsiSlot][kPsiSlot] = true;
-  if (carriers) {
-    wanted[kQfpSlot][kQfpSlot] = wanted[kQfpSlot][kPsiSlot] = wanted[kPsiSlot][kQfpSlot] = true;
-  }
-  if (ions) wanted[kIonSlot][kIonSlot] = wanted[kIonSlot][kPsiSlot] = wanted[kPsiSlot][kIonSlot] = true;
-  if (traps) {
-    wanted[kTrapSlot][kTrapSlot] = wanted[kTrapSlot][kPsiSlot] = wanted[kPsiSlot][kTrapSlot] = true;
-    if (carriers) wanted[kTrapSlot][kQfpSlot] = wanted[kQfpSlot][kTrapSlot] = true;
-  }
-  // Members held fixed in a Poisson-only evaluation get their unit diagonal; the psi rows keep
-  // their dependence on them.
-  const bool heldTraps = poissonOnly && context.trapGrid != nullptr && fd.solveTraps;
-  const bool heldIons = poissonOnly && context.ionGrid != nullptr && fd.solveIons && mesh.transient;
-  if (heldTraps) wanted[kPsiSlot][kTrapSlot] = true;
-  if (heldIons) wanted[kPsiSlot][kIonSlot] = true;
-  for (int slot = 0; slot < 4; ++slot) {
-    if (b.setIndex[slot] >= 0 && PinnedSlot(mesh, slot)) wanted[slot][slot] = true;
-  }
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      if (!wanted[r][c]) continue;
-      KELVOR_JACOBIAN_CHECK(
-          MatGetLocalSubMatrix(Pmat, b.localSets[b.setIndex[r]], b.localSets[b.setIndex[c]], &b.block[r][c]));
-    }
-  }
-  const PetscInt n = mesh.nx;
-  const PetscInt dims[1] = {n};
-  const PetscInt starts[1] = {0};
-  if (carriers) KELVOR_JACOBIAN_CHECK(MatSetStencil(b.block[kQfpSlot][kQfpSlot], 1, dims, starts, 2));
-  if (ions) KELVOR_JACOBIAN_CHECK(MatSetStencil(b.block[kIonSlot][kIonSlot], 1, dims, starts, 2));
-  KELVOR_JACOBIAN_CHECK(MatSetStencil(b.block[kPsiSlot][kPsiSlot], 1, dims, starts, 1));
-
+  DetailedJacobianStore& store = context.jacobianStore;
+  store.fromResidual = false;
+  const TakenUnknowns taken(context, fd, mesh.status);
+  if (!MergeAndCheck(mesh, GetDetailedArrays(context, X, nullptr, fd, false))) return false;
   fd.withDerivatives = true;
-  if (!MergeAndCheck(mesh, fd.UpdateNodeStates())) return kCallbackStatusError;
-  if (!MergeAndCheck(mesh, fd.ComputeEdgeTerms())) return kCallbackStatusError;
-  if (!MergeAndCheck(mesh, fd.ComputeNodeTerms())) return kCallbackStatusError;
+  SizeStore(store, layout, static_cast<std::size_t>(mesh.nx));
+  const auto rows = [&](int i) {
+    fd.ComputeNodeEquations(i);
+    if (mesh.status.hasErrors) return false;
+    StoreRows(store, fd, static_cast<std::size_t>(i));
+    return true;
+  };
+  return MergeAndCheck(mesh, fd.ComputeAllTerms(rows));
+}
 
+// The store holds the rows of the residual SNES evaluated last, at X (DetailedJacobianStore
+// says why that is enough).
+PetscErrorCode StoreHoldsPoint(const DetailedContext& context, SNES snes, Vec X, bool& holds) {
+  holds = false;
+  const DetailedJacobianStore& store = context.jacobianStore;
+  if (!store.fromResidual || snes == nullptr || store.snes != snes) return 0;
+  PetscInt evaluations = 0;
+  PetscCall(SNESGetNumberFunctionEvals(snes, &evaluations));
+  if (evaluations != store.evaluation + 1) return 0;
+  PetscInt size = 0;
+  PetscCall(VecGetLocalSize(X, &size));
+  if (static_cast<std::size_t>(size) != store.point.size()) return 0;
+  const PetscScalar* values = nullptr;
+  PetscCall(VecGetArrayRead(X, &values));
+  holds = size == 0 || std::memcmp(values, store.point.data(), store.point.size() * sizeof(double)) == 0;
+  PetscCall(VecRestoreArrayRead(X, &values));
+  return 0;
+}
+
+// The first global index of every member of the composite; on one process each member's
+// indices are one contiguous run.
+PetscErrorCode ReadGlobalOffsets(DetailedContext& context) {
+  if (context.globalOffsetsKnown) return 0;
+  const DetailedCompositeMembers members = PresentMembers(context);
+  IS* sets = nullptr;
+  PetscCall(DMCompositeGetGlobalISs(context.composite, &sets));
+  PetscErrorCode failure = 0;
+  for (int m = 0; m < members.count; ++m) {
+    PetscInt size = 0;
+    PetscInt low = 0;
+    PetscInt high = 0;
+    if (failure == 0) failure = ISGetLocalSize(sets[m], &size);
+    if (failure == 0) failure = ISGetMinMax(sets[m], &low, &high);
+    if (failure == 0 && size > 0 && high - low + 1 != size) failure = PETSC_ERR_ARG_WRONGSTATE;
+    context.globalOffsets[static_cast<std::size_t>(members.slot[m])] = low;
+    const PetscErrorCode destroyed = ISDestroy(&sets[m]);
+    if (failure == 0) failure = destroyed;
+  }
+  const PetscErrorCode freed = PetscFree(sets);
+  if (failure == 0) failure = freed;
+  PetscCheck(failure != PETSC_ERR_ARG_WRONGSTATE, PETSC_COMM_SELF, PETSC_ERR_ARG_WRONGSTATE,
+             "a member of the detailed composite is not one contiguous run of global indices");
+  PetscCall(failure);
+  context.globalOffsetsKnown = true;
+  return 0;
+}
+
+// One row of the matrix being put together: global columns in rising order and their values.
+struct RowBuffer {
+  PetscInt row = 0;
+  PetscInt count = 0;
+  PetscInt cols[16] = {};
+  PetscScalar values[16] = {};
+  void Start(PetscInt globalRow) {
+    row = globalRow;
+    count = 0;
+  }
+  void Add(PetscInt col, PetscScalar value) {
+    cols[count] = col;
+    values[count++] = value;
+  }
+  PetscErrorCode Insert(Mat matrix) const {
+    return MatSetValues(matrix, 1, &row, count, cols, values, INSERT_VALUES);
+  }
+};
+
+// Hands the stored rows to `sink`, row by row in global numbering, each a RowBuffer; the
+// positions are those the Jacobian has always had (the pattern is frozen after the first
+// assembly), visited in the same order every time.
+template <typename Sink>
+PetscErrorCode VisitRows(const DetailedContext& context, const EvaluationLayout& layout, Sink&& sink) {
   using Row = JacobianRow;
+  const DetailedMeshClass& mesh = *context.mesh;
+  const DetailedJacobianStore& store = context.jacobianStore;
+  const PetscInt qfp = context.globalOffsets[kQfpSlot];
+  const PetscInt psiOffset = context.globalOffsets[kPsiSlot];
+  const PetscInt ion = context.globalOffsets[kIonSlot];
+  const PetscInt trapOffset = context.globalOffsets[kTrapSlot];
+  const PetscInt n = mesh.nx;
+  const bool pinnedQfp = mesh.poissonOnly && context.qfpGrid != nullptr;
+  const bool pinnedIons = mesh.poissonOnly && context.ionGrid != nullptr;
+  const bool pinnedTraps = mesh.poissonOnly && context.trapGrid != nullptr;
+  RowBuffer b;
   for (PetscInt i = 0; i < n; ++i) {
-    fd.ComputeNodeEquations(static_cast<int>(i));
-    if (mesh.status.hasErrors) return kCallbackStatusError;
-    const Row& electron = fd.jacobianRows[DetailedFDClass::kRowElectron];
-    const Row& hole = fd.jacobianRows[DetailedFDClass::kRowHole];
-    const Row& psi = fd.jacobianRows[DetailedFDClass::kRowPsi];
-    const Row& anion = fd.jacobianRows[DetailedFDClass::kRowAnion];
-    const Row& cation = fd.jacobianRows[DetailedFDClass::kRowCation];
-    const Row& trap = fd.jacobianRows[DetailedFDClass::kRowTrap];
+    const std::size_t k = static_cast<std::size_t>(i);
     const bool lower = i > 0;
     const bool upper = i + 1 < n;
-
-    // Psi-psi by stencil.
-    {
-      MatStencil row{};
-      row.i = i;
-      MatStencil cols[3]{};
-      PetscScalar values[3];
-      PetscInt count = 0;
-      if (lower) {
-        cols[count].i = i - 1;
-        values[count++] = psi.Lower(Row::kPsi);
-      }
-      cols[count].i = i;
-      values[count++] = psi.Centre(Row::kPsi);
-      if (upper) {
-        cols[count].i = i + 1;
-        values[count++] = psi.Upper(Row::kPsi);
-      }
-      KELVOR_JACOBIAN_CHECK(
-          MatSetValuesStencil(b.block[kPsiSlot][kPsiSlot], 1, &row, count, cols, values, INSERT_VALUES));
-    }
-
-    // Psi columns i-1, i, i+1 of a row by local indices.
-    auto psiColumns = [&](Mat block, PetscInt localRow, const Row& source) -> PetscErrorCode {
-      PetscInt cols[3];
-      PetscScalar values[3];
-      PetscInt count = 0;
-      if (lower) {
-        cols[count] = i - 1;
-        values[count++] = source.Lower(Row::kPsi);
-      }
-      cols[count] = i;
-      values[count++] = source.Centre(Row::kPsi);
-      if (upper) {
-        cols[count] = i + 1;
-        values[count++] = source.Upper(Row::kPsi);
-      }
-      return MatSetValuesLocal(block, 1, &localRow, count, cols, values, INSERT_VALUES);
+    const NodeState& node = mesh.nodes[k];
+    const bool mobile[2] = {node.material && node.material->mobileAnions,
+                            node.material && node.material->mobileCations};
+    // Columns i-1, i, i+1 of a one-component member at `offset`.
+    auto three = [&](PetscInt offset, const Row& source, std::size_t variable) {
+      if (lower) b.Add(offset + i - 1, source.Lower(variable));
+      b.Add(offset + i, source.Centre(variable));
+      if (upper) b.Add(offset + i + 1, source.Upper(variable));
     };
-    // A two-component stencil row: (lower c0, lower c1, centre c0, centre c1, upper c0, upper c1).
-    auto pairRow = [&](Mat block, PetscInt component, const PetscScalar(&v)[6]) -> PetscErrorCode {
-      MatStencil row{};
-      row.i = i;
-      row.c = component;
-      MatStencil cols[6]{};
-      PetscScalar values[6];
-      PetscInt count = 0;
-      for (int s = 0; s < 3; ++s) {
-        const PetscInt node = i + s - 1;
+    // Both components of nodes i-1, i, i+1 of a two-component member at `offset`.
+    auto pairs = [&](PetscInt offset, const PetscScalar(&v)[6]) {
+      for (PetscInt s = 0; s < 3; ++s) {
         if ((s == 0 && !lower) || (s == 2 && !upper)) continue;
-        for (PetscInt comp = 0; comp < 2; ++comp) {
-          cols[count].i = node;
-          cols[count].c = comp;
-          values[count++] = v[2 * s + comp];
-        }
+        for (PetscInt comp = 0; comp < 2; ++comp) b.Add(offset + 2 * (i + s - 1) + comp, v[2 * s + comp]);
       }
-      return MatSetValuesStencil(block, 1, &row, count, cols, values, INSERT_VALUES);
     };
 
-    if (carriers) {
-      for (PetscInt component = 0; component < 2; ++component) {
-        const Row& source = component == 0 ? electron : hole;
+    const Row& psi = store.Row(k, DetailedFDClass::kRowPsi);
+    b.Start(psiOffset + i);
+    if (layout.carriers) {
+      b.Add(qfp + 2 * i, psi.Centre(Row::kElectron));
+      b.Add(qfp + 2 * i + 1, psi.Centre(Row::kHole));
+    }
+    three(psiOffset, psi, Row::kPsi);
+    if (layout.ions || layout.heldIons) {
+      for (PetscInt c = 0; c < 2; ++c) {
+        if (mobile[c]) b.Add(ion + 2 * i + c, psi.Centre(c == 0 ? Row::kAnion : Row::kCation));
+      }
+    }
+    if (layout.traps || layout.heldTraps) b.Add(trapOffset + i, psi.Trap());
+    PetscCall(sink(b));
+
+    if (layout.carriers) {
+      for (PetscInt c = 0; c < 2; ++c) {
+        const Row& source = store.Row(k, c == 0 ? DetailedFDClass::kRowElectron : DetailedFDClass::kRowHole);
         const PetscScalar v[6] = {source.Lower(Row::kElectron),  source.Lower(Row::kHole),
                                   source.Centre(Row::kElectron), source.Centre(Row::kHole),
                                   source.Upper(Row::kElectron),  source.Upper(Row::kHole)};
-        KELVOR_JACOBIAN_CHECK(pairRow(b.block[kQfpSlot][kQfpSlot], component, v));
-        KELVOR_JACOBIAN_CHECK(psiColumns(b.block[kQfpSlot][kPsiSlot], 2 * i + component, source));
+        b.Start(qfp + 2 * i + c);
+        pairs(qfp, v);
+        three(psiOffset, source, Row::kPsi);
+        if (layout.traps) b.Add(trapOffset + i, source.Trap());
+        PetscCall(sink(b));
       }
-      const PetscInt cols[2] = {2 * i, 2 * i + 1};
-      const PetscScalar values[2] = {psi.Centre(Row::kElectron), psi.Centre(Row::kHole)};
-      KELVOR_JACOBIAN_CHECK(
-          MatSetValuesLocal(b.block[kPsiSlot][kQfpSlot], 1, &i, 2, cols, values, INSERT_VALUES));
     }
 
-    if (ions) {
+    if (layout.ions) {
+      const Row& anion = store.Row(k, DetailedFDClass::kRowAnion);
+      const Row& cation = store.Row(k, DetailedFDClass::kRowCation);
       const PetscScalar anionValues[6] = {anion.Lower(Row::kAnion), 0.0, anion.Centre(Row::kAnion), 0.0,
                                           anion.Upper(Row::kAnion), 0.0};
       const PetscScalar cationValues[6] = {0.0, cation.Lower(Row::kCation), 0.0, cation.Centre(Row::kCation),
                                            0.0, cation.Upper(Row::kCation)};
-      KELVOR_JACOBIAN_CHECK(pairRow(b.block[kIonSlot][kIonSlot], 0, anionValues));
-      KELVOR_JACOBIAN_CHECK(pairRow(b.block[kIonSlot][kIonSlot], 1, cationValues));
-      const NodeState& node = mesh.nodes[static_cast<std::size_t>(i)];
-      const bool mobile[2] = {node.material && node.material->mobileAnions,
-                              node.material && node.material->mobileCations};
-      for (PetscInt component = 0; component < 2; ++component) {
-        if (!mobile[component]) continue;
-        const Row& source = component == 0 ? anion : cation;
-        KELVOR_JACOBIAN_CHECK(psiColumns(b.block[kIonSlot][kPsiSlot], 2 * i + component, source));
-        const PetscInt col = 2 * i + component;
-        const PetscScalar value = psi.Centre(component == 0 ? Row::kAnion : Row::kCation);
-        KELVOR_JACOBIAN_CHECK(
-            MatSetValuesLocal(b.block[kPsiSlot][kIonSlot], 1, &i, 1, &col, &value, INSERT_VALUES));
+      for (PetscInt c = 0; c < 2; ++c) {
+        b.Start(ion + 2 * i + c);
+        if (mobile[c]) three(psiOffset, c == 0 ? anion : cation, Row::kPsi);
+        pairs(ion, c == 0 ? anionValues : cationValues);
+        PetscCall(sink(b));
       }
     }
 
-    if (traps) {
-      const PetscScalar trapSelf = trap.Trap();
-      KELVOR_JACOBIAN_CHECK(
-          MatSetValuesLocal(b.block[kTrapSlot][kTrapSlot], 1, &i, 1, &i, &trapSelf, INSERT_VALUES));
-      const PetscScalar trapPsi = trap.Centre(Row::kPsi);
-      KELVOR_JACOBIAN_CHECK(
-          MatSetValuesLocal(b.block[kTrapSlot][kPsiSlot], 1, &i, 1, &i, &trapPsi, INSERT_VALUES));
-      const PetscScalar psiTrap = psi.Trap();
-      KELVOR_JACOBIAN_CHECK(
-          MatSetValuesLocal(b.block[kPsiSlot][kTrapSlot], 1, &i, 1, &i, &psiTrap, INSERT_VALUES));
-      if (carriers) {
-        const PetscInt cols[2] = {2 * i, 2 * i + 1};
-        const PetscScalar values[2] = {trap.Centre(Row::kElectron), trap.Centre(Row::kHole)};
-        KELVOR_JACOBIAN_CHECK(
-            MatSetValuesLocal(b.block[kTrapSlot][kQfpSlot], 1, &i, 2, cols, values, INSERT_VALUES));
-        const PetscScalar carrierTrap[2] = {electron.Trap(), hole.Trap()};
-        for (PetscInt component = 0; component < 2; ++component) {
-          const PetscInt localRow = 2 * i + component;
-          KELVOR_JACOBIAN_CHECK(MatSetValuesLocal(b.block[kQfpSlot][kTrapSlot], 1, &localRow, 1, &i,
-                                                  &carrierTrap[component], INSERT_VALUES));
-        }
+    if (layout.traps) {
+      const Row& trap = store.Row(k, DetailedFDClass::kRowTrap);
+      b.Start(trapOffset + i);
+      if (layout.carriers) {
+        b.Add(qfp + 2 * i, trap.Centre(Row::kElectron));
+        b.Add(qfp + 2 * i + 1, trap.Centre(Row::kHole));
       }
+      b.Add(psiOffset + i, trap.Centre(Row::kPsi));
+      b.Add(trapOffset + i, trap.Trap());
+      PetscCall(sink(b));
     }
 
-    if (heldTraps) {
-      const PetscScalar psiTrap = psi.Trap();
-      KELVOR_JACOBIAN_CHECK(
-          MatSetValuesLocal(b.block[kPsiSlot][kTrapSlot], 1, &i, 1, &i, &psiTrap, INSERT_VALUES));
-    }
-    if (heldIons) {
-      const NodeState& node = mesh.nodes[static_cast<std::size_t>(i)];
-      const bool mobile[2] = {node.material && node.material->mobileAnions,
-                              node.material && node.material->mobileCations};
-      for (PetscInt component = 0; component < 2; ++component) {
-        if (!mobile[component]) continue;
-        const PetscInt col = 2 * i + component;
-        const PetscScalar value = psi.Centre(component == 0 ? Row::kAnion : Row::kCation);
-        KELVOR_JACOBIAN_CHECK(
-            MatSetValuesLocal(b.block[kPsiSlot][kIonSlot], 1, &i, 1, &col, &value, INSERT_VALUES));
-      }
-    }
     // Unit diagonal of the members a Poisson-only evaluation holds fixed.
-    for (int slot = 0; slot < 4; ++slot) {
-      if (b.setIndex[slot] < 0 || !PinnedSlot(mesh, slot)) continue;
-      const PetscInt dof = (slot == kTrapSlot) ? 1 : 2;
-      for (PetscInt c = 0; c < dof; ++c) {
-        const PetscInt local = dof * i + c;
-        const PetscScalar one = 1.0;
-        KELVOR_JACOBIAN_CHECK(
-            MatSetValuesLocal(b.block[slot][slot], 1, &local, 1, &local, &one, INSERT_VALUES));
-      }
+    auto unit = [&](PetscInt globalRow) {
+      b.Start(globalRow);
+      b.Add(globalRow, 1.0);
+      return sink(b);
+    };
+    if (pinnedQfp) {
+      PetscCall(unit(qfp + 2 * i));
+      PetscCall(unit(qfp + 2 * i + 1));
     }
+    if (pinnedIons) {
+      PetscCall(unit(ion + 2 * i));
+      PetscCall(unit(ion + 2 * i + 1));
+    }
+    if (pinnedTraps) PetscCall(unit(trapOffset + i));
   }
+  return 0;
+}
 
-  // The blocks go back before the matrix is assembled.
-  b.HandBack();
+// The layout as a key of the stored positions.
+unsigned LayoutKey(const DetailedContext& context, const EvaluationLayout& layout) {
+  const bool bits[9] = {layout.carriers,
+                        layout.ions,
+                        layout.traps,
+                        layout.heldIons,
+                        layout.heldTraps,
+                        context.mesh->poissonOnly,
+                        context.qfpGrid != nullptr,
+                        context.ionGrid != nullptr,
+                        context.trapGrid != nullptr};
+  unsigned key = 0;
+  for (const bool bit : bits) key = 2 * key + (bit ? 1U : 0U);
+  return key;
+}
+
+// Puts the stored rows into Pmat. A compressed-row matrix whose pattern is the one the stored
+// positions were read for takes the values straight into its value array; any other goes through
+// MatSetValues, after which the positions are read from its pattern for the next time.
+PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& layout, Mat Pmat) {
+  DetailedJacobianStore& store = context.jacobianStore;
+  PetscBool compressedRows = PETSC_FALSE;
+  PetscCall(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(Pmat), MATSEQAIJ, &compressedRows));
+  PetscObjectState pattern = 0;
+  PetscCall(MatGetNonzeroState(Pmat, &pattern));
+  const unsigned key = LayoutKey(context, layout);
+  if (compressedRows && store.positionsMatrix == Pmat && store.positionsState == pattern &&
+      store.positionsLayout == key) {
+    PetscScalar* values = nullptr;
+    PetscCall(MatSeqAIJGetArray(Pmat, &values));
+    std::size_t next = 0;
+    const std::vector<PetscInt>& positions = store.positions;
+    const PetscErrorCode visited = VisitRows(context, layout, [&](const RowBuffer& row) -> PetscErrorCode {
+      for (PetscInt j = 0; j < row.count; ++j) values[positions[next++]] = row.values[j];
+      return 0;
+    });
+    PetscCall(MatSeqAIJRestoreArray(Pmat, &values));
+    return visited;
+  }
+  store.positionsMatrix = nullptr;
+  PetscCall(VisitRows(context, layout, [&](const RowBuffer& row) { return row.Insert(Pmat); }));
+  return 0;
+}
+
+// Reads where each entry of the assembly sits in the values of Pmat, once Pmat is assembled with
+// its frozen pattern; a matrix of another kind, or an entry outside the pattern, leaves the
+// positions unset, and the next assembly goes through MatSetValues again.
+PetscErrorCode ReadPositions(DetailedContext& context, const EvaluationLayout& layout, Mat Pmat) {
+  DetailedJacobianStore& store = context.jacobianStore;
+  PetscBool compressedRows = PETSC_FALSE;
+  PetscCall(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(Pmat), MATSEQAIJ, &compressedRows));
+  PetscObjectState pattern = 0;
+  PetscCall(MatGetNonzeroState(Pmat, &pattern));
+  const unsigned key = LayoutKey(context, layout);
+  if (!compressedRows ||
+      (store.positionsMatrix == Pmat && store.positionsState == pattern && store.positionsLayout == key)) {
+    return 0;
+  }
+  PetscInt rows = 0;
+  const PetscInt* starts = nullptr;
+  const PetscInt* columns = nullptr;
+  PetscBool done = PETSC_FALSE;
+  PetscCall(MatGetRowIJ(Pmat, 0, PETSC_FALSE, PETSC_FALSE, &rows, &starts, &columns, &done));
+  if (!done) return 0;
+  store.positions.clear();
+  bool complete = true;
+  const PetscErrorCode visited = VisitRows(context, layout, [&](const RowBuffer& row) -> PetscErrorCode {
+    if (row.row < 0 || row.row >= rows) {
+      complete = false;
+      return 0;
+    }
+    const PetscInt* first = columns + starts[row.row];
+    const PetscInt* last = columns + starts[row.row + 1];
+    for (PetscInt j = 0; j < row.count; ++j) {
+      const PetscInt* at = std::lower_bound(first, last, row.cols[j]);
+      if (at == last || *at != row.cols[j]) {
+        complete = false;
+        return 0;
+      }
+      store.positions.push_back(static_cast<PetscInt>(at - columns));
+    }
+    return 0;
+  });
+  PetscCall(MatRestoreRowIJ(Pmat, 0, PETSC_FALSE, PETSC_FALSE, &rows, &starts, &columns, &done));
+  PetscCall(visited);
+  if (!complete) return 0;
+  store.positionsMatrix = Pmat;
+  store.positionsState = pattern;
+  store.positionsLayout = key;
+  return 0;
+}
+
+PetscErrorCode DetailedJacobian(DetailedContext& context, SNES snes, Vec X, Mat Amat, Mat Pmat) {
+  DetailedMeshClass& mesh = *context.mesh;
+  DetailedFDClass& fd = Evaluator(context);
+  const EvaluationLayout layout = LayoutOf(context, fd);
+  KELVOR_JACOBIAN_CHECK(ReadGlobalOffsets(context));
+  bool stored = false;
+  KELVOR_JACOBIAN_CHECK(StoreHoldsPoint(context, snes, X, stored));
+  if (!stored && !EvaluateRows(context, X, fd, layout)) return kCallbackStatusError;
+  // Rows are taken once: the next Jacobian follows a residual of its own.
+  context.jacobianStore.fromResidual = false;
   if (mesh.status.hasErrors) return kCallbackStatusError;
 
+  KELVOR_JACOBIAN_CHECK(AssembleRows(context, layout, Pmat));
   KELVOR_JACOBIAN_CHECK(MatAssemblyBegin(Pmat, MAT_FINAL_ASSEMBLY));
   KELVOR_JACOBIAN_CHECK(MatAssemblyEnd(Pmat, MAT_FINAL_ASSEMBLY));
   if (Amat != Pmat) {
@@ -512,13 +647,14 @@ PetscErrorCode DetailedJacobian(DetailedContext& context, Vec X, Mat Amat, Mat P
   }
   KELVOR_JACOBIAN_CHECK(MatSetOption(Pmat, MAT_NEW_NONZERO_LOCATION_ERR, PETSC_TRUE));
   KELVOR_JACOBIAN_CHECK(MatSetOption(Pmat, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_TRUE));
+  KELVOR_JACOBIAN_CHECK(ReadPositions(context, layout, Pmat));
   return 0;
 }
 
 }  // namespace
 
-PetscErrorCode FormJacobianDetailed_All(SNES, Vec X, Mat Amat, Mat Pmat, void* contextPointer) {
+PetscErrorCode FormJacobianDetailed_All(SNES snes, Vec X, Mat Amat, Mat Pmat, void* contextPointer) {
   DetailedContext& context = *static_cast<DetailedContext*>(contextPointer);
   return GuardCallback(context.mesh->status, __func__,
-                       [&]() { return DetailedJacobian(context, X, Amat, Pmat); });
+                       [&]() { return DetailedJacobian(context, snes, X, Amat, Pmat); });
 }

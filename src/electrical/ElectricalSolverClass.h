@@ -2,6 +2,7 @@
 
 #include <petscsnes.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "core/ErrorClass.h"
 #include "core/PetscOwners.h"
+#include "electrical/DetailedJacobianStore.h"
 
 class MeshClass;
 class DetailedMeshClass;
@@ -35,6 +37,11 @@ struct DetailedContext {
   Vec trapLocal = nullptr;
   Vec residualParts[4] = {nullptr, nullptr, nullptr, nullptr};  // qfp, psi, ion, trap
   DetailedMeshClass* mesh = nullptr;                            // not owned
+  DetailedJacobianStore jacobianStore;
+  // First global index of each member (qfp, psi, ion, trap) in the composite's numbering, once
+  // the first Jacobian has read them; -1 for an absent member.
+  std::array<PetscInt, 4> globalOffsets{{-1, -1, -1, -1}};
+  bool globalOffsetsKnown = false;
 };
 
 // The nonlinear solver of one mesh: the PETSc objects that solve the carrier transport of a

@@ -40,6 +40,10 @@ class MaterialClass {
   // The two parts of the narrowing, positive when the gap shrinks: the conduction band edge
   // moves down by the first, the valence band edge up by the second.
   virtual int GetBandGapNarrowing(double n, double p, double& conductionPart, double& valencePart) = 0;
+  // The slopes of the two parts by n and p (eV cm3: conduction by n, by p, valence by n, by p)
+  // where the model gives them in closed form; false where it does not, and the caller takes
+  // differences of GetBandGapNarrowing.
+  virtual bool GetBandGapNarrowingSlopes(double, double, double&, double&, double&, double&) { return false; }
   virtual int GetMobilities(double n, double p, double& electronMobility, double& holeMobility) = 0;
   // Rate R and its partial derivatives with n, p, n*p and the excess density taken as
   // independent variables; the node state combines them with the derivatives of those four.

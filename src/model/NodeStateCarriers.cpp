@@ -187,9 +187,11 @@ double NodeState::GapResidual(double x, void* data, ErrorClass& status) {
   return std::log(std::max(q.effectiveBandGap / x, kMinimumGapRatio));
 }
 
-// Central differences of the narrowing model, which has no slopes of its own: a and b are the
-// slopes of the conduction part by n and p, c and d those of the valence part.
+// The slopes of the narrowing model, in closed form where the material has them, else by central
+// differences: a and b are the slopes of the conduction part by n and p, c and d those of the
+// valence part.
 void NodeState::NarrowingSlopes(double n, double p, double& a, double& b, double& c, double& d) const {
+  if (material->GetBandGapNarrowingSlopes(n, p, a, b, c, d)) return;
   constexpr double kRelativeStep = 1e-4;
   const double hn = kRelativeStep * n;
   const double hp = kRelativeStep * p;
@@ -223,8 +225,8 @@ void NodeState::KeepNarrowingChord(double a, double b, double c, double d, doubl
 
 bool NodeState::SettleNarrowingPair() {
   CarrierQuantities& q = quantities;
-  const bool derivatives = computeDerivatives;
-  computeDerivatives = false;  // the slopes are wanted at the settled pair only
+  // The densities of each step carry their slopes when they are wanted: the step that finds the
+  // pair settled leaves them at the settled pair.
   bool freshChord = false;
   bool settled = false;
   constexpr int kMaxSteps = 12;
@@ -261,13 +263,10 @@ bool NodeState::SettleNarrowingPair() {
     q.valenceBandNarrowing -= (J[0][0] * rv - J[1][0] * rc) / det;
     q.effectiveBandGap = bandGap - q.conductionBandNarrowing - q.valenceBandNarrowing;
   }
-  computeDerivatives = derivatives;
   if (!settled) {
     haveNarrowingChord = false;
     return false;
   }
-  // The densities (and their slopes when wanted) at the settled pair.
-  if (derivatives) UpdateDensities();
   return true;
 }
 

@@ -29,12 +29,33 @@ struct SchenkNarrowingTerms {
     double mpElectronTerm = 0.0;        // 1 + k mp^q, per species
     double mpHoleTerm = 0.0;
   } fixed;
+  // The parts of the last call that depend on the carriers, for its slopes (SchenkNarrowingSlopes).
+  struct CarrierParts {
+    double n = -1.0;  // the densities they were computed for
+    double p = -1.0;
+    double npPower = 0.0;      // np^(7/30)
+    double ownElectron = 0.0;  // (48 na/(pi g))^(1/3), per species
+    double ownHole = 0.0;
+    double logElectron = 0.0;  // ln(1 + d np^(7/30)), per species
+    double logHole = 0.0;
+  } carriers;
 };
 
 // Schenk's finite-temperature random-phase model (1998), for the carrier densities n, p and the
 // ionised dopant densities; `thermalVoltage` in V (kT in eV).
 BandGapNarrowingParts SchenkNarrowing(double thermalVoltage, double n, double p, double ionizedDonors,
                                       double ionizedAcceptors, SchenkNarrowingTerms& terms);
+
+// The slopes of Schenk's two parts by the carrier densities (eV cm3), at n, p > 0; they leave
+// the intermediate values of `terms` at (n, p) as SchenkNarrowing does.
+struct BandGapNarrowingSlopes {
+  double conductionByN = 0.0;
+  double conductionByP = 0.0;
+  double valenceByN = 0.0;
+  double valenceByP = 0.0;
+};
+BandGapNarrowingSlopes SchenkNarrowingSlopes(double thermalVoltage, double n, double p, double ionizedDonors,
+                                             double ionizedAcceptors, SchenkNarrowingTerms& terms);
 
 // Yan and Cuevas' empirical fit (2014): dEg from the dominant dopant, split evenly.
 BandGapNarrowingParts YanCuevasNarrowing(double ionizedDonors, double ionizedAcceptors);

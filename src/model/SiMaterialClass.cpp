@@ -250,6 +250,31 @@ int SiMaterialClass::GetBandGapNarrowing(double n, double p, double& conductionP
   return 0;
 }
 
+bool SiMaterialClass::GetBandGapNarrowingSlopes(double n, double p, double& conductionByN,
+                                                double& conductionByP, double& valenceByN,
+                                                double& valenceByP) {
+  conductionByN = conductionByP = valenceByN = valenceByP = 0.0;
+  switch (bgnModel) {
+    case kBgnOff:
+    case kBgnYanCuevas2014:
+    case kBgnSchenk1998LowInjection:
+      return true;  // by the dopants alone
+    case kBgnSchenk1998: {
+      if (!(n > 0.0 && p > 0.0)) return false;
+      const BandGapNarrowingSlopes slopes =
+          SchenkNarrowingSlopes(thermalVoltage, n, p, ionizedDonors, ionizedAcceptors, narrowingTerms);
+      conductionByN = slopes.conductionByN;
+      conductionByP = slopes.conductionByP;
+      valenceByN = slopes.valenceByN;
+      valenceByP = slopes.valenceByP;
+      return std::isfinite(conductionByN) && std::isfinite(conductionByP) && std::isfinite(valenceByN) &&
+             std::isfinite(valenceByP);
+    }
+    default:
+      return false;
+  }
+}
+
 int SiMaterialClass::GetMobilities(double n, double p, double& electronMobilityOut, double& holeMobilityOut) {
   if (mobilityModel == kMobilityUserConst) {
     electronMobilityOut = electronMobility;

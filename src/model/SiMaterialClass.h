@@ -46,6 +46,8 @@ class SiMaterialClass : public MaterialClass {
   int GetIntrinsicDensity(double conductionDos, double valenceDos, double bandGap,
                           double& intrinsicDensity) const override;
   int GetBandGapNarrowing(double n, double p, double& conductionPart, double& valencePart) override;
+  bool GetBandGapNarrowingSlopes(double n, double p, double& conductionByN, double& conductionByP,
+                                 double& valenceByN, double& valenceByP) override;
   int GetMobilities(double n, double p, double& electronMobility, double& holeMobility) override;
   int GetAugerRecombination(double n, double p, double excessDensity, double effectiveNi, double n0,
                             double p0, double& rate, double& dRateDn, double& dRateDp, double& dRateDnp,

@@ -65,14 +65,73 @@ void CheckResidualLayout(ElectricalSolverClass& solver, DetailedColumn& column) 
   }
 }
 
+// All entries of the assembled matrix, row by row.
+std::vector<double> Entries(Mat matrix, PetscInt n) {
+  std::vector<double> entries(static_cast<std::size_t>(n * n), 0.0);
+  for (PetscInt r = 0; r < n; ++r) {
+    for (PetscInt c = 0; c < n; ++c) {
+      EXPECT_EQ(MatGetValues(matrix, 1, &r, 1, &c, &entries[static_cast<std::size_t>(r * n + c)]), 0);
+    }
+  }
+  return entries;
+}
+
+void ExpectSameMatrix(const std::vector<double>& expected, const std::vector<double>& actual, PetscInt n,
+                      const char* what) {
+  for (PetscInt r = 0; r < n; ++r) {
+    double scale = 0.0;
+    for (PetscInt c = 0; c < n; ++c)
+      scale = std::max(scale, std::fabs(expected[static_cast<std::size_t>(r * n + c)]));
+    for (PetscInt c = 0; c < n; ++c) {
+      const std::size_t k = static_cast<std::size_t>(r * n + c);
+      EXPECT_NEAR(actual[k], expected[k], 1e-12 * scale + 1e-300) << what << ": row " << r << " column " << c;
+    }
+  }
+}
+
+// The Jacobian SNES asks for after its residual at the same point is made from that residual's
+// rows; it is the Jacobian evaluated afresh there, and a Jacobian at another point is that
+// point's. The first Jacobian of the solver goes into the matrix by MatSetValues, the later ones
+// straight into its values, so both ways of assembly are compared too.
+void CheckJacobianAfterResidual(ElectricalSolverClass& solver) {
+  DetailedContext& context = *solver.detailedContext;
+  Vec x = solver.solution;
+  PetscInt n = 0;
+  ASSERT_EQ(VecGetSize(x, &n), 0);
+  ASSERT_EQ(FormJacobianDetailed_All(solver.snes, x, solver.jacobian, solver.jacobian, &context), 0)
+      << FirstMessage(solver.mesh->status);
+  const std::vector<double> fresh = Entries(solver.jacobian, n);
+
+  ASSERT_EQ(SNESComputeFunction(solver.snes, x, solver.residual), 0) << FirstMessage(solver.mesh->status);
+  EXPECT_TRUE(context.jacobianStore.fromResidual);
+  ASSERT_EQ(FormJacobianDetailed_All(solver.snes, x, solver.jacobian, solver.jacobian, &context), 0);
+  EXPECT_FALSE(context.jacobianStore.fromResidual);  // taken once
+  ExpectSameMatrix(fresh, Entries(solver.jacobian, n), n, "from the residual's rows");
+
+  // A residual, then a Jacobian at a point moved after it.
+  Vec moved = nullptr;
+  ASSERT_EQ(VecDuplicate(x, &moved), 0);
+  ASSERT_EQ(VecCopy(x, moved), 0);
+  ASSERT_EQ(SNESComputeFunction(solver.snes, x, solver.residual), 0);
+  const PetscInt last = n - 1;
+  ASSERT_EQ(VecSetValue(moved, last, 2e-3, ADD_VALUES), 0);
+  ASSERT_EQ(VecAssemblyBegin(moved), 0);
+  ASSERT_EQ(VecAssemblyEnd(moved), 0);
+  ASSERT_EQ(FormJacobianDetailed_All(solver.snes, moved, solver.jacobian, solver.jacobian, &context), 0);
+  const std::vector<double> afterMove = Entries(solver.jacobian, n);
+  ASSERT_EQ(FormJacobianDetailed_All(solver.snes, moved, solver.jacobian, solver.jacobian, &context), 0);
+  ExpectSameMatrix(Entries(solver.jacobian, n), afterMove, n, "at the moved point");
+  VecDestroy(&moved);
+}
+
 struct CallbackCase {
   std::string name;
   std::size_t nodes;
   std::function<void(DetailedColumn&)> configure;  // before the solver is created
 };
 
-TEST(DetailedCallbacksTest, CompositeJacobianAgreesWithDifferencesOfTheResidual) {
-  const CallbackCase cases[] = {
+std::vector<CallbackCase> CompositeCases() {
+  return {
       {"pn cell with an ideal contact at each end", 6,
        [](DetailedColumn& c) {
          Contact(c.mesh.bottomBoundary, DetailedBoundary::kHoleContact, SurfaceSettings::kIdeal);
@@ -115,9 +174,11 @@ TEST(DetailedCallbacksTest, CompositeJacobianAgreesWithDifferencesOfTheResidual)
        }},
       {"one node between two non-contacted ends", 1, [](DetailedColumn&) {}},
   };
-  for (const CallbackCase& testCase : cases) {
-    SCOPED_TRACE(testCase.name);
-    DetailedColumn column;
+}
+
+// The column of a case with its unknowns, before the solver is made.
+void BuildCase(const CallbackCase& testCase, DetailedColumn& column) {
+  {
     column.setup.recombination.type = RecombinationSettings::kIntrinsic;
     column.setup.trapping.enable = true;
     column.setup.trapping.Ntrap = 1e13;
@@ -132,6 +193,14 @@ TEST(DetailedCallbacksTest, CompositeJacobianAgreesWithDifferencesOfTheResidual)
     testCase.configure(column);
     column.mesh.vintern = 0.04;
     column.Randomise(11, 0.03, !column.mesh.poissonOnly);
+  }
+}
+
+TEST(DetailedCallbacksTest, CompositeJacobianAgreesWithDifferencesOfTheResidual) {
+  for (const CallbackCase& testCase : CompositeCases()) {
+    SCOPED_TRACE(testCase.name);
+    DetailedColumn column;
+    ASSERT_NO_FATAL_FAILURE(BuildCase(testCase, column));
     ElectricalSolverClass solver(column.mesh);
     const ErrorClass created = solver.CreateDetailed();
     ASSERT_FALSE(created.hasErrors) << FirstMessage(created);
@@ -140,6 +209,21 @@ TEST(DetailedCallbacksTest, CompositeJacobianAgreesWithDifferencesOfTheResidual)
     CheckResidualLayout(solver, column);
     const bool held = column.mesh.poissonOnly && column.mesh.trapping;
     CheckCompositeJacobian(solver, held ? static_cast<PetscInt>(column.psi.size()) : -1);
+    EXPECT_FALSE(solver.Destroy().hasErrors);
+  }
+}
+
+TEST(DetailedCallbacksTest, JacobianAfterTheResidualIsTheFreshJacobian) {
+  for (const CallbackCase& testCase : CompositeCases()) {
+    SCOPED_TRACE(testCase.name);
+    DetailedColumn column;
+    ASSERT_NO_FATAL_FAILURE(BuildCase(testCase, column));
+    ElectricalSolverClass solver(column.mesh);
+    const ErrorClass created = solver.CreateDetailed();
+    ASSERT_FALSE(created.hasErrors) << FirstMessage(created);
+    column.previous = column.mesh.transientNodes;
+    ASSERT_NO_FATAL_FAILURE(ExchangeUnknowns(solver, column, true));
+    CheckJacobianAfterResidual(solver);
     EXPECT_FALSE(solver.Destroy().hasErrors);
   }
 }
@@ -180,6 +264,7 @@ TEST(DetailedCallbacksTest, IonTransientBlocksAgreeWithDifferences) {
   ASSERT_NO_FATAL_FAILURE(ExchangeUnknowns(solver, column, true));
   CheckResidualLayout(solver, column);
   CheckCompositeJacobian(solver);
+  CheckJacobianAfterResidual(solver);
   EXPECT_FALSE(solver.Destroy().hasErrors);
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,3 +147,65 @@ TEST(SiBandGapNarrowing, LogarithmicFitsAgainstHandValues) {
 }
 
 }  // namespace
+
+// The closed-form slopes of the material's narrowing against central differences of the narrowing
+// itself, over dopings, injection levels and the models; the models of the dopants alone have
+// zero slopes.
+TEST(SiBandGapNarrowing, SlopesAgainstCentralDifferences) {
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  struct Case {
+    const char* model;
+    double temperature, donors, acceptors, n, p;
+  };
+  const Case cases[] = {
+      {"Si-Schenk1998", 300.0, 1e15, 0.0, 1e15, 1e5},   // n-type, low injection
+      {"Si-Schenk1998", 300.0, 0.0, 1e16, 1e4, 1e16},   // p-type
+      {"Si-Schenk1998", 300.0, 1e15, 0.0, 1e17, 1e17},  // high injection
+      {"Si-Schenk1998", 300.0, 2e19, 0.0, 2e19, 1e2},   // emitter
+      {"Si-Schenk1998", 300.0, 3e20, 1e16, 3e20, 1e1},  // heavy doping, both dopants
+      {"Si-Schenk1998", 350.0, 0.0, 5e18, 1e3, 5e18},   // another temperature
+      {"Si-Schenk1998", 300.0, 0.0, 0.0, 1e10, 1e10},   // no dopants: the ionic part is 0
+      {"Si-Schenk1998_LI", 300.0, 1e19, 0.0, 1e19, 1e2},
+      {"Si-Yan-Cuevas2014", 300.0, 0.0, 1e18, 1e3, 1e18},
+      {"off", 300.0, 1e16, 0.0, 1e16, 1e5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " n=" + std::to_string(c.n) + " p=" + std::to_string(c.p));
+    SiMaterialClass si =
+        MakeSilicon(c.temperature, {"Material.Si.BGNModel = '" + std::string(c.model) + "';"});
+    si.ionizedDonors = c.donors;
+    si.ionizedAcceptors = c.acceptors;
+    double slopes[4] = {0.0, 0.0, 0.0, 0.0};
+    ASSERT_TRUE(si.GetBandGapNarrowingSlopes(c.n, c.p, slopes[0], slopes[1], slopes[2], slopes[3]));
+    double differences[4] = {0.0, 0.0, 0.0, 0.0};
+    double noise[4] = {0.0, 0.0, 0.0, 0.0};  // what rounding of the parts leaves in a difference
+    double centre[2] = {0.0, 0.0};
+    ASSERT_EQ(si.GetBandGapNarrowing(c.n, c.p, centre[0], centre[1]), 0);
+    for (int by = 0; by < 2; ++by) {
+      const double h = 1e-4 * (by == 0 ? c.n : c.p);
+      noise[by] = 8.0 * kEpsilon * std::fabs(centre[0]) / h;
+      noise[2 + by] = 8.0 * kEpsilon * std::fabs(centre[1]) / h;
+      double up[2] = {0.0, 0.0};
+      double down[2] = {0.0, 0.0};
+      ASSERT_EQ(si.GetBandGapNarrowing(c.n + (by == 0 ? h : 0.0), c.p + (by == 1 ? h : 0.0), up[0], up[1]),
+                0);
+      ASSERT_EQ(
+          si.GetBandGapNarrowing(c.n - (by == 0 ? h : 0.0), c.p - (by == 1 ? h : 0.0), down[0], down[1]), 0);
+      differences[by] = (up[0] - down[0]) / (2.0 * h);      // conduction
+      differences[2 + by] = (up[1] - down[1]) / (2.0 * h);  // valence
+    }
+    // Each slope at the scale of the largest of its part, so that a slope that is tiny beside
+    // the other is held to the same absolute accuracy.
+    for (int part = 0; part < 2; ++part) {
+      const double scale = std::max(std::fabs(differences[2 * part]), std::fabs(differences[2 * part + 1]));
+      for (int by = 0; by < 2; ++by) {
+        const int k = 2 * part + by;
+        EXPECT_NEAR(slopes[k], differences[k], 1e-6 * scale + noise[k] + 1e-300)
+            << "part " << part << " by " << by;
+      }
+    }
+    if (std::string(c.model) != "Si-Schenk1998") {
+      for (const double slope : slopes) EXPECT_EQ(slope, 0.0);
+    }
+  }
+}
