@@ -170,6 +170,12 @@ ErrorClass LoadDocument(SettingsClass& s, const std::string& path, std::shared_p
   }
   // The non-throwing parse: a malformed file is a reported error, not an exception.
   auto parsed = std::make_shared<Json>(Json::parse(in, nullptr, false));
+  // The stream ends at the text-file limit: what the parser made of the part before it is no
+  // document of the file.
+  if (in.LimitReached()) {
+    status.AddError(trouble + ", which " + ExpandedSizeProblem(kTextFileLimit));
+    return status;
+  }
   if (parsed->is_discarded()) {
     status.AddError(trouble);
     return status;
