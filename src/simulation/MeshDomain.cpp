@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PetscCheck.h"
 #include "core/WallClockTime.h"
 #include "device/ElectricalModelSettings.h"
 #include "model/BulkMeshClass.h"
@@ -387,5 +388,14 @@ void DomainClass::ListSkinSolversForOptics(bool qeCurve) {
       if (qeArray && d < domainQEOptics.size())
         domainQEOptics[d]->skinSolvers[static_cast<std::size_t>(s)] = listed;
     }
+  }
+}
+
+void DomainClass::NameMeshOfMemoryErrors(ErrorClass& status) const {
+  for (std::string& error : status.errors) {
+    if (error != kOutOfMemory) continue;
+    error = std::string(kOutOfMemory) + " while solving " +
+            (mainMesh != nullptr ? mainMesh->SizeDescription() : std::string("the mesh")) +
+            "; reduce the domain or choose a coarser Bulk.Mesh.Quality";
   }
 }
