@@ -5,6 +5,7 @@
 // mesh to the large one must lie below the estimate for the added nodes, and the resident
 // estimate must not be more than a few times the growth, or meshes that fit would be refused.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -52,12 +53,32 @@ PeakRun RunMeasured(const std::string& dir, const std::vector<std::string>& argu
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The environment of the tests, but for the address sanitizer's quarantine: it would hold freed
+  // blocks back from reuse, which in its build would count as growth the release program never has.
+  std::vector<std::string> environment;
+  std::string sanitizer = "ASAN_OPTIONS=";
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind(sanitizer, 0) == 0) {
+      sanitizer = text + ":";
+    } else {
+      environment.push_back(text);
+    }
+  }
+  environment.push_back(sanitizer + "quarantine_size_mb=0");
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  // Only calls that are safe in the child of a process with threads (MPI's) run after the fork.
+  const int outFile = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (outFile < 0) return run;
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0 || freopen(outPath.c_str(), "w", stdout) == nullptr) _exit(126);
-    execv(program.c_str(), argv.data());
+    if (chdir(dir.c_str()) != 0 || dup2(outFile, STDOUT_FILENO) < 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  close(outFile);
   if (pid < 0) return run;
   int status = 0;
   struct rusage usage {};
@@ -111,7 +132,7 @@ std::vector<std::string> CellWithLateralStep(const std::string& step) {
 }
 
 // The sanitizers' allocator keeps red zones around every block and a shadow of an eighth of the
-// memory: their build's growth is measured against twice the estimate.
+// memory: their build's growth is held to twice the estimate.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kAllocatorAllowance = 2.0;
 #else
