@@ -36,19 +36,20 @@ std::int64_t ClampedBytes(double bytes) {
 }  // namespace
 
 MeshNodeLimit::PerNode MeshNodeLimit::PeakPerNode(int electricalModel, int dimension) {
-  // The growth per node that bench/memory-per-node.sh fits over three mesh sizes per model and
-  // dimension (KiB, resident / address space): quasi-neutral 3.2 / 3.5 in 1-D, 4.1 / 27 in 2-D
-  // (a direct factorisation in nested dissection, whose address space grows faster than its node
-  // count: 32 KiB per node between the two larger meshes), 3.5 / 7.7 in 3-D up to 78,000 nodes and
-  // 4.0 / 12.4 on a cell of 1 m x 1 m and 268,224 nodes (the coarse factorisation of the sheets);
-  // detailed 9.4 / 11.0; ohmic in 3-D 0.55 / 0.43. The figures below take the largest growth of
-  // each with half as much again on top, for larger meshes and the allocator's rounding. The ohmic
-  // model solves one unknown per node with the quasi-neutral model's solvers; in 1-D and 2-D, where
-  // those factorise directly, it takes the quasi-neutral figures, which bound it from above.
+  // The growth per node that bench/memory-per-node.sh fits over three or four mesh sizes per model
+  // and dimension (KiB, resident / address space; bench/memory-per-node.txt): quasi-neutral
+  // 3.6 / 4.2 in 1-D, 4.1 / 29 in 2-D (a direct factorisation in nested dissection, whose address
+  // space grows faster than its node count: 32 KiB per node between the two larger meshes),
+  // 3.5 / 7.8 in 3-D up to 78,000 nodes and 4.0 / 12.4 on a cell of 1 m x 1 m and 268,224 nodes
+  // (the coarse factorisation of the sheets grows with the lateral nodes); detailed 9.4 / 10.7;
+  // ohmic in 3-D 0.55 / 0.45. The figures below take the largest growth of each with half as much
+  // again on top, for larger meshes and the allocator's rounding. The ohmic model solves one
+  // unknown per node with the quasi-neutral model's solvers; in 1-D and 2-D, where those factorise
+  // directly, it takes the quasi-neutral figures, which bound it from above.
   const int d = dimension < 1 ? 1 : dimension > 3 ? 3 : dimension;
   static const char* const kDimension[] = {"1-D", "2-D", "3-D"};
-  static const std::int64_t kResident[] = {5 * kKiB, 7 * kKiB, 6 * kKiB};
-  static const std::int64_t kAddress[] = {6 * kKiB, 48 * kKiB, 19 * kKiB};
+  static const std::int64_t kResident[] = {6 * kKiB, 7 * kKiB, 6 * kKiB};
+  static const std::int64_t kAddress[] = {7 * kKiB, 48 * kKiB, 19 * kKiB};
   PerNode perNode{kResident[d - 1], kAddress[d - 1], "the quasi-neutral model"};
   if (electricalModel == kOhmicModel) {
     perNode.model = "the ohmic model";
