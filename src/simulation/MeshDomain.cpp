@@ -394,8 +394,13 @@ void DomainClass::ListSkinSolversForOptics(bool qeCurve) {
 void DomainClass::NameMeshOfMemoryErrors(ErrorClass& status) const {
   for (std::string& error : status.errors) {
     if (error != kOutOfMemory) continue;
+    // A multi-domain device solves its sub-domains one by one: the largest one names the settings.
+    const MeshClass* mesh = mainMesh;
+    for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+      if (mesh == mainMesh || domainMesh->nodeCount > mesh->nodeCount) mesh = domainMesh.get();
+    }
     error = std::string(kOutOfMemory) + " while solving " +
-            (mainMesh != nullptr ? mainMesh->SizeDescription() : std::string("the mesh")) +
+            (mesh != nullptr ? mesh->SizeDescription() : std::string("the mesh")) +
             "; reduce the domain or choose a coarser Bulk.Mesh.Quality";
   }
 }
