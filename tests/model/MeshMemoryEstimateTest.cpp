@@ -131,8 +131,10 @@ std::vector<std::string> CellWithLateralStep(const std::string& step) {
   return arguments;
 }
 
-// The sanitizers' allocator keeps red zones around every block and a shadow of an eighth of the
-// memory: their build's growth is held to twice the estimate.
+// The estimate is of the release program. The sanitizers' allocator keeps red zones around every
+// block and a shadow of an eighth of the memory, but takes its memory from the system in its own
+// size classes and regions: its build's growth differs from the release build's both ways (less
+// than half of it on this cell), so that build is held to the bounds widened by a factor of two.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kAllocatorAllowance = 2.0;
 #else
@@ -162,7 +164,8 @@ TEST(MeshMemoryEstimate, BoundsTheMeasuredGrowthOfA3DSolveFromAboveAndClosely) {
   ASSERT_GT(residentGrowth, 0.0);
   EXPECT_LE(residentGrowth, kAllocatorAllowance * residentEstimate);
   EXPECT_LE(addressGrowth, kAllocatorAllowance * addressEstimate);
-  EXPECT_LE(residentEstimate, 4.0 * residentGrowth) << "an estimate this large refuses meshes that fit";
+  EXPECT_LE(residentEstimate, 4.0 * kAllocatorAllowance * residentGrowth)
+      << "an estimate this large refuses meshes that fit";
 }
 
 }  // namespace
