@@ -133,7 +133,8 @@ petscOptions=(-snes_converged_reason -ksp_converged_reason -snes_view -log_view)
 revision=$(git -C "$root" rev-parse --short HEAD 2> /dev/null || echo unknown)
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no 2> /dev/null)" ]; then revision="$revision+changes"; fi
 echo "solver benchmark, $(date '+%Y-%m-%d %H:%M:%S %Z'), $(uname -n), nproc $(nproc), source $revision"
-echo "build $build; one run at a time, one process, OPENBLAS_NUM_THREADS=1; the shortest of $runs run(s) per case"
+# The build folder relative to the checkout: a recorded run names no folder of one machine.
+echo "build ${build#"$root"/}; one run at a time, one process, OPENBLAS_NUM_THREADS=1; the shortest of $runs run(s) per case"
 echo "kelvor3 \"settingsfile='X.m'\" ${petscOptions[*]} [-ksp_view_mat binary:jacobian.bin]"
 echo
 

@@ -21,3 +21,7 @@ std::string InputFileProblem(const std::string& path, std::uint64_t maxBytes) {
   }
   return std::string();
 }
+
+std::string ExpandedSizeProblem(std::uint64_t maxBytes) {
+  return "decompresses to more than the " + std::to_string(maxBytes / kMebibyte) + " MiB allowed";
+}

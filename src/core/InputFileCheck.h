@@ -20,3 +20,7 @@ constexpr std::uint64_t kNoSizeLimit = UINT64_MAX;
 // than the 256 MiB allowed"; empty when it passes. A path that does not exist (or can not be
 // examined) also passes: the opening reports it with its own message.
 std::string InputFileProblem(const std::string& path, std::uint64_t maxBytes);
+
+// Why a compressed file that decompresses to more than `maxBytes` can not be read, in the form of
+// InputFileProblem: "decompresses to more than the 256 MiB allowed".
+std::string ExpandedSizeProblem(std::uint64_t maxBytes);

@@ -2,8 +2,9 @@
 
 #include <cctype>
 
-void AddPetscError(ErrorClass& status, const std::string& function, const std::string& detail) {
-  status.AddError(kPetscError);
+void AddPetscError(ErrorClass& status, const std::string& function, const std::string& detail,
+                   const bool outOfMemory) {
+  status.AddError(outOfMemory ? kOutOfMemory : kPetscError);
   status.AddError(function + ": " + detail);
 }
 
@@ -16,7 +17,7 @@ std::string PetscCodeText(const PetscErrorCode code) {
 
 bool PetscFailed(const PetscErrorCode code, const char* function, ErrorClass& status) {
   if (code == 0) return false;
-  AddPetscError(status, function, PetscCodeText(code));
+  AddPetscError(status, function, PetscCodeText(code), code == PETSC_ERR_MEM);
   return true;
 }
 
@@ -49,6 +50,17 @@ std::string PetscErrorCapture::Describe(const PetscErrorCode code, const std::st
   if (!message.empty()) text += ": " + message;
   if (reported_ && !routine_.empty() && routine_ != function) text += " (in " + routine_ + ")";
   return text;
+}
+
+bool PetscErrorCapture::OutOfMemory(const PetscErrorCode code) const {
+  if (code == PETSC_ERR_MEM) return true;
+  if (!reported_) return false;
+  for (const char* allocator :
+       {"PetscMallocAlign", "PetscTrMallocDefault", "PetscFreeSpaceGet", "Out of memory"}) {
+    if (routine_.find(allocator) != std::string::npos || message_.find(allocator) != std::string::npos)
+      return true;
+  }
+  return false;
 }
 
 std::string PetscFunctionOf(const char* callText) {

@@ -17,9 +17,13 @@
 // also keeps PETSc's traceback off the console: the status record carries the report.
 
 inline constexpr const char* kPetscError = "Petsc error";
+// The first line instead when the call failed for want of memory (PETSC_ERR_MEM, or PETSc's
+// allocator named in the report): the run's top level names the mesh behind it (DomainClass).
+inline constexpr const char* kOutOfMemory = "the memory ran out";
 
-// Adds "Petsc error" and "<function>: <detail>" to `status`.
-void AddPetscError(ErrorClass& status, const std::string& function, const std::string& detail);
+// Adds "Petsc error" (or kOutOfMemory when `outOfMemory`) and "<function>: <detail>" to `status`.
+void AddPetscError(ErrorClass& status, const std::string& function, const std::string& detail,
+                   bool outOfMemory = false);
 
 // PETSc's generic text of an error code ("Out of memory", ...), or "error code <n>" for a code
 // outside PETSc's range (a callback's -1).
@@ -42,6 +46,10 @@ class PetscErrorCapture {
   // "<text of the code>: <message>" of the first report, naming the routine that raised it when
   // that is not `function`; the code's text alone when PETSc reported nothing.
   std::string Describe(PetscErrorCode code, const std::string& function) const;
+  // Whether the failure of `code` was an allocation: PETSc's memory code, or a first report raised
+  // by or naming PETSc's allocator (an allocation deep in a factorisation reaches the caller with
+  // other codes).
+  bool OutOfMemory(PetscErrorCode code) const;
 
  private:
   static PetscErrorCode Handler(MPI_Comm comm, int line, const char* routine, const char* file,
@@ -63,7 +71,7 @@ bool PetscCallFailed(const char* callText, Call&& call, ErrorClass& status) {
   const PetscErrorCode code = std::forward<Call>(call)();
   if (code == 0) return false;
   const std::string function = PetscFunctionOf(callText);
-  AddPetscError(status, function, capture.Describe(code, function));
+  AddPetscError(status, function, capture.Describe(code, function), capture.OutOfMemory(code));
   return true;
 }
 

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/InputFileCheck.h"
-
 gzstreambuf::~gzstreambuf() { static_cast<void>(Close()); }
 
-bool gzstreambuf::Open(const char* name, std::ios_base::openmode openMode) {
+bool gzstreambuf::Open(const char* name, std::ios_base::openmode openMode, std::uint64_t limit) {
   if (opened || name == nullptr) return false;
   const bool reading = (openMode & std::ios_base::in) != 0;
   const bool writing = (openMode & std::ios_base::out) != 0;
@@ -20,6 +18,9 @@ bool gzstreambuf::Open(const char* name, std::ios_base::openmode openMode) {
   if (file == nullptr) return false;
   opened = true;
   mode = reading ? std::ios_base::in : std::ios_base::out;
+  readLimit = limit;
+  readCount = 0;
+  limitReached = false;
   char* const data = buffer.data() + kPutbackSize;
   if (reading) {
     setg(data, data, data);  // empty: the first read refills
@@ -50,9 +51,17 @@ gzstreambuf::int_type gzstreambuf::underflow() {
   const int putback = static_cast<int>(std::min<std::ptrdiff_t>(gptr() - eback(), kPutbackSize));
   std::memmove(data - putback, gptr() - putback, static_cast<std::size_t>(putback));
 
-  // Read errors end the stream like the end of the data.
-  const int count = gzread(file, data, static_cast<unsigned>(kReadSize));
+  // Read errors end the stream like the end of the data. One character more than the limit
+  // leaves is asked for, so that a file of exactly the limit still reads whole.
+  const std::uint64_t left = readLimit - readCount;
+  const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(kReadSize, left + 1));
+  const int count = gzread(file, data, wanted);
   if (count <= 0) return traits_type::eof();
+  if (static_cast<std::uint64_t>(count) > left) {
+    limitReached = true;
+    return traits_type::eof();
+  }
+  readCount += static_cast<std::uint64_t>(count);
   setg(data - putback, data, data + count);
   return traits_type::to_int_type(*gptr());
 }

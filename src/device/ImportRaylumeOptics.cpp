@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -194,6 +195,16 @@ ErrorClass LoadDocument(SettingsClass& s, const std::string& path, std::shared_p
     status.AddError(trouble + ", which " + problem);
     return status;
   }
+  // A compressed file is first read through without keeping anything, up to the text-file limit:
+  // the parser would hold a string of that size several times over before it saw the end.
+  {
+    igzstream probe(path);
+    probe.ignore(std::numeric_limits<std::streamsize>::max());
+    if (probe.LimitReached()) {
+      status.AddError(trouble + ", which " + ExpandedSizeProblem(kTextFileLimit));
+      return status;
+    }
+  }
   igzstream in(path);
   if (!in.good()) {
     status.AddError(trouble);
@@ -201,6 +212,12 @@ ErrorClass LoadDocument(SettingsClass& s, const std::string& path, std::shared_p
   }
   // The non-throwing parse: a malformed file is a reported error, not an exception.
   auto parsed = std::make_shared<Json>(Json::parse(in, nullptr, false));
+  // A file that grew past the limit since: what the parser made of the part before it is no
+  // document of the file.
+  if (in.LimitReached()) {
+    status.AddError(trouble + ", which " + ExpandedSizeProblem(kTextFileLimit));
+    return status;
+  }
   if (parsed->is_discarded()) {
     status.AddError(trouble);
     return status;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -601,6 +602,10 @@ ErrorClass ElectricalSolverClass::Solve() {
       status.Merge(detailed ? PowerBalanceDetailed(false) : PowerBalanceBulk());
       if (status.hasErrors) return status;
     }
+  } catch (const std::bad_alloc&) {
+    ErrorClass exhausted;
+    exhausted.AddError(kOutOfMemory);
+    return exhausted;
   } catch (const std::exception&) {
     ErrorClass unexpected;
     unexpected.AddError(kUnexpected);

@@ -105,8 +105,8 @@ double MeshClass::SegmentNodeEstimate(double length, double firstWidth, double m
 ErrorClass MeshClass::CheckNodeCount(double count, const std::string& what, const std::string& remedy) const {
   ErrorClass result;
   if (nodeLimit.Exceeded(count)) {
-    result.AddError(what + " would need " + NodeCountText(count) + " nodes, more than " +
-                    nodeLimit.Describe() + "; " + remedy);
+    result.AddError(what + " would need " + NodeCountText(count) + " nodes" + nodeLimit.MemoryNeeded(count) +
+                    ", more than " + nodeLimit.Describe() + "; " + remedy);
   }
   return result;
 }

@@ -41,6 +41,7 @@ ErrorClass BulkMeshClass::CreateCell(SettingsClass& settingsObject) {
   wy = 1.0;
   wz = 1.0;
   dimension = settingsObject.dimensions;
+  nodeLimit = MeshNodeLimit::OfProcess(electricalModel, dimension);
   if (dimension >= 2) {
     axisMeshed[kAxisY] = true;
     wy = settingsObject.wx - west.offset - east.offset;

@@ -46,6 +46,7 @@ ErrorClass DetailedMeshClass::CreateDetailedCell(SettingsClass& s) {
   sideFlags = {false, false, false, false};
   axisMeshed = {true, false, false};
   dimension = 1;
+  nodeLimit = MeshNodeLimit::OfProcess(electricalModel, dimension);
   wy = 1.0;
   wz = 1.0;
   frontSkins = {-1};

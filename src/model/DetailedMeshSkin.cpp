@@ -47,6 +47,7 @@ ErrorClass DetailedMeshClass::CreateDetailedSkin(SettingsClass& s, int skinIndex
   const std::string prefixP = prefixF + ".Detailed.";
 
   electricalModel = kDetailedModel;
+  nodeLimit = MeshNodeLimit::OfProcess(electricalModel, 1);
   bottomBoundary.type = DetailedBoundary::kInnerEnd;
   bottomBoundary.surface.recombinationModel = SurfaceSettings::kOff;
   bottomBoundary.surface.charge = 0.0;

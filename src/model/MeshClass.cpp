@@ -1,6 +1,7 @@
 #include "model/MeshClass.h"
 
 #include <cstddef>
+#include <string>
 
 #include "core/ArrayHelpers.h"
 #include "settings/SettingsClass.h"
@@ -49,6 +50,23 @@ void MeshClass::FreeConductivityStore() {}
 
 // The guard comes before the allocation, so that a second creation neither replaces the arrays
 // a solver may be working on nor pretends to have built anything.
+std::string MeshClass::SizeDescription() const {
+  const std::string nodes = "the mesh of " + NodeCountText(static_cast<double>(nodeCount)) + " nodes";
+  std::string axes;
+  if (dimension >= 2) axes = std::to_string(nx) + " x " + std::to_string(ny);
+  if (dimension >= 3) axes += " x " + std::to_string(nz);
+  if (settings == nullptr) return axes.empty() ? nodes : nodes + " (" + axes + ")";
+  std::string text = nodes + " (" + (axes.empty() ? std::string() : axes + ", ") +
+                     "from Domain.Wz = " + MicrometreText(settings->wz) + " um";
+  if (dimension >= 2) {
+    text += (dimension >= 3 ? ", " : " and ") + std::string("Domain.Wx = ") + MicrometreText(settings->wx) +
+            " um";
+  }
+  if (dimension >= 3) text += " and Domain.Wy = " + MicrometreText(settings->wy) + " um";
+  return text + " with Bulk.Mesh.Quality '" + MeshQualitySettings::Name(settings->bulkMeshQuality.quality) +
+         "')";
+}
+
 ErrorClass MeshClass::Create() {
   ErrorClass result;
   if (created) {

@@ -123,9 +123,13 @@ class MeshClass {
   // mesh's inflation, estimated from above without placing them (+inf for an infinite length; 0
   // for widths MeshSegmentAxis refuses itself).
   double SegmentNodeEstimate(double length, double firstWidth, double maxWidth) const;
-  // Refuses `count` nodes beyond `nodeLimit`: what + " would need " + count + " nodes, more than " +
-  // the limit + "; " + remedy.
+  // Refuses `count` nodes beyond `nodeLimit`: what + " would need " + count + " nodes and about " +
+  // the memory + " of memory, more than " + the limit + "; " + remedy.
   ErrorClass CheckNodeCount(double count, const std::string& what, const std::string& remedy) const;
+  // The mesh and the settings that size it, for a report of exhausted memory: "the mesh of 268,224
+  // nodes (16 x 129 x 130, from Domain.Wz = 150 um, Domain.Wx = 1e+06 um and Domain.Wy = 1e+06 um
+  // with Bulk.Mesh.Quality 'coarse')".
+  std::string SizeDescription() const;
   // Refuses user tables (types XY and file) with a negative Y value among the first |X| ones:
   // "negative values detected in user-provided data for " + name.
   static ErrorClass ValidateProfileData(const ProfileInput& profile, const std::string& name);
@@ -154,7 +158,8 @@ class MeshClass {
   bool lateralFeatures = false;  // a lateral side has a skin node
   double balanceArea = 0.0;      // cm2, lateral area the bulk power balance normalises to
   double tolerance = 1e-8;       // cm, length tolerance of the meshing
-  MeshNodeLimit nodeLimit = MeshNodeLimit::OfMachine();  // largest mesh the creations accept
+  // Largest mesh the creations accept; each creation sets it for its model and dimension.
+  MeshNodeLimit nodeLimit = MeshNodeLimit::OfProcess(kQuasiNeutralModel, 3);
   // Meshing parameters: the growth factor of neighbouring cells ((f - 1) 0.5 + 1 of the quality
   // preset's f), the first cell at a surface or layer boundary, the largest cell, and the least
   // number of cells over a layer or between feature edges.

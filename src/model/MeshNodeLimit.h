@@ -3,31 +3,51 @@
 #include <cstdint>
 #include <string>
 
-// The largest mesh a run may build, so that a mesh too large for the machine is refused, naming
-// the settings that make it, before any of its arrays exists.
+// The largest mesh a run may build, so that a mesh too large for the process is refused, naming
+// the settings that make it and the memory it would need, before any of its arrays exists.
 //
-// The limit is the smaller of two: what the machine's physical memory holds at kBytesPerNode
-// bytes per node, and kIndexNodeLimit, the nodes whose unknowns still fit PETSc's 32-bit indices.
+// The limit is the smallest of three: the nodes whose solve the physical memory still holds at
+// the resident peak per node of the model and dimension, the nodes whose solve the address-space
+// limit (`ulimit -v`, RLIMIT_AS) still allows at the address-space peak per node, and
+// kIndexNodeLimit, the nodes whose unknowns still fit PETSc's 32-bit indices. What the process
+// already holds counts against both memories.
 struct MeshNodeLimit {
-  // Peak memory per node of a three-dimensional quasi-neutral operating point (mesh arrays, node
-  // states, solver vectors, the Jacobian and its preconditioner) grows by about 1.3 KiB per node
-  // between 8,000 and 40,000 nodes; three times that leaves room for the solver's growth on
-  // larger meshes and for the rest of the machine.
-  static constexpr std::int64_t kBytesPerNode = 4 * 1024;
+  // Peak growth of a solve per mesh node (mesh arrays, node states, solver vectors, the Jacobian
+  // and the default preconditioner), as bench/memory-per-node.sh measures it, with a margin.
+  struct PerNode {
+    std::int64_t resident = 0;      // bytes of physical memory
+    std::int64_t addressSpace = 0;  // bytes of address space (allocated, not all of it touched)
+    std::string model;              // "the quasi-neutral model in 3-D"
+  };
   // 2^31 - 1 indices shared by up to 8 unknowns per node.
   static constexpr std::int64_t kIndexNodeLimit = 2147483647 / 8;
 
+  // Which of the three bounds `nodes` comes from.
+  enum class Bound { kIndices, kPhysicalMemory, kAddressSpace };
+
   std::int64_t nodes = kIndexNodeLimit;  // largest node count accepted
-  std::int64_t memoryBytes = 0;          // physical memory the count derives from; 0 unknown
+  Bound bound = Bound::kIndices;
+  std::int64_t memoryBytes = 0;   // the memory of the bound (what is left of it), 0 for the indices
+  std::int64_t bytesPerNode = 0;  // the per-node peak that goes with that memory
+  std::string model;
 
-  // The limit of this machine: sysconf's physical pages times the page size.
-  static MeshNodeLimit OfMachine();
-  // The limit for a machine of `memoryBytes` (0: unknown, the index limit alone).
-  static MeshNodeLimit ForMemory(std::int64_t memoryBytes);
+  // The peak per node of a solve of `electricalModel` (MeshClass codes) in `dimension` (1 to 3).
+  static PerNode PeakPerNode(int electricalModel, int dimension);
+  // The limit of this process for the model and dimension: the physical memory (sysconf) less the
+  // resident size, and the address-space limit less the address space in use (/proc/self/status).
+  static MeshNodeLimit OfProcess(int electricalModel, int dimension);
+  // The limit for `physicalBytes` of physical memory and `addressBytes` of address space still
+  // free (each 0: unknown or unlimited, no bound).
+  static MeshNodeLimit ForMemory(std::int64_t physicalBytes, std::int64_t addressBytes,
+                                 const PerNode& perNode);
 
-  // "the 5,767,168 nodes that this machine's 22.0 GiB of memory can hold at 4 KiB per node",
-  // or the index limit's reason when it is the smaller.
+  // "the 2,097,152 nodes that the 8.0 GiB of physical memory left to this process can hold at
+  // 4 KiB per node (the quasi-neutral model in 3-D)", the address-space form naming `ulimit -v`,
+  // or the index limit's reason.
   std::string Describe() const;
+  // The memory a solve of `count` nodes needs at the bound's per-node peak: " and about 1.2 GiB
+  // of memory", or empty under the index bound.
+  std::string MemoryNeeded(double count) const;
   // Whether `count` nodes (a double, so that estimates of 1e300 or inf compare) exceed the limit;
   // NaN counts as exceeding.
   bool Exceeded(double count) const;
@@ -42,3 +62,6 @@ std::int32_t CountSetting(double value);
 std::string NodeCountText(double count);
 // A length in cm as micrometres in the shortest form ("180", "1e+300").
 std::string MicrometreText(double cm);
+// A size in bytes in GiB with one decimal ("8.0 GiB"), or in MiB below 1 GiB ("312 MiB"); beyond
+// 1e15 bytes in exponent form.
+std::string MemoryText(double bytes);

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/NotAvailableYet.h"
 #include "model/MeshClass.h"
 #include "optics/OpticalSolverClass.h"
 #include "optics/OpticsConstants.h"

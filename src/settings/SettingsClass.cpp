@@ -23,9 +23,3 @@ void SettingsClass::FreeFeatures() {
   nPadFeatures = 0;
   featuresAllocated = false;
 }
-
-ErrorClass SettingsClass::NotAvailableYet(const std::string& what) {
-  ErrorClass status;
-  status.AddError("internal: " + what + " is not available yet");
-  return status;
-}

@@ -466,8 +466,4 @@ class SettingsClass {
   // Life-cycle flags.
   bool featuresAllocated = false;  // the feature arrays of the current translation exist
   bool lifetimeLoaded = false;     // the lifetime image is loaded
-
- private:
-  // The error of a stage that is not built yet: "internal: <what> is not available yet".
-  static ErrorClass NotAvailableYet(const std::string& what);
 };

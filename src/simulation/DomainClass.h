@@ -41,6 +41,9 @@ class DomainClass {
   // Releases everything MeshDomain created for the current sweep point; reports nothing. The
   // operating point, curve vectors and figures of merit stay readable.
   void Destroy();
+  // Names the mesh and the settings behind it in each "the memory ran out" error of `status`
+  // (kOutOfMemory, PetscCheck.h), with what to change.
+  void NameMeshOfMemoryErrors(ErrorClass& status) const;
 
   // The operating point at the internal voltage (solved by the electrical solvers), and the
   // generation scaled by `scale`.

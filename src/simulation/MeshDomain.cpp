@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PetscCheck.h"
 #include "core/WallClockTime.h"
 #include "device/ElectricalModelSettings.h"
 #include "model/BulkMeshClass.h"
@@ -387,5 +388,19 @@ void DomainClass::ListSkinSolversForOptics(bool qeCurve) {
       if (qeArray && d < domainQEOptics.size())
         domainQEOptics[d]->skinSolvers[static_cast<std::size_t>(s)] = listed;
     }
+  }
+}
+
+void DomainClass::NameMeshOfMemoryErrors(ErrorClass& status) const {
+  for (std::string& error : status.errors) {
+    if (error != kOutOfMemory) continue;
+    // A multi-domain device solves its sub-domains one by one: the largest one names the settings.
+    const MeshClass* mesh = mainMesh;
+    for (const std::unique_ptr<BulkMeshClass>& domainMesh : domainMeshes) {
+      if (mesh == mainMesh || domainMesh->nodeCount > mesh->nodeCount) mesh = domainMesh.get();
+    }
+    error = std::string(kOutOfMemory) + " while solving " +
+            (mesh != nullptr ? mesh->SizeDescription() : std::string("the mesh")) +
+            "; reduce the domain or choose a coarser Bulk.Mesh.Quality";
   }
 }

@@ -6,10 +6,16 @@
 #include "simulation/SolveSolutionType.h"
 
 ErrorClass ProgramSweepStages::MeshDomain(SettingsClass& settings) {
-  return GlobalDomain().MeshDomain(settings);
+  ErrorClass status = GlobalDomain().MeshDomain(settings);
+  GlobalDomain().NameMeshOfMemoryErrors(status);
+  return status;
 }
 
-ErrorClass ProgramSweepStages::SolveSolutionType() { return ::SolveSolutionType(); }
+ErrorClass ProgramSweepStages::SolveSolutionType() {
+  ErrorClass status = ::SolveSolutionType();
+  GlobalDomain().NameMeshOfMemoryErrors(status);
+  return status;
+}
 
 ErrorClass ProgramSweepStages::CollectPointResults() { return CollectIntoResultsRecord(); }
 

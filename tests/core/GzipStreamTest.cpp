@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,57 @@ TEST(GzipStream, RefillsBlocksOf299CharactersAndKeepsFourForPutback) {
     EXPECT_TRUE(buffer.Close());
     std::remove(path.c_str());
   }
+}
+
+// A file that decompresses to more than the read limit ends at the limit, says so, and never
+// delivers a character beyond it; a file of exactly the limit reads whole. The bomb is a
+// megabyte of one character, which gzip shrinks a thousandfold.
+TEST(GzipStream, ReadingEndsAtTheDecompressedLimit) {
+  constexpr std::uint64_t kLimit = 64 * 1024;
+  struct Case {
+    const char* name;
+    std::size_t size;  // characters in the file
+    bool compressed;
+    bool reached;
+  };
+  const Case cases[] = {
+      {"bomb.gz", 1024 * 1024, true, true},    {"exact.gz", kLimit, true, false},
+      {"one_more.gz", kLimit + 1, true, true}, {"plain_over.txt", kLimit + 300, false, true},
+      {"small.gz", 1000, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    const std::string text(c.size, 'x');
+    if (c.compressed) {
+      WriteCompressed(path, text);
+      ASSERT_TRUE(IsGzipFile(path));
+    } else {
+      WritePlain(path, text);
+    }
+    if (c.size > 500000) {
+      EXPECT_LT(std::filesystem::file_size(path), c.size / 100) << "a real bomb";
+    }
+    igzstream in(path, kLimit);
+    ASSERT_TRUE(in.good());
+    std::string read;
+    for (int ch = in.get(); ch != std::char_traits<char>::eof(); ch = in.get()) read += static_cast<char>(ch);
+    EXPECT_EQ(in.LimitReached(), c.reached);
+    EXPECT_LE(read.size(), kLimit);
+    if (!c.reached) {
+      EXPECT_EQ(read, text);
+    }
+    std::remove(path.c_str());
+  }
+  // Without a limit given, the text-file limit holds.
+  const std::string path = TempPath("default.gz");
+  WriteCompressed(path, "short");
+  igzstream in(path);
+  std::string word;
+  in >> word;
+  EXPECT_EQ(word, "short");
+  EXPECT_FALSE(in.LimitReached());
+  std::remove(path.c_str());
 }
 
 TEST(GzipStream, MissingFileLeavesTheStreamFailedWithoutException) {

@@ -74,7 +74,8 @@ TEST(PetscCheckTest, CodeAloneGivesTheGenericText) {
   };
   const Case cases[] = {
       {0, "VecCopy", {}},
-      {PETSC_ERR_MEM, "PetscMalloc", {"Petsc error", "PetscMalloc: Out of memory"}},
+      // Exhausted memory is said as such; the run's top level names the mesh behind it.
+      {PETSC_ERR_MEM, "PetscMalloc", {"the memory ran out", "PetscMalloc: Out of memory"}},
       // A callback's own code lies outside PETSc's range.
       {-1, "SNESSolve", {"Petsc error", "SNESSolve: error code -1"}},
   };
@@ -83,6 +84,42 @@ TEST(PetscCheckTest, CodeAloneGivesTheGenericText) {
     ErrorClass status;
     EXPECT_EQ(PetscFailed(c.code, c.function, status), c.code != 0);
     EXPECT_EQ(status.errors, c.errors);
+  }
+}
+
+// An allocation PETSc can not make, raised as PETSc's allocator raises it and passed up through
+// the wrapped call as through a solve: the report says that the memory ran out, not "Petsc
+// error". PETSc's allocator is named in the first report even where the code that reaches the
+// caller is another one (a factorisation's own); the error is raised, not provoked, so that the
+// test holds under the sanitizers, which end a process whose allocation fails.
+TEST(PetscCheckTest, AnAllocationBeyondTheMemoryIsReportedAsSuch) {
+  struct Case {
+    PetscErrorCode code;
+    const char* routine;
+    const char* first;
+    const char* why;
+  };
+  const Case cases[] = {
+      {PETSC_ERR_MEM, "PetscMallocAlign", kOutOfMemory, "PETSc's memory code"},
+      {PETSC_ERR_PLIB, "PetscMallocAlign", kOutOfMemory, "another code from the allocator"},
+      {PETSC_ERR_PLIB, "PetscFreeSpaceGet", kOutOfMemory, "the factorisation's space for its fill"},
+      {PETSC_ERR_PLIB, "MatLUFactorNumeric_SeqAIJ", kPetscError, "a failure that is not an allocation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ErrorClass status;
+    const auto raise = [&c]() -> PetscErrorCode {
+      return PetscError(PETSC_COMM_SELF, __LINE__, c.routine, __FILE__, c.code, PETSC_ERROR_INITIAL,
+                        "requested 1e+12 bytes");
+    };
+    testing::internal::CaptureStderr();
+    const bool failed = KELVOR_PETSC_FAILED(raise(), status);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failed);
+    ASSERT_EQ(status.nErrors, 2);
+    EXPECT_EQ(status.errors[0], c.first);
+    EXPECT_NE(status.errors[1].find(std::string("(in ") + c.routine + ")"), std::string::npos)
+        << status.errors[1];
   }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/InputFileCheck.h"
 #include "settings/H5Routines.h"
 #include "settings/H5TestFiles.h"
 #include "settings/SettingsClass.h"
@@ -646,6 +647,35 @@ TEST(ImportRaylumeOptics, MissingFileAndDirectory) {
     const std::string error = FirstError(s.ReadOpticalSettings());
     EXPECT_EQ(error.rfind("trouble reading Raylume file '" + scratch.Path(name) + "'", 0), 0u) << error;
   }
+}
+
+// A small gzip file that expands past the text-file limit is refused, naming the file, as soon
+// as the limit is passed. Its document is one object opened and then blank: the parser keeps
+// nothing of blanks, so the test needs no memory of the limit's size.
+TEST(ImportRaylumeOptics, CompressedFileBeyondTheTextLimitIsRefused) {
+  ScratchDirectory scratch;
+  const std::string path = scratch.Path("bomb.json.gz");
+  {
+    gzFile file = gzopen(path.c_str(), "wb1");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(gzputs(file, "{\"filetype\": \"Raylume\", "), 24);
+    const std::string blanks(1024 * 1024, ' ');
+    for (std::uint64_t written = 0; written <= kTextFileLimit; written += blanks.size()) {
+      ASSERT_EQ(gzwrite(file, blanks.data(), static_cast<unsigned>(blanks.size())),
+                static_cast<int>(blanks.size()));
+    }
+    ASSERT_EQ(gzputs(file, "}"), 1);
+    ASSERT_EQ(gzclose(file), Z_OK);
+  }
+  EXPECT_LT(std::filesystem::file_size(path), 2u * 1024 * 1024) << "a few hundred kilobytes of gzip";
+  SettingsClass s;
+  SetDevice(s, scratch.Dir());
+  ASSERT_NO_FATAL_FAILURE(
+      ParseLines(s, {"Optical.GenerationModelType = 'Raylume';", "Optical.Raylume.File = 'bomb.json.gz';",
+                     "Optical.ScaleGeneration = 1;"}));
+  EXPECT_EQ(
+      FirstError(s.ReadOpticalSettings()),
+      "trouble reading Raylume file '" + path + "', which decompresses to more than the 256 MiB allowed");
 }
 
 TEST(ImportRaylumeOptics, MetalOnALitSideWarnsOnce) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <petscdmcomposite.h>
 #include <petscdmda.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "model/BulkMeshFixture.h"
 #include "settings/SettingsClass.h"
 #include "settings/SettingsFixture.h"
+#include "simulation/ChildProcess.h"
 
 namespace {
 
@@ -286,10 +290,32 @@ namespace {
 // PETSc's own allocations are not seen by the leak checker (its suppressions cover the library),
 // so the cycles are counted with PETSc's allocation tracking, which -malloc_debug turns on: the
 // test's CTest properties set PETSC_OPTIONS="-malloc_debug" (tests/CMakeLists.txt).
+// PETSc chooses its allocator once, when it starts: a process that started it without the
+// allocation tracking runs this test again in a fresh process of the test binary that starts it
+// with the tracking (PETSC_OPTIONS=-malloc_debug, as CTest gives it), and passes when that does.
+void RunAgainWithAllocationTracking(const std::string& test) {
+  char exe[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(length, 0);
+  const char* given = std::getenv("PETSC_OPTIONS");
+  const std::string options = std::string(given != nullptr ? given : "") + " -malloc_debug";
+  const std::string out = ::testing::TempDir() + "kelvor3_lifecycle_tracked.txt";
+  const std::string command = "PETSC_OPTIONS=" + ShellQuoted(options) + " " + ShellQuoted(exe) +
+                              " --gtest_filter=" + ShellQuoted(test) + " >" + ShellQuoted(out) + " 2>&1";
+  const int raw = std::system(command.c_str());
+  const std::string text = ReadWhole(out);
+  ASSERT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << text;
+  EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+}
+
 TEST(ElectricalSolverLifecycleTest, RepeatedCyclesReleaseEverythingPetscAllocated) {
   PetscBool tracking = PETSC_FALSE;
   ASSERT_EQ(PetscMallocGetDebug(&tracking, nullptr, nullptr), 0);
-  ASSERT_TRUE(tracking) << "PETSc allocation tracking is off (run with PETSC_OPTIONS=-malloc_debug)";
+  if (!tracking) {
+    RunAgainWithAllocationTracking(
+        "ElectricalSolverLifecycleTest.RepeatedCyclesReleaseEverythingPetscAllocated");
+    return;
+  }
   DetailedColumn column;
   JunctionColumn(column, 8);
   column.mesh.trapping = true;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/PetscCheck.h"
 #include "device/ElectricalModelSettings.h"
 #include "model/DetailedMeshClass.h"
 #include "model/MeshClass.h"
+#include "model/MeshNodeLimit.h"
 #include "settings/SettingsClass.h"
 #include "settings/SettingsFixture.h"
 #include "settings/SolverSettings.h"
@@ -83,6 +87,48 @@ TEST(DomainClassMeshing, BulkDevicesAreMeshedAndTornDownAtEverySweepPoint) {
       domain.Destroy();
       ExpectTornDown(domain);
     }
+  }
+}
+
+// Memory that runs out in PETSc's own allocation (the factorisation of a solve) is reported with
+// the mesh and the settings that sized it; the other lines stay as they are.
+TEST(DomainClassMeshing, ExhaustedMemoryNamesTheMeshAndItsSettings) {
+  const std::string remedy = "; reduce the domain or choose a coarser Bulk.Mesh.Quality";
+  const std::string expected[] = {
+      "the memory ran out while solving the mesh of {n} nodes (from Domain.Wz = 180 um with "
+      "Bulk.Mesh.Quality "
+      "'coarse')",
+      "the memory ran out while solving the mesh of {n} nodes ({x} x {y}, from Domain.Wz = 180 um and "
+      "Domain.Wx = 500 um with Bulk.Mesh.Quality 'coarse')",
+      "the memory ran out while solving the mesh of {n} nodes ({x} x {y} x {z}, from Domain.Wz = 180 um, "
+      "Domain.Wx = 500 um and Domain.Wy = 300 um with Bulk.Mesh.Quality 'coarse')",
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    const BulkCase& c = kBulkCases[i];
+    SCOPED_TRACE(c.name);
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(ReadWafer(s, c.extra));
+    s.electricalEnabled = false;
+    DomainClass domain;
+    ASSERT_FALSE(domain.MeshDomain(s).hasErrors);
+    const MeshClass& mesh = *domain.mainMesh;
+    std::string text = expected[i] + remedy;
+    for (const auto& [key, value] : {std::pair<std::string, int>{"{n}", mesh.nodeCount},
+                                     {"{x}", mesh.nx},
+                                     {"{y}", mesh.ny},
+                                     {"{z}", mesh.nz}}) {
+      const std::size_t at = text.find(key);
+      if (at != std::string::npos) {
+        text.replace(at, key.size(), value >= 1000 ? NodeCountText(value) : std::to_string(value));
+      }
+    }
+    ErrorClass status;
+    status.AddError(kOutOfMemory);
+    status.AddError("SNESSolve: error code 10: PetscFreeSpaceGet (in PetscMallocAlign)");
+    domain.NameMeshOfMemoryErrors(status);
+    EXPECT_EQ(status.errors, (std::vector<std::string>{
+                                 text, "SNESSolve: error code 10: PetscFreeSpaceGet (in PetscMallocAlign)"}));
+    domain.Destroy();
   }
 }
 

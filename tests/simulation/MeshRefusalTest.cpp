@@ -1,6 +1,7 @@
-// A mesh too large for the machine is refused while it is being planned, before its arrays exist:
+// A mesh too large for the process is refused while it is being planned, before its arrays exist:
 // the run ends at once with exit status 255 and an error that names the setting behind it, the
-// node count and the limit, instead of exhausting the memory or overflowing a count.
+// node count, the memory it would need and the limit, instead of exhausting the memory or
+// overflowing a count.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,18 @@
 
 namespace {
 
-TEST(MeshRefusal, HugeDomainsNameTheSettingTheCountAndTheLimit) {
+// Mesh steps of the user quality with a growth of 1.5 and three cells per layer; the steps of
+// each case follow.
+std::vector<std::string> UserMesh(std::vector<std::string> steps) {
+  steps.insert(steps.begin(),
+               {"Bulk.Mesh.Quality='user'", "Bulk.Mesh.inflation=1.5", "Bulk.Mesh.resolution=3"});
+  return steps;
+}
+
+// Sizes the device models accept (Domain.Wz up to 10 cm, the widths up to 10 m) still make meshes
+// of any size with steps fine enough: each is refused at the axis or the product that first
+// passes the limit, with the memory the mesh would need.
+TEST(MeshRefusal, HugeMeshesNameTheSettingTheCountAndTheLimit) {
   struct Case {
     const char* example;
     std::vector<std::string> settings;
@@ -22,35 +34,40 @@ TEST(MeshRefusal, HugeDomainsNameTheSettingTheCountAndTheLimit) {
     const char* why;
   };
   const Case cases[] = {
-      {"LightJV1D",
-       {"Domain.Wz=1e300"},
-       "the bulk mesh along Domain.Wz (1e+300 um with Bulk.Mesh.Quality 'coarse') would need 5.0e+295 nodes, "
-       "more "
-       "than the ",
-       "; reduce Domain.Wz",
+      {"LightJV1D", UserMesh({"Bulk.Mesh.dzmin=1e-300", "Bulk.Mesh.dzmax=1e-300"}),
+       "the bulk mesh along Domain.Wz (180 um with Bulk.Mesh.Quality 'user') would need 9.0e+301 nodes and "
+       "about ",
+       " per node (the quasi-neutral model in 1-D); reduce Domain.Wz or choose a coarser Bulk.Mesh.Quality",
        "1-D: the depth of the quasi-neutral bulk"},
       {"LocalRearContact2D",
-       {"Domain.Wx=1e300", "Bulk.Mesh.Quality='coarse'"},
-       "the bulk mesh along Domain.Wx (1e+300 um with Bulk.Mesh.Quality 'coarse') would need ",
-       "; reduce Domain.Wx",
-       "2-D: the lateral axis"},
+       UserMesh(
+           {"Bulk.Mesh.dzmin=0.1", "Bulk.Mesh.dzmax=10", "Bulk.Mesh.dxmin=1e-300", "Bulk.Mesh.dxmax=1e-300"}),
+       "the bulk mesh along Domain.Wx (500 um with Bulk.Mesh.Quality 'user') would need 2.0e+301 nodes and "
+       "about ",
+       " per node (the quasi-neutral model in 2-D); reduce Domain.Wx", "2-D: the lateral axis"},
       {"PointContacts3D",
-       {"Domain.Wy=1e308"},
-       "the bulk mesh along Domain.Wy (1e+308 um with Bulk.Mesh.Quality 'coarse') would need 1.0e+304 nodes, "
-       "more "
-       "than the ",
-       "; reduce Domain.Wy",
-       "3-D: the second lateral axis, near the largest double"},
+       UserMesh({"Bulk.Mesh.dzmin=0.5", "Bulk.Mesh.dzmax=10", "Bulk.Mesh.dxmin=2", "Bulk.Mesh.dxmax=10",
+                 "Bulk.Mesh.dymin=1e-300", "Bulk.Mesh.dymax=1e-300"}),
+       "the bulk mesh along Domain.Wy (200 um with Bulk.Mesh.Quality 'user') would need 7.0e+301 nodes and "
+       "about ",
+       " per node (the quasi-neutral model in 3-D); reduce Domain.Wy", "3-D: the second lateral axis"},
       {"PointContacts3D",
-       {"Domain.Wx=1e9", "Domain.Wy=1e9"},
-       "the bulk mesh of 16 x ",
-       "; reduce the domain",
-       "3-D: every axis fits, their product does not (and overflows an int)"},
-      {"DetailedPn1D",
-       {"Domain.Wz=1e300"},
-       "the detailed mesh of Domain.Wz (1e+300 um) would need 2.0e+299 nodes, more than the ",
-       "; reduce Domain.Wz or choose a coarser Bulk.Mesh.Quality",
-       "1-D detailed cell: the coarse bulk steps 5 um"},
+       UserMesh({"Bulk.Mesh.dzmin=0.5", "Bulk.Mesh.dzmax=10", "Bulk.Mesh.dxmin=0.005",
+                 "Bulk.Mesh.dxmax=0.005", "Bulk.Mesh.dymin=0.005", "Bulk.Mesh.dymax=0.005"}),
+       "the bulk mesh of 40 x 28070 x 28070 nodes (from Domain.Wz, Domain.Wx and Domain.Wy with "
+       "Bulk.Mesh.Quality) would need 31,516,996,000 nodes and about 180341.7 GiB of memory, more than the ",
+       "; reduce the domain", "3-D: every axis fits, their product does not (and overflows an int)"},
+      {"PointContacts3D",
+       UserMesh({"Bulk.Mesh.dzmin=0.5", "Bulk.Mesh.dzmax=10", "Bulk.Mesh.dxmin=0.1", "Bulk.Mesh.dxmax=0.1",
+                 "Bulk.Mesh.dymin=0.1", "Bulk.Mesh.dymax=0.1"}),
+       "the bulk mesh of 40 x 1442 x 1442 nodes (from Domain.Wz, Domain.Wx and Domain.Wy with "
+       "Bulk.Mesh.Quality) would need 83,174,560 nodes and about 475.9 GiB of memory, more than the ",
+       " KiB per node (the quasi-neutral model in 3-D); reduce the domain",
+       "3-D: within the solver's indices, beyond the memory of any machine that runs the tests"},
+      {"DetailedPn1D", UserMesh({"Bulk.Mesh.dzmin=1e-300", "Bulk.Mesh.dzmax=1e-300"}),
+       "the detailed mesh of Domain.Wz (180 um) would need 1.8e+302 nodes and about ",
+       " per node (the detailed model in 1-D); reduce Domain.Wz or choose a coarser Bulk.Mesh.Quality",
+       "1-D detailed cell"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -64,7 +81,8 @@ TEST(MeshRefusal, HugeDomainsNameTheSettingTheCountAndTheLimit) {
     EXPECT_EQ(run.exitStatus, 255);
     const std::string error = FirstErrorLine(run.out);
     EXPECT_EQ(error.substr(0, c.start.size()), c.start) << error;
-    EXPECT_NE(error.find(" nodes that this machine's "), std::string::npos) << error;
+    // The limit of the process: its physical memory, or its address-space limit under ulimit -v.
+    EXPECT_NE(error.find(" left to this process "), std::string::npos) << error;
     EXPECT_NE(error.find(c.end), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(dir + "run_results.xls"));
   }

@@ -39,8 +39,10 @@ TEST(SeriesResistance, EachMethodAtTheMppFindsTheAddedResistance) {
   ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
   const ResultsFileReader file(r.results);
   ASSERT_TRUE(file.Valid());
-  // 5 % is the brief's bound: each method reads Rs off differences of solved points, and the
-  // double-light method sees the diode's own slope change over 0.5 % more light.
+  // Within 5 %: the cell adds its own 18 mOhm cm2 of wafer (2 %) and a little of its skins, each
+  // method reads Rs off differences of solved points, and the double-light method sees the
+  // diode's own slope change over 0.5 % more light; a resistance lost or counted twice, or one
+  // read in the wrong unit, lies far outside.
   for (const char* name : {"RsDLM", "RsSunsVocLightJV", "RsDarkLightJV", "RsLoss"}) {
     SCOPED_TRACE(name);
     EXPECT_NEAR(ScalarOf(file, name), 1.0, 0.05);
