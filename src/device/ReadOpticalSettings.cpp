@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/PhysicalConstants.h"
+#include "settings/CumulativeProfileCheck.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
 
@@ -209,11 +210,29 @@ ErrorClass ReadDefinedGeneration(SettingsClass& s) {
     o.uniformG = o.uniformJgen * kAmperePerMilliampere / s.wz / kElementaryCharge;
   } else if (type == "profile") {
     o.definedGenerationType = OpticalSettings::kProfileGeneration;
-    status.Merge(s.ReadProfile(o.generationProfile, "Optical.DefinedGeneration.Profile"));
+    const std::string prefix = "Optical.DefinedGeneration.Profile";
+    ProfileInput& profile = o.generationProfile;
+    status.Merge(s.ReadProfile(profile, prefix));
     if (status.hasErrors) return status;
-    for (double& depth : o.generationProfile.x) depth *= kCmPerMicrometre;
-    status.Merge(s.GetBool("Optical.DefinedGeneration.Profile.Cumulative", o.generationProfile.cumulative));
+    status.Merge(s.GetBool(prefix + ".Cumulative", profile.cumulative));
     if (status.hasErrors) return status;
+    if (profile.cumulative) {
+      std::string xName = prefix + ".X";
+      std::string yName = prefix + ".Y";
+      if (profile.type == ProfileInput::kConst) {
+        yName = prefix + ".Const";
+      } else if (profile.type == ProfileInput::kFile) {
+        std::string file;
+        status.Merge(s.GetString(prefix + ".File", file));
+        if (status.hasErrors) return status;
+        const std::string columns = "input file '" + file + "' of " + prefix + ".File: ";
+        xName = columns + "X";
+        yName = columns + "Y";
+      }
+      status.Merge(CheckCumulativeProfile(xName, yName, profile.x, profile.y));
+      if (status.hasErrors) return status;
+    }
+    for (double& depth : profile.x) depth *= kCmPerMicrometre;
   } else {
     status.AddError("defined generation type '" + type + "' not supported");
     return status;

@@ -275,15 +275,20 @@ ErrorClass OpticalSolverClass::ComputeDefinedGeneration(MeshClass& mesh, int com
     const ProfileInput& input = o.generationProfile;
     std::vector<double> x = input.x;
     std::vector<double> y = input.y;
-    if (input.cumulative) {
+    // Nothing is generated above the lit surface: a table that starts deeper gets its point at
+    // depth 0, one that starts there has it already (at 0, as the reader checked).
+    if (input.cumulative && (x.empty() || *std::min_element(x.begin(), x.end()) > 0.0)) {
       x.insert(x.begin(), 0.0);
       y.insert(y.begin(), 0.0);
     }
     SplineClass spline;
     status.Merge(spline.Construct(x, y));
     if (status.hasErrors) return status;
+    // A cumulative table is followed piecewise linearly, a uniform rate between two of its depths:
+    // a cubic through a table that rises and then stays flat dips below the flat part, which
+    // would give the layers there a negative generation.
     const auto part = [&](double lo, double hi, double tolerance) {
-      return input.cumulative ? spline.Evaluate(hi) - spline.Evaluate(lo)
+      return input.cumulative ? spline.EvaluateLinear(hi) - spline.EvaluateLinear(lo)
                               : IntegrateSpline(spline, lo, hi, tolerance);
     };
     const std::vector<double>& faces = mesh.xFace;
