@@ -14,6 +14,7 @@
 #include "core/PhysicalConstants.h"
 #include "device/LegacyCellFixture.h"
 #include "model/BulkMeshClass.h"
+#include "optics/DefinedGenerationFixture.h"
 #include "optics/OpticalSolverClass.h"
 #include "optics/OpticsFixture.h"
 #include "settings/H5TestFiles.h"
@@ -63,39 +64,12 @@ std::string WriteTable(const ScratchDirectory& dir, const std::string& text) {
   return path;
 }
 
-// The slab of the optics tests lit from `side` by the defined generation of `lines`, read by the
-// generic reader as a run reads it.
+// The slab of the optics tests lit from `side` by the cumulative generation of `lines`.
 ErrorClass ReadGeneric(SettingsClass& s, int side, const std::vector<std::string>& lines) {
-  Slab(s, 1, kW, 1.0, 1e-4);
-  s.solutionType = SolverSettings::kLightJV;
-  ParseLines(
-      s,
-      {"Optical.GenerationModelType = 'defined-generation';", "Optical.DefinedGeneration.Type = 'profile';",
-       std::string("Optical.DefinedGeneration.IlluminationSide = '") + (side == 0 ? "front" : "rear") + "';",
-       kPrefix + ".Cumulative = 1;", "Optical.ScaleGeneration = 1;"});
-  ParseLines(s, lines);
-  ErrorClass status = s.ReadDataFileSettings();
-  if (status.hasErrors) return status;
-  status.Merge(s.ReadOpticalSettings());
-  return status;
+  return ReadProfileGeneration(s, side, true, lines);
 }
 
-// The generation the optics give the slab, per cm2 and second, and the current it makes.
-void ExpectTotal(SettingsClass& s, double total) {
-  BulkMeshClass mesh;
-  OpticalSolverClass optics;
-  ASSERT_NO_FATAL_FAILURE(MeshAndSolveGeneration(mesh, s, optics));
-  const bool front = s.opticalSettings.illuminationSide == OpticalSettings::kFront;
-  const double* profile = front ? optics.frontProfiles[0] : optics.rearProfiles[0];
-  double sum = 0.0;
-  for (int i = 0; i < mesh.nx; ++i) {
-    EXPECT_GE(profile[i], 0.0) << "node " << i;
-    sum += profile[i];
-  }
-  EXPECT_NEAR(sum, total, 1e-9 * total);
-  EXPECT_NEAR(optics.jgen, kElementaryCharge * total, 1e-9 * kElementaryCharge * total);
-  optics.Destroy();
-}
+void ExpectTotal(SettingsClass& s, double total) { ExpectProfileGeneration(s, total); }
 
 TEST(CumulativeGenerationProfile, GenericFileGeneratesItsLastValueOrIsRefused) {
   for (const CumulativeCase& c : kCases) {

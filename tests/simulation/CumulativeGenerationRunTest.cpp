@@ -73,6 +73,12 @@ TEST(CumulativeGenerationRun, RunsOrNamesTheKeyTheUserWrote) {
       {"generic, not 0 at the lit surface", "LightJV1D", "0 5e15\n90 1.5e17\n180 2.2e17\n", kGeneric, 0.0,
        "input file 'c.txt' of Optical.DefinedGeneration.Profile.File: Y value 1 (5e+15) at depth 0 um is not "
        "0: nothing is generated above the illuminated surface"},
+      {"generic, shallower than the wafer: nothing past its deepest point", "LightJV1D",
+       "0 0\n60 1.2e17\n100 1.5e17\n", kGeneric, kElementaryCharge * 1.5e17 * 1e3, ""},
+      {"generic, a doping shape is no generation profile", "LightJV1D", fromSurface,
+       With(kGeneric, "Optical.DefinedGeneration.Profile.Type='gauss'"), 0.0,
+       "invalid setting 'gauss' for Optical.DefinedGeneration.Profile.Type: a generation profile is given as "
+       "'const', 'XY' or 'file'"},
       {"legacy, from the lit surface", "LegacyCell2D", fromSurface, kLegacy, shaded, ""},
       {"legacy, falls with depth", "LegacyCell2D", "0 0\n90 1.5e17\n180 1e17\n", kLegacy, 0.0,
        "input file 'c.txt' of generation.ext_file: Y value 3 (1e+17) at depth 180 um is below value 2 "
