@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/PhysicalConstants.h"
+#include "settings/CumulativeProfileCheck.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
 
@@ -177,6 +178,27 @@ ErrorClass ReadIlluminatedSides(SettingsClass& s) {
   return status;
 }
 
+// A generation profile is a rate or a cumulative generation over depth, which only a constant
+// or a table gives; a spectrum or a doping shape read as one would end in an empty table or a
+// generation of nothing. Checked before the profile is read, so that the form is named rather
+// than a key that only the wrong form asks for.
+ErrorClass CheckGenerationProfileForm(const SettingsClass& s, std::string prefix) {
+  static const std::vector<SettingChoice> kGenerationForms = {
+      {"const", ProfileInput::kConst}, {"XY", ProfileInput::kXY}, {"file", ProfileInput::kFile}};
+  ErrorClass status = s.ResolveSimpleName(prefix);
+  if (status.hasErrors) return status;
+  const std::string key = prefix + ".Type";
+  std::string form;
+  status.Merge(s.GetString(key, form));
+  if (status.hasErrors) return status;
+  int code = 0;
+  if (SettingsClass::MatchChoice(key, form, kGenerationForms, code).hasErrors) {
+    status.AddError("invalid setting '" + form + "' for " + key +
+                    ": a generation profile is given as 'const', 'XY' or 'file'");
+  }
+  return status;
+}
+
 // The generation given directly: uniform in G or in Jgen, or a depth profile; then the incident
 // power and the side it belongs to.
 ErrorClass ReadDefinedGeneration(SettingsClass& s) {
@@ -209,11 +231,31 @@ ErrorClass ReadDefinedGeneration(SettingsClass& s) {
     o.uniformG = o.uniformJgen * kAmperePerMilliampere / s.wz / kElementaryCharge;
   } else if (type == "profile") {
     o.definedGenerationType = OpticalSettings::kProfileGeneration;
-    status.Merge(s.ReadProfile(o.generationProfile, "Optical.DefinedGeneration.Profile"));
+    const std::string prefix = "Optical.DefinedGeneration.Profile";
+    ProfileInput& profile = o.generationProfile;
+    status.Merge(CheckGenerationProfileForm(s, prefix));
     if (status.hasErrors) return status;
-    for (double& depth : o.generationProfile.x) depth *= kCmPerMicrometre;
-    status.Merge(s.GetBool("Optical.DefinedGeneration.Profile.Cumulative", o.generationProfile.cumulative));
+    status.Merge(s.ReadProfile(profile, prefix));
     if (status.hasErrors) return status;
+    status.Merge(s.GetBool(prefix + ".Cumulative", profile.cumulative));
+    if (status.hasErrors) return status;
+    if (profile.cumulative) {
+      std::string xName = prefix + ".X";
+      std::string yName = prefix + ".Y";
+      if (profile.type == ProfileInput::kConst) {
+        yName = prefix + ".Const";
+      } else if (profile.type == ProfileInput::kFile) {
+        std::string file;
+        status.Merge(s.GetString(prefix + ".File", file));
+        if (status.hasErrors) return status;
+        const std::string columns = "input file '" + file + "' of " + prefix + ".File: ";
+        xName = columns + "X";
+        yName = columns + "Y";
+      }
+      status.Merge(CheckCumulativeProfile(xName, yName, profile.x, profile.y));
+      if (status.hasErrors) return status;
+    }
+    for (double& depth : profile.x) depth *= kCmPerMicrometre;
   } else {
     status.AddError("defined generation type '" + type + "' not supported");
     return status;

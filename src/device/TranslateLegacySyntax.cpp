@@ -13,8 +13,10 @@
 
 #include "core/ArrayHelpers.h"
 #include "device/LegacyCellValues.h"
+#include "settings/CumulativeProfileCheck.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
+#include "settings/TemperatureCheck.h"
 #include "syntax/SyntaxFrame.h"
 
 namespace {
@@ -473,6 +475,13 @@ ErrorClass ReadGeneration(SettingsClass& s, LegacyCellValues& c, const Terminal&
     std::string profileType;
     if (Failed(status, s.GetStringOptional("generation.profile_type", profileType, ""))) return status;
     s.SetNumber("Optical.DefinedGeneration.Profile.Cumulative", profileType == "cumulative" ? 1 : 0);
+    if (profileType == "cumulative") {
+      const auto& [depth, cumulative] = s.dataFiles["Optical.DefinedGeneration.Profile"];
+      const std::string columns =
+          "input file '" + s.settings["generation.ext_file"].text + "' of generation.ext_file: ";
+      if (Failed(status, CheckCumulativeProfile(columns + "X", columns + "Y", depth, cumulative)))
+        return status;
+    }
   } else if (type == "1D_model") {
     if (Failed(status, ReadTextZ(s, c))) return status;
   } else {
@@ -710,7 +719,12 @@ ErrorClass SettingsClass::TranslateLegacySyntax() {
   if (Failed(status, ReadTerminal(*this, t, generationType))) return status;
   if (Failed(status, ReadGeometry(*this, c))) return status;
   if (Failed(status, ReadLegacyMeshQuality(*this))) return status;
-  if (IsSet("bulk.T") && Failed(status, Copy(*this, "bulk.T", 270.0, 330.0, "Thermal.T"))) return status;
+  if (IsSet("bulk.T")) {
+    double temperatureK = 0.0;
+    if (Failed(status, Copy(*this, "bulk.T", 270.0, 330.0, "Thermal.T", temperatureK))) return status;
+    // Refused here under the key the user wrote, before the generic reader would name Thermal.T.
+    if (Failed(status, CheckDeviceTemperature("bulk.T", temperatureK))) return status;
+  }
   if (Failed(status, ReadBulkRecombination(*this))) return status;
   if (Failed(status, ReadDopingAndCircuit(*this, c))) return status;
   if (IsSet("circuit.Voc_guess") &&

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -273,18 +274,37 @@ ErrorClass OpticalSolverClass::ComputeDefinedGeneration(MeshClass& mesh, int com
     }
   } else if (o.definedGenerationType == OpticalSettings::kProfileGeneration) {
     const ProfileInput& input = o.generationProfile;
+    // The reader refuses a table without values; one that reaches here anyway (a data file never
+    // loaded) must not pass for a profile that generates nothing.
+    if (input.x.empty() || input.y.empty()) {
+      status.AddError(
+          "the generation profile Optical.DefinedGeneration.Profile holds no values: its data "
+          "file must be named in the settings file");
+      return status;
+    }
     std::vector<double> x = input.x;
     std::vector<double> y = input.y;
-    if (input.cumulative) {
+    // Nothing is generated above the lit surface: a table that starts deeper gets its point at
+    // depth 0, one that starts there has it already (at 0, as the reader checked).
+    if (input.cumulative && (x.empty() || *std::min_element(x.begin(), x.end()) > 0.0)) {
       x.insert(x.begin(), 0.0);
       y.insert(y.begin(), 0.0);
     }
     SplineClass spline;
     status.Merge(spline.Construct(x, y));
     if (status.hasErrors) return status;
+    // Past the table's deepest point nothing is generated: the cumulative generation stays at its
+    // last value, and a rate table ends there (its end tangent would run on to a rate nobody
+    // gave, negative for a falling table). A rate of one point is a uniform rate, as for a
+    // constant.
+    spline.clampEnds = input.cumulative;
+    const double deepest = spline.NPoints() > 1 ? spline.XMax() : std::numeric_limits<double>::infinity();
+    // A cumulative table is followed piecewise linearly, a uniform rate between two of its depths:
+    // a cubic through a table that rises and then stays flat dips below the flat part, which
+    // would give the layers there a negative generation.
     const auto part = [&](double lo, double hi, double tolerance) {
-      return input.cumulative ? spline.Evaluate(hi) - spline.Evaluate(lo)
-                              : IntegrateSpline(spline, lo, hi, tolerance);
+      if (input.cumulative) return spline.EvaluateLinear(hi) - spline.EvaluateLinear(lo);
+      return lo < deepest ? IntegrateSpline(spline, lo, std::min(hi, deepest), tolerance) : 0.0;
     };
     const std::vector<double>& faces = mesh.xFace;
     const SkinNodes nodes = SkinNodesOf(mesh);

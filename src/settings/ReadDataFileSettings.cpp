@@ -144,6 +144,11 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::stri
     if (status.hasErrors) return status;
     status.Merge(ReadH5DatasetVector(h5InputFile, group + "/Y", y));
     if (status.hasErrors) return status;
+    if (x.size() != y.size() || x.empty()) {
+      status.AddError("the group '/" + group + "' of the HDF5 input file " + h5InputFile + " (input file '" +
+                      fileName + "') must hold equally many X and Y values, at least one");
+      return status;
+    }
     status.Merge(CheckTableValues(origin + "X", origin + "Y", x, y));
     if (status.hasErrors) return status;
     profile.x = std::move(x);

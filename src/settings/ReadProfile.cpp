@@ -175,12 +175,21 @@ ErrorClass SettingsClass::ReadProfile(ProfileInput& profile, std::string prefix)
       if (status.hasErrors) return status;
       break;
     case ProfileInput::kFile: {
-      // The columns were read once at start-up, keyed by this prefix; a profile without them
-      // (one that only a sweep point brought in) gets empty columns.
+      // The columns were read once at start-up, keyed by this prefix. A profile that the
+      // start-up did not see (written later into the map) has its file read here, once: empty
+      // columns would pass for a profile of nothing.
       profile.type = form;
-      const auto loaded = dataFiles.find(prefix);
-      profile.x = loaded == dataFiles.end() ? std::vector<double>() : loaded->second.first;
-      profile.y = loaded == dataFiles.end() ? std::vector<double>() : loaded->second.second;
+      if (dataFiles.count(prefix) == 0) {
+        status.Merge(ReadDataFile(prefix));
+        if (status.hasErrors) return status;
+      }
+      const auto& [x, y] = dataFiles.at(prefix);
+      if (x.empty() || y.empty()) {
+        status.AddError("the data file of " + prefix + ".File holds no values");
+        return status;
+      }
+      profile.x = x;
+      profile.y = y;
       break;
     }
     case ProfileInput::kMonochromatic: {

@@ -165,7 +165,7 @@ TEST(ReadOpticalSettings, DefinedGeneration) {
                          "Optical.DefinedGeneration.Type = 'profile';",
                          "Optical.DefinedGeneration.Profile.Type = 'XY';",
                          "Optical.DefinedGeneration.Profile.X = [0 10 180];",
-                         "Optical.DefinedGeneration.Profile.Y = [3e19 2e19 1e18];",
+                         "Optical.DefinedGeneration.Profile.Y = [0 2e16 1e17];",
                          "Optical.DefinedGeneration.Profile.Cumulative = 1;",
                          "Optical.ScaleGeneration = 1;"};
   const auto zeroThickness = [](SettingsClass& s) {
@@ -224,7 +224,7 @@ TEST(ReadOpticalSettings, DefinedGeneration) {
          ASSERT_EQ(o.generationProfile.x.size(), 3u);
          EXPECT_DOUBLE_EQ(o.generationProfile.x[1], 10e-4);
          EXPECT_DOUBLE_EQ(o.generationProfile.x[2], 180e-4);
-         EXPECT_EQ(o.generationProfile.y, (std::vector<double>{3e19, 2e19, 1e18}));
+         EXPECT_EQ(o.generationProfile.y, (std::vector<double>{0.0, 2e16, 1e17}));
          EXPECT_TRUE(o.generationProfile.cumulative);
        }},
       {"profile without its Cumulative switch", SetLitDevice, Lines(profile.begin(), profile.begin() + 5),

@@ -181,6 +181,12 @@ TEST(LegacySyntax, BulkTemperatureIsWrittenAsThermalT) {
   ASSERT_EQ(FirstError(Translate(s, {"bulk.T = 310;"})), "");
   EXPECT_DOUBLE_EQ(s.temperature, 310.0);
   EXPECT_EQ(Number(s, "Thermal.T"), 310.0);
+  // The hottest device the material models are used at is kept, with the range warning.
+  SettingsClass hot;
+  const ErrorClass hotStatus = Translate(hot, {"bulk.T = 600;"});
+  ASSERT_EQ(FirstError(hotStatus), "");
+  EXPECT_EQ(AllWarnings(hotStatus), OutsideRecommended("bulk.T", 270.0, 330.0));
+  EXPECT_DOUBLE_EQ(hot.temperature, 600.0);
   SettingsClass absent;
   ASSERT_EQ(FirstError(Translate(absent, {}, {"bulk.T"})), "");
   EXPECT_DOUBLE_EQ(absent.temperature, 300.0);
@@ -375,6 +381,10 @@ TEST(LegacySyntax, RefusalsNameTheSetting) {
       // Values the getters' ranges let through but no cell can be built from, named by the
       // key the user wrote rather than by the generic key it becomes.
       {{"geom.Wz = 0;"}, "geom.Wz must be greater than zero: the wafer must have a thickness"},
+      {{"bulk.T = 0;"}, "bulk.T must be greater than zero"},
+      {{"bulk.T = -20;"}, "bulk.T must be greater than zero"},
+      {{"bulk.T = 601;"},
+       "bulk.T = 601 K is above 600 K, the highest temperature the material models are used at"},
       {{"geom.dimensions = 3;", "geom.Wy = 0;"},
        "geom.Wy must be greater than zero: the unit cell must have a width along Y"},
       {Join(kUserMesh, {"geom.dzmin = 0;"}), "geom.dzmin must be greater than zero: it is a mesh step in um"},
@@ -428,6 +438,7 @@ TEST(LegacySyntax, EveryScalarOptionGivesWhatThePartsGive) {
   };
   const std::string zFile = write("z.txt", "wavelength Z\n400 30\n1000 40\n1200 50\n");
   const std::string gFile = write("g.txt", "0 2e19\n90 1e19\n180 5e18\n");
+  const std::string cFile = write("c.txt", "0 0\n90 1.5e17\n180 2.2e17\n");
   const std::string fFile = write("f.txt", "800 0.5\n1300 0.7\n");
   const std::string eFile = write("e.txt", "800 0.9\n1300 0.8\n");
   const std::string tFile = write("t.txt", "300 0.9\n1200 0.95\n");
@@ -673,7 +684,7 @@ TEST(LegacySyntax, EveryScalarOptionGivesWhatThePartsGive) {
          EXPECT_EQ(op.generationProfile.y, (std::vector<double>{2e19, 1e19, 5e18}));
        }},
       {"a cumulative generation profile",
-       {"generation.type = 'ext_file';", "generation.ext_file = '" + gFile + "';",
+       {"generation.type = 'ext_file';", "generation.ext_file = '" + cFile + "';",
         "generation.profile_type = 'cumulative';"},
        {},
        {},

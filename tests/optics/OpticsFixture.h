@@ -108,3 +108,12 @@ inline ErrorClass SolveGenerationOf(OpticalSolverClass& optics, MeshClass& mesh)
   status.Merge(optics.SolveGeneration(mesh));
   return status;
 }
+
+// Meshes the slab and solves its generation, failing the calling test (call it inside
+// ASSERT_NO_FATAL_FAILURE) on an error of either.
+inline void MeshAndSolveGeneration(BulkMeshClass& mesh, SettingsClass& s, OpticalSolverClass& optics) {
+  const ErrorClass meshed = MeshSlab(mesh, s);
+  ASSERT_FALSE(meshed.hasErrors) << FirstError(meshed);
+  const ErrorClass solved = SolveGenerationOf(optics, mesh);
+  ASSERT_FALSE(solved.hasErrors) << FirstError(solved);
+}

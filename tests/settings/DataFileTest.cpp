@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -406,6 +407,71 @@ TEST(DataFile, Hdf5InputReadsTheGroupOfTheNameWithoutSeparators) {
     run.h5InputFile = run.IsSet("H5inputfile") ? dir.Path("none.h5") : input;
     status = run.ReadDataFileSettings();
     EXPECT_EQ(FirstError(status), c.error);
+  }
+}
+
+// A file profile that the start-up did not see (written into the map after the data files were
+// read) has its file read when the profile is first read, and only then; a profile that can not
+// get values is refused, never handed on as a table of nothing.
+TEST(DataFile, FileProfileWrittenLaterIsReadWhenFirstRead) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> lines;  // written after the start-up reading
+    std::string bytes;               // of d.txt
+    bool archiveEmpty;               // HDF5-input mode with empty columns for d.txt
+    Columns columns;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a text file", {"P.Type = 'file';", "P.File = 'd.txt';"}, "1 2\n3 4\n", false, {{1, 3}, {2, 4}}, ""},
+      {"no file name",
+       {"P.Type = 'file';"},
+       "1 2\n",
+       false,
+       {},
+       "setting for required parameter 'P.File' not found"},
+      {"a file that is not there",
+       {"P.Type = 'file';", "P.File = 'none.txt';"},
+       "1 2\n",
+       false,
+       {},
+       "having trouble reading ascii file none.txt"},
+      {"an archived file of no values",
+       {"P.Type = 'file';", "P.File = 'd.txt';"},
+       "1 2\n",
+       true,
+       {},
+       "the group '/d.txt' of the HDF5 input file <in.h5> (input file 'd.txt') must hold equally many X and "
+       "Y "
+       "values, at least one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const ScratchDirectory dir;
+    WriteText(dir.Path("d.txt"), c.bytes);
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(Prepare(s, dir, {"Q.Type = 'XY';"}));
+    ASSERT_FALSE(s.ReadDataFileSettings().hasErrors);
+    if (c.archiveEmpty) {
+      s.h5InputMode = true;
+      s.h5InputFile = dir.Path("in.h5");
+      ASSERT_NO_FATAL_FAILURE(WriteTestVector(s.h5InputFile, "/d.txt/X", {}));
+      ASSERT_NO_FATAL_FAILURE(WriteTestVector(s.h5InputFile, "/d.txt/Y", {}));
+    }
+    ParseLines(s, c.lines);
+    std::string error = c.error;
+    const std::size_t input = error.find("<in.h5>");
+    if (input != std::string::npos) error.replace(input, 7, dir.Path("in.h5"));
+    ProfileInput profile;
+    EXPECT_EQ(FirstError(s.ReadProfile(profile, "P")), error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(profile.type, ProfileInput::kFile);
+    EXPECT_EQ(Columns(profile.x, profile.y), c.columns);
+    // Read once: a second reading keeps the columns though the file has changed since.
+    WriteText(dir.Path("d.txt"), "7 8\n");
+    ProfileInput again;
+    ASSERT_EQ(FirstError(s.ReadProfile(again, "P")), "");
+    EXPECT_EQ(Columns(again.x, again.y), c.columns);
   }
 }
 

@@ -445,11 +445,15 @@ TEST(ReadSolverSettings, LaserPulseTurnsTheLightOffAfterThePulse) {
 }
 
 TEST(ReadSolverSettings, TransientInputWithoutValuesIsRefused) {
-  // A data file that was never loaded leaves a file profile without samples; extending it to the
-  // span would read a value that is not there.
+  // A file profile without a data file has no samples; extending it to the span would read a
+  // value that is not there, so the missing file is named, and a file of no values is refused.
   SettingsClass s;
   EXPECT_EQ(FirstError(ReadTransient(s, {"Solver.Transient.JVInput.Type = 'file';"})),
-            "the profile Solver.Transient.JVInput holds no values");
+            "setting for required parameter 'Solver.Transient.JVInput.File' not found");
+  SettingsClass loaded;
+  loaded.dataFiles["Solver.Transient.JVInput"] = {{}, {}};
+  EXPECT_EQ(FirstError(ReadTransient(loaded, {"Solver.Transient.JVInput.Type = 'file';"})),
+            "the data file of Solver.Transient.JVInput.File holds no values");
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "settings/TemperatureCheck.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kHighestTemperature = 600;  // K
+
+}  // namespace
+
+ErrorClass CheckDeviceTemperature(const std::string& key, double value) {
+  ErrorClass status;
+  // Every division by kT would give infinities.
+  if (!(value > 0.0)) {
+    status.AddError(key + " must be greater than zero");
+    return status;
+  }
+  // The carrier statistics stop solving a few thousand kelvin up; a device that hot is a typing
+  // mistake.
+  if (value > kHighestTemperature) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    status.AddError(key + " = " + text + " K is above " + std::to_string(kHighestTemperature) +
+                    " K, the highest temperature the material models are used at");
+  }
+  return status;
+}
