@@ -76,6 +76,10 @@ class ElectricalSolverClass {
   // --- Initial guess -----------------------------------------------------------------------
   ErrorClass SetInitialGuess();
   ErrorClass ScaleGuessToVoltage();
+  // The two starts of a steady-state point from its neighbour (ElectricalSolverInitialGuess.cpp):
+  // the quasi-Fermi potentials moved with their contacts, or kept at their own levels.
+  ErrorClass MoveGuessToVoltage(bool withContacts);
+  bool GuessMovesWithContacts() const;
   ErrorClass InitializeTrapOccupation();
 
   // --- Transient support -------------------------------------------------------------------
@@ -170,7 +174,7 @@ class ElectricalSolverClass {
   // Jacobian directly (kept through Recreate, the mesh stays the same).
   bool directLinearSolve = false;
   // The bulk solve from a neighbouring point converges on its absolute residual only once its
-  // last Newton step has settled (see ConvergedWithSettledStep).
+  // last Newton step has settled (see ConvergedAtThePoint).
   bool requireSettledStep = false;
   std::map<std::string, double> powerTerms;    // mW/cm2, "FELA"
   std::map<std::string, double> currentTerms;  // mA/cm2, "CLA"

@@ -19,8 +19,9 @@
 namespace {
 
 constexpr double kBlendLength = 1e-5;  // cm, over which the potential near a barrier contact blends
-// A steady-state guess is the previous solution scaled by the voltage ratio up to this ratio (the
-// steps of a sweep or a search stay well below it); above it the solution is left unscaled.
+// A steady-state point starts from its neighbour moved with its contacts up to this ratio of
+// the new voltage to the neighbour's (the steps of a sweep or a search stay well below it), and
+// at the neighbour's own levels above it (GuessMovesWithContacts).
 constexpr double kHighestScaledRatio = 1.25;
 
 // Warnings, then errors, of a node operation; true when it failed.
@@ -233,27 +234,47 @@ ErrorClass ElectricalSolverClass::SetInitialGuess() {
   return status;
 }
 
+// A steady-state point starts from its neighbour in one of two ways:
+// - with its contacts: the quasi-Fermi potentials move with their contacts and the splitting
+//   inside the cell changes by the voltage step. The detailed unknowns are measured from the
+//   contact levels +-V/2 already and are kept; the bulk electron level (its contact at V, the
+//   hole contact at 0) is shifted by the step; an ohmic bulk, linear in the voltage, is scaled by
+//   the voltage ratio. Scaling the quasi-Fermi potentials by the ratio instead collapses the
+//   splitting of a lit cell, which its generation holds rather than its terminals, towards the
+//   terminal voltage: near short circuit (a step from 15 to 10 mV scales by 0.67, one to 0 V by
+//   0) such a start lies hundreds of millivolts off and Newton's line search crawls to it, while
+//   the shifted start is off by about the step.
+// - at its own levels: the quasi-Fermi potentials stay where they were solved. Under light the
+//   splitting of a point near short circuit is already most of the open-circuit voltage, so a
+//   large step up (from near 0 V towards open circuit) moved with the contacts would overshoot
+//   it by the whole step; the neighbour's own levels are off by far less.
+// The first is the start unless the voltage rises by more than kHighestScaledRatio; the other
+// one is the second start when the first does not converge.
+bool ElectricalSolverClass::GuessMovesWithContacts() const {
+  return !(mesh->vintern / solvedVintern > kHighestScaledRatio);
+}
+
 ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
+  return MoveGuessToVoltage(GuessMovesWithContacts());
+}
+
+ErrorClass ElectricalSolverClass::MoveGuessToVoltage(const bool withContacts) {
   ErrorClass status;
-  double c = 1.0;
-  double a = 0.0;
+  double c = 1.0;      // factor of the ohmic potential
+  double shift = 0.0;  // V, added to the bulk electron level
+  double a = 0.0;      // shifts of the detailed electron and hole unknowns
   double b = 0.0;
-  if (!mesh->transient) {
-    const double ratio = mesh->vintern / solvedVintern;
-    if (std::isnan(ratio)) {
-      c = 0.0;
-    } else if (ratio > kHighestScaledRatio) {
-      // Under light the quasi-Fermi levels are set by the generation more than by the voltage: a
-      // large ratio (a step up from a point near 0 V, or a coarse step) would multiply the
-      // photo-splitting into an overflowing guess. The neighbour's solution, kept as it is, is a
-      // finite start that is off by about the voltage step.
-      c = 1.0;
-    } else {
-      c = std::max(ratio, 0.0);
-    }
-  } else if (!mesh->currentControlled) {
-    a = (mesh->previousVintern - mesh->vintern) / 2.0;
+  const bool keepLevels = mesh->transient ? !mesh->currentControlled : !withContacts;
+  const double previous = mesh->transient ? mesh->previousVintern : solvedVintern;
+  if (keepLevels) {
+    a = (previous - mesh->vintern) / 2.0;
+    if (!std::isfinite(a)) a = 0.0;
     b = -a;
+  } else if (!mesh->transient) {
+    const double ratio = mesh->vintern / solvedVintern;
+    c = std::isnan(ratio) ? 0.0 : std::max(ratio, 0.0);
+    shift = mesh->vintern - solvedVintern;
+    if (!std::isfinite(shift)) shift = 0.0;
   }
 
   if (mesh->meshKind != MeshClass::kBulkCell) {
@@ -275,8 +296,8 @@ ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
     }
     for (std::size_t k = 0; k < detailed->nodes.size(); ++k) {
       if (unknowns.qfp != nullptr) {
-        unknowns.qfp[2 * k] = c * unknowns.qfp[2 * k] + a;
-        unknowns.qfp[2 * k + 1] = c * unknowns.qfp[2 * k + 1] + b;
+        unknowns.qfp[2 * k] += a;
+        unknowns.qfp[2 * k + 1] += b;
       }
       if (mesh->ionTransport) {
         NodeState& node = detailed->nodes[k];
@@ -295,21 +316,21 @@ ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
   const bool quasiNeutral = mesh->electricalModel == MeshClass::kQuasiNeutralModel;
   const bool ohmic = mesh->electricalModel == MeshClass::kOhmicModel;
   // The pair of a quasi-neutral node: 1-D and 2-D keep the hole level below the electron level.
-  auto scalePair = [c, this](PetscScalar* pair) {
-    pair[0] *= c;
-    pair[1] = mesh->dimension == 3 ? c * pair[1] : std::min(c * pair[1], pair[0]);
+  auto movePair = [shift, this](PetscScalar* pair) {
+    pair[0] += shift;
+    if (mesh->dimension != 3) pair[1] = std::min(pair[1], pair[0]);
   };
   if (mesh->dimension == 1) {
     PetscScalar* x = static_cast<PetscScalar*>(array);
     for (PetscInt i = xs; i < xs + xm; ++i) {
-      if (quasiNeutral) scalePair(&x[2 * i]);
+      if (quasiNeutral) movePair(&x[2 * i]);
       if (ohmic) x[i] *= c;
     }
   } else if (mesh->dimension == 2) {
     PetscScalar** x = static_cast<PetscScalar**>(array);
     for (PetscInt j = ys; j < ys + ym; ++j) {
       for (PetscInt i = xs; i < xs + xm; ++i) {
-        if (quasiNeutral) scalePair(&x[j][2 * i]);
+        if (quasiNeutral) movePair(&x[j][2 * i]);
         if (ohmic) x[j][i] *= c;
       }
     }
@@ -318,7 +339,7 @@ ErrorClass ElectricalSolverClass::ScaleGuessToVoltage() {
     for (PetscInt k = zs; k < zs + zm; ++k) {
       for (PetscInt j = ys; j < ys + ym; ++j) {
         for (PetscInt i = xs; i < xs + xm; ++i) {
-          if (quasiNeutral) scalePair(&x[k][j][2 * i]);
+          if (quasiNeutral) movePair(&x[k][j][2 * i]);
           if (ohmic) x[k][j][i] *= c;
         }
       }

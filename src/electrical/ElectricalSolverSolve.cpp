@@ -74,12 +74,23 @@ ErrorClass UseDirectFactorisation(SNES snes) {
   return status;
 }
 
-// The bulk rows are balances scaled by their conductances, and the conductances of a cell span
-// many orders of magnitude (a metal finger beside micrometre bulk cells): a residual below the
-// absolute tolerance still leaves the solution uncertain in the fourth digit of the figures, by
-// an amount that depends on the path the Newton steps took, and so on the preconditioner. PETSc's
-// test is therefore kept, with one more condition on its absolute verdict: the step that reached
-// it must be small (1e-7 of the solution), after which Newton's method has converged to rounding.
+// When a steady-state solve has reached its point. PETSc's tests are kept, with two more
+// conditions on their verdicts:
+// - The bulk rows are balances scaled by their conductances, and the conductances of a cell span
+//   many orders of magnitude (a metal finger beside micrometre bulk cells): a residual below the
+//   absolute tolerance still leaves the solution uncertain in the fourth digit of the figures, by
+//   an amount that depends on the path the Newton steps took, and so on the preconditioner. A
+//   bulk point solved from its neighbour therefore converges on its absolute residual only once
+//   the step that reached it is small (1e-7 of the solution).
+// - The relative tests measure the fall of the residual from the start of the solve and the
+//   size of the step the line search took: from a poor start the residual can fall by 1e-12 while
+//   the terminal current is still off in its fourth digit (a bulk short-circuit point started
+//   from potentials collapsed to 0 V stopped 0.08 % off), and a line search that cuts its step
+//   makes the step small without the point being reached. Such a verdict stands only when the
+//   full Newton step (the step taken over the line search's lambda) is small (1e-7 of the
+//   solution), after which Newton's method has converged to rounding. It applies to the solves
+//   of operating points, not to the continuation steps on the way to the first one nor to a
+//   transient step, whose rounding floor is tested apart (Solve).
 // At the iteration limit PETSc's verdict stands.
 constexpr PetscReal kSettledStep = 1e-7;
 // The fall of a transient step's residual at which a failing line search means rounding.
@@ -87,14 +98,39 @@ constexpr PetscReal kRoundingFloor = 1e-6;
 // Entries of that history: more than the iterations of any one solve.
 constexpr std::size_t kHistoryLength = 1024;
 
-PetscErrorCode ConvergedWithSettledStep(SNES snes, PetscInt iteration, PetscReal xnorm, PetscReal ynorm,
-                                        PetscReal fnorm, SNESConvergedReason* reason, void* context) {
+PetscErrorCode ConvergedAtThePoint(SNES snes, PetscInt iteration, PetscReal xnorm, PetscReal ynorm,
+                                   PetscReal fnorm, SNESConvergedReason* reason, void* context) {
   PetscCall(SNESConvergedDefault(snes, iteration, xnorm, ynorm, fnorm, reason, nullptr));
-  const bool* required = static_cast<const bool*>(context);
-  if (*reason != SNES_CONVERGED_FNORM_ABS || iteration == 0 || required == nullptr || !*required) return 0;
+  if (*reason <= 0 || iteration == 0 || context == nullptr) return 0;
+  const ElectricalSolverClass& solver = *static_cast<const ElectricalSolverClass*>(context);
   PetscInt maxIterations = 0;
   PetscCall(SNESGetTolerances(snes, nullptr, nullptr, nullptr, &maxIterations, nullptr));
-  if (iteration < maxIterations && ynorm > kSettledStep * xnorm) *reason = SNES_CONVERGED_ITERATING;
+  if (iteration >= maxIterations) return 0;
+  if (*reason == SNES_CONVERGED_FNORM_ABS) {
+    if (solver.requireSettledStep && ynorm > kSettledStep * xnorm) *reason = SNES_CONVERGED_ITERATING;
+    return 0;
+  }
+  const bool relative = *reason == SNES_CONVERGED_FNORM_RELATIVE || *reason == SNES_CONVERGED_SNORM_RELATIVE;
+  const MeshClass* mesh = solver.mesh;
+  if (!relative || mesh == nullptr || mesh->transient || mesh->continuationLambda != 1.0) return 0;
+  SNESLineSearch lineSearch = nullptr;
+  SNESLineSearchReason searched = SNES_LINESEARCH_SUCCEEDED;
+  PetscReal lambda = 1.0;
+  PetscCall(SNESGetLineSearch(snes, &lineSearch));
+  PetscCall(SNESLineSearchGetReason(lineSearch, &searched));
+  PetscReal fullStep = 0.0;
+  if (searched == SNES_LINESEARCH_SUCCEEDED) {
+    PetscCall(SNESLineSearchGetLambda(lineSearch, &lambda));
+    fullStep = lambda > 0.0 ? ynorm / lambda : PETSC_INFINITY;
+  } else {
+    // At the rounding floor of the residual no step decreases it and the line search fails,
+    // leaving the iterate where it was: the Newton step it was given tells whether that is the
+    // point.
+    Vec update = nullptr;
+    PetscCall(SNESGetSolutionUpdate(snes, &update));
+    PetscCall(VecNorm(update, NORM_2, &fullStep));
+  }
+  if (!(fullStep <= kSettledStep * xnorm)) *reason = SNES_CONVERGED_ITERATING;
   return 0;
 }
 
@@ -320,6 +356,7 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
   if (verbose) std::cout << "solving carrier transport ..." << std::endl;
 
   bool solveHere = true;
+  const double neighbourVintern = solvedVintern;
   if (mesh->transient) {
     status.Merge(ScaleGuessToVoltage());
     solvedVintern = mesh->vintern;
@@ -340,7 +377,7 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
     solvedVintern = mesh->vintern;
     status.Merge(SetInitialGuess());
   } else {
-    // The neighbour as it was solved, for a second start when its scaled form does not converge.
+    // The neighbour as it was solved, for a second start when the first does not converge.
     if (KELVOR_PETSC_FAILED(VecDuplicate(solution, neighbour.Out()), status) ||
         KELVOR_PETSC_FAILED(VecCopy(solution, neighbour), status)) {
       return status;
@@ -354,13 +391,18 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
     const bool fromNeighbour = !mesh->transient && !mesh->ionTransport && !initPhase;
     ErrorClass solved = Solve();
     if (solved.hasErrors && fromNeighbour && neighbour != nullptr) {
-      // Scaling the quasi-Fermi levels with the voltage suits a cell that follows its terminals;
-      // where a series resistance holds most of the cell near its own splitting (current crowding
-      // at a small contact, far forward bias) the scaled start is off by much more than the step,
-      // and the neighbour itself is the better start.
-      ErrorClass unscaled;
-      if (!KELVOR_PETSC_FAILED(VecCopy(neighbour, solution), unscaled)) unscaled.Merge(Solve());
-      if (!unscaled.hasErrors) solved = unscaled;
+      // The other start from the same neighbour (MoveGuessToVoltage): where a series resistance
+      // holds most of the cell near its own splitting (current crowding at a small contact, far
+      // forward bias) the levels of the neighbour are the better start, and where a step up
+      // moves a dark cell's levels with it, the contacts'.
+      ErrorClass other;
+      if (!KELVOR_PETSC_FAILED(VecCopy(neighbour, solution), other)) {
+        solvedVintern = neighbourVintern;
+        other.Merge(MoveGuessToVoltage(!GuessMovesWithContacts()));
+        solvedVintern = mesh->vintern;
+        if (!other.hasErrors) other.Merge(Solve());
+      }
+      if (!other.hasErrors) solved = other;
     }
     if (neighbour != nullptr) {
       static_cast<void>(PetscCallFailed(
@@ -441,8 +483,7 @@ ErrorClass ElectricalSolverClass::Solve() {
     }
 
     requireSettledStep = !detailed && !mesh->transient && !initPhase;
-    if (KELVOR_PETSC_FAILED(
-            SNESSetConvergenceTest(snes, ConvergedWithSettledStep, &requireSettledStep, nullptr), status)) {
+    if (KELVOR_PETSC_FAILED(SNESSetConvergenceTest(snes, ConvergedAtThePoint, this, nullptr), status)) {
       return status;
     }
     if (!mesh->transient) {

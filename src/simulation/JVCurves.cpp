@@ -10,8 +10,10 @@
 
 #include "core/SolveSettings.h"
 #include "core/SplineClass.h"
+#include "electrical/ElectricalSolverClass.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
+#include "simulation/CurvePointStates.h"
 #include "simulation/DomainClass.h"
 #include "simulation/JVCurveSteps.h"
 #include "simulation/SearchVintern.h"
@@ -61,7 +63,9 @@ ErrorClass KeepBestPowerPoint(DomainClass& domain, const double power) {
   return status;
 }
 
-ErrorClass SweepUserSteps(DomainClass& domain, const bool light) {
+// `states` (light curves only, or null) keeps the solved states that the searches after the
+// curve start from.
+ErrorClass SweepUserSteps(DomainClass& domain, const bool light, CurvePointStates* states) {
   ErrorClass status;
   if (light) {
     domain.lowestJintern = 1e20;
@@ -97,6 +101,12 @@ ErrorClass SweepUserSteps(DomainClass& domain, const bool light) {
       status.Merge(KeepBestPowerPoint(domain, power));
       if (status.hasErrors) return status;
       domain.powerCurve.push_back(power);
+      if (states != nullptr) {
+        status.Merge(states->KeepIfNearer(domain, CurvePointStates::kLeastCurrent, domain.jterm));
+        if (status.hasErrors) return status;
+        status.Merge(states->KeepIfNearer(domain, CurvePointStates::kLeastVoltage, domain.vterm));
+        if (status.hasErrors) return status;
+      }
       if (domain.jintern < domain.lowestJintern) {
         domain.lowestJintern = domain.jintern;
         domain.vinternAtLowestJintern = domain.vintern;
@@ -267,6 +277,46 @@ ErrorClass AutomaticLightSweep(DomainClass& domain) {
   return status;
 }
 
+// Sets the domain to start its next solve from the state kept in `slot`, or, when the slot holds
+// none or the user asked for fresh starts (Solver.Electrical.InitPrevious = 0), from the physics
+// guess.
+ErrorClass StartFromKeptPoint(DomainClass& domain, const CurvePointStates& states,
+                              CurvePointStates::Slot slot) {
+  domain.initialisation = true;
+  if (!domain.settings->initPrevious || !states.Holds(slot)) return ErrorClass();
+  bool restored = false;
+  ErrorClass status = states.Restore(domain, slot, restored);
+  if (!status.hasErrors && restored) domain.initialisation = false;
+  return status;
+}
+
+// Whether every solver of the domain holds the solution stored at the best point of the curve
+// (a cell with mobile ions drops it when its equation set is rebuilt with another layout).
+bool HoldsStoredSolutions(const DomainClass& domain) {
+  if (!domain.multiDomain)
+    return domain.electricalSolver != nullptr && domain.electricalSolver->hasStoredSolution;
+  for (const auto& solver : domain.domainSolvers) {
+    if (!solver->hasStoredSolution) return false;
+  }
+  return !domain.domainSolvers.empty();
+}
+
+// Runs a search as the domain is set to start it. A search started from a kept solution that fails
+// is no verdict on what it looks for (a step too far for the solver, as from the steps near 0 V
+// of a cell with mobile ions to its open circuit): it runs again from the physics guess, and both
+// failures are reported if that fails too.
+template <typename Search>
+ErrorClass RunFromKeptStart(DomainClass& domain, Search&& search) {
+  const bool fromKept = !domain.initialisation;
+  ErrorClass first = search();
+  if (!first.hasErrors || !fromKept) return first;
+  domain.initialisation = true;
+  ErrorClass again = search();
+  if (!again.hasErrors) return again;
+  first.Merge(again);
+  return first;
+}
+
 // Every per-point vector that SolveOperatingPoint appends to, so that the points solved for the
 // figures of a user-step curve can be taken off again.
 std::vector<std::vector<double>*> AllPointVectors(DomainClass& domain) {
@@ -286,8 +336,12 @@ std::vector<std::vector<double>*> AllPointVectors(DomainClass& domain) {
 // point of terminal voltage 0, taken from the steps when one of them is that point; the maximum
 // power point by the same maximisation, started from the stored solution of the best step with
 // the steps as its history. The points solved here are taken off the curve again, which keeps
-// one point per user step.
-ErrorClass UserStepLightFigures(DomainClass& domain) {
+// one point per user step. Each search starts from the solved step nearest to what it looks for
+// (`states`: the step of least current for the open circuit, of least terminal voltage for the
+// short circuit, the best step for the maximum power point): a fresh start from the physics
+// guess costs the hundreds of Newton iterations of a first point, and from the open circuit a
+// start at 0 V is too far for Newton's method.
+ErrorClass UserStepLightFigures(DomainClass& domain, const CurvePointStates& states) {
   ErrorClass status;
   const SettingsClass& s = *domain.settings;
   std::vector<std::size_t> sizes;
@@ -306,8 +360,12 @@ ErrorClass UserStepLightFigures(DomainClass& domain) {
     start = crossing;
   }
   SolveSettings search;
-  domain.initialisation = true;
-  status.Merge(FindLightOpenCircuit(domain, search, start));
+  status.Merge(StartFromKeptPoint(domain, states, CurvePointStates::kLeastCurrent));
+  if (status.hasErrors) return status;
+  status.Merge(RunFromKeptStart(domain, [&]() {
+    search = SolveSettings();
+    return FindLightOpenCircuit(domain, search, start);
+  }));
   if (status.hasErrors) return status;
 
   // Short circuit.
@@ -318,8 +376,12 @@ ErrorClass UserStepLightFigures(DomainClass& domain) {
   if (atZero < vterm.size()) {
     domain.jsc = -jterm[atZero];
   } else {
-    domain.vintern = 0.0;
-    status.Merge(SolveAtVterm(domain));
+    status.Merge(StartFromKeptPoint(domain, states, CurvePointStates::kLeastVoltage));
+    if (status.hasErrors) return status;
+    status.Merge(RunFromKeptStart(domain, [&domain]() {
+      domain.vintern = 0.0;
+      return domain.initialisation ? SolveAtVterm(domain) : SolveAtVtermFromPresentSolution(domain);
+    }));
     if (status.hasErrors) {
       status.AddError("light JV-curve: during Jsc finding");
       return status;
@@ -349,20 +411,31 @@ ErrorClass UserStepLightFigures(DomainClass& domain) {
   }
   const bool bracketsMpp = below && above && search.xHistory.size() >= 3;
   double x = 0.85 * domain.voc;
-  if (bracketsMpp) {
-    status.Merge(LoadAllSolutions(domain));
-    if (status.hasErrors) return status;
-    x = domain.vinternMpp;
-  } else {
+  // The best step's solution starts the search, also the walk from 0.85 Voc without the bracket;
+  // without it, the physics guess.
+  if (!bracketsMpp) {
     search.xHistory.clear();
     search.fHistory.clear();
+  }
+  if (domain.pmax > 0.0 && HoldsStoredSolutions(domain)) {
+    status.Merge(LoadAllSolutions(domain));
+    if (status.hasErrors) return status;
+    domain.initialisation = !s.initPrevious;
+  } else {
     domain.initialisation = true;
   }
+  if (bracketsMpp) x = domain.vinternMpp;
   domain.solveCounter = 0;
   if (domain.progress) std::cout << "iterating to find maximum power point ..." << std::endl;
   search.funTolerance = 0.001;
   search.xTolerance = 3e-4;
-  status.Merge(search.SingleMaximize(OutputPowerAtVintern, x, 1e-10, x + 1.0, &domain));
+  const SolveSettings seeded = search;
+  const double mppStart = x;
+  status.Merge(RunFromKeptStart(domain, [&]() {
+    search = seeded;
+    x = mppStart;
+    return search.SingleMaximize(OutputPowerAtVintern, x, 1e-10, x + 1.0, &domain);
+  }));
   if (status.hasErrors) {
     status.AddError("during MPP refinement");
     return status;
@@ -396,9 +469,10 @@ ErrorClass SolveLightJVCurve(DomainClass& domain) {
   if (domain.stepFactor >= 0.0) {
     status.Merge(AutomaticLightSweep(domain));
   } else {
-    status.Merge(SweepUserSteps(domain, true));
-    if (status.hasErrors) return status;
-    status.Merge(UserStepLightFigures(domain));
+    CurvePointStates states;
+    status.Merge(SweepUserSteps(domain, true, &states));
+    if (!status.hasErrors) status.Merge(UserStepLightFigures(domain, states));
+    status.Merge(states.Release());
   }
   if (status.hasErrors) return status;
 
@@ -414,7 +488,7 @@ ErrorClass SolveDarkJVCurve(DomainClass& domain) {
   domain.solverProgress = false;
   domain.stepFactor = DarkJVStepFactor(s.jvStepType);
   domain.vtermUserSteps = s.jvStepType == SolverSettings::kStepsUser ? s.jvUserSteps : std::vector<double>();
-  if (domain.stepFactor < 0.0) return SweepUserSteps(domain, false);
+  if (domain.stepFactor < 0.0) return SweepUserSteps(domain, false, nullptr);
 
   if (domain.progress) {
     std::cout << "automatic dark JV-curve sweep from 0.1 V towards 100mA/cm2 started ..." << std::endl;

@@ -278,10 +278,12 @@ ErrorClass FindOpenCircuit(DomainClass& domain) {
   return status;
 }
 
-ErrorClass SolveAtVterm(DomainClass& domain) {
+namespace {
+
+ErrorClass SearchVterm(DomainClass& domain, const bool fromPresentSolution) {
   ErrorClass status;
   if (domain.optics && Failed(status, SolveGeneration(domain))) return status;
-  domain.initialisation = true;
+  if (!fromPresentSolution) domain.initialisation = true;
   domain.solverProgress = false;
   Say(domain, "iterating to find Vterm ...");
   const SearchScope scope(domain, "Vterm search");
@@ -299,6 +301,12 @@ ErrorClass SolveAtVterm(DomainClass& domain) {
                            record, "Vterm search", target, 1.0, "V"));
   return status;
 }
+
+}  // namespace
+
+ErrorClass SolveAtVterm(DomainClass& domain) { return SearchVterm(domain, false); }
+
+ErrorClass SolveAtVtermFromPresentSolution(DomainClass& domain) { return SearchVterm(domain, true); }
 
 ErrorClass EstimateJtermSearchStart(bool ohmicDevice, double vocGuess, double thermalVoltage, double jgen,
                                     double targetJterm, JtermSearchStart& result) {

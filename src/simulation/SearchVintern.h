@@ -11,6 +11,9 @@ struct SolveSettings;
 // leaves the domain at the last point its callback solved; every trial appends a point to the
 // curve vectors.
 ErrorClass SolveAtVterm(DomainClass& domain);
+// The same search with its first trial started, as the domain's initialisation flag says, from
+// the solution the solvers hold (a solved neighbour) instead of from the physics guess.
+ErrorClass SolveAtVtermFromPresentSolution(DomainClass& domain);
 ErrorClass SolveAtJterm(DomainClass& domain);
 ErrorClass FindMPP(DomainClass& domain);
 ErrorClass FindOpenCircuit(DomainClass& domain);

@@ -1,10 +1,11 @@
 // Starting points of the nonlinear solve: the guess built from the node physics (charge neutral
-// bulk regions, the built-in potential of a junction, the floor of the guess), the scaling of a
-// previous solution to a new voltage and the transient shifts, on detailed and bulk meshes.
+// bulk regions, the built-in potential of a junction, the floor of the guess), the start of a
+// point from its neighbour at a new voltage and the transient shifts, on detailed and bulk meshes.
 
 #include <gtest/gtest.h>
 #include <petscvec.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -138,26 +139,32 @@ TEST(ElectricalSolverInitialGuessTest, UnreadableFloorEndsTheGuessWithTheReaders
   EXPECT_FALSE(solver.Destroy().hasErrors);
 }
 
-TEST(ElectricalSolverInitialGuessTest, DetailedScalingAndTransientShifts) {
+// A neighbour's detailed unknowns u_n = 0.15, u_p = -0.1 moved to a new voltage. With the
+// contacts the unknowns, measured from the contact levels +-V/2, are kept (the quasi-Fermi
+// potentials move by half the step each); at their own levels the potentials phi_n = u_n + V/2
+// and phi_p = u_p - V/2 are kept. A steady point moves with its contacts unless the voltage rises
+// by more than a quarter; "other start" is the second start of a point whose first one failed.
+TEST(ElectricalSolverInitialGuessTest, DetailedStartsFromTheNeighbourAndTransientShifts) {
+  enum Move { kWithContacts, kOwnLevels };
   struct Case {
     std::string name;
-    bool transient, currentControlled;
+    bool transient, currentControlled, otherStart;
     double solved, previous, vintern;
-    double expectedElectron, expectedHole;  // from u_n = 0.15, u_p = -0.1
+    Move expected;
   };
   const Case cases[] = {
-      {"60 % of the previous voltage", false, false, 0.5, 0.0, 0.3, 0.09, -0.06},
-      {"a negative ratio gives 0", false, false, 0.5, 0.0, -0.1, 0.0, 0.0},
-      {"0 V to 0 V gives 0", false, false, 0.0, 0.0, 0.0, 0.0, 0.0},
-      // The ratio is infinite: the previous solution is kept unscaled rather than made infinite.
-      {"0 V to 0.05 V stays finite", false, false, 0.0, 0.0, 0.05, 0.15, -0.1},
-      // Under light the levels hold the photo-splitting: a step up by more than 25 % starts from
-      // the neighbour unscaled, instead of multiplying the splitting into an overflow.
-      {"25 % up is scaled", false, false, 0.4, 0.0, 0.5, 0.1875, -0.125},
-      {"1e-10 V to 0.5 V is left unscaled", false, false, 1e-10, 0.0, 0.5, 0.15, -0.1},
-      {"0.1 V to 0.2 V is left unscaled", false, false, 0.1, 0.0, 0.2, 0.15, -0.1},
-      {"voltage-driven step 0.5 V to 0.6 V", true, false, 0.5, 0.5, 0.6, 0.1, -0.05},
-      {"current-controlled step", true, true, 0.5, 0.5, 0.6, 0.15, -0.1},
+      {"a step down to 60 %", false, false, false, 0.5, 0.0, 0.3, kWithContacts},
+      {"from 15 mV to 10 mV under light", false, false, false, 0.015, 0.0, 0.01, kWithContacts},
+      {"a step across 0 V", false, false, false, 0.5, 0.0, -0.1, kWithContacts},
+      {"0 V to 0 V", false, false, false, 0.0, 0.0, 0.0, kWithContacts},
+      {"25 % up", false, false, false, 0.4, 0.0, 0.5, kWithContacts},
+      {"0 V to 0.05 V", false, false, false, 0.0, 0.0, 0.05, kOwnLevels},
+      {"1e-10 V to 0.5 V", false, false, false, 1e-10, 0.0, 0.5, kOwnLevels},
+      {"0.1 V to 0.2 V", false, false, false, 0.1, 0.0, 0.2, kOwnLevels},
+      {"the other start of a step down", false, false, true, 0.5, 0.0, 0.3, kOwnLevels},
+      {"the other start of a large step up", false, false, true, 0.1, 0.0, 0.6, kWithContacts},
+      {"voltage-driven transient step 0.5 V to 0.6 V", true, false, false, 0.5, 0.5, 0.6, kOwnLevels},
+      {"current-controlled transient step", true, true, false, 0.5, 0.5, 0.6, kWithContacts},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,18 +183,27 @@ TEST(ElectricalSolverInitialGuessTest, DetailedScalingAndTransientShifts) {
     solver.solvedVintern = c.solved;
     column.mesh.previousVintern = c.previous;
     column.mesh.vintern = c.vintern;
-    const ErrorClass scaled = solver.ScaleGuessToVoltage();
-    ASSERT_FALSE(scaled.hasErrors) << FirstMessage(scaled);
+    const ErrorClass moved = c.otherStart ? solver.MoveGuessToVoltage(!solver.GuessMovesWithContacts())
+                                          : solver.ScaleGuessToVoltage();
+    ASSERT_FALSE(moved.hasErrors) << FirstMessage(moved);
     ASSERT_NO_FATAL_FAILURE(ExchangeUnknowns(solver, column, false));
+    const double from = c.transient ? c.previous : c.solved;
+    const double halfStep = (c.vintern - from) / 2.0;
+    const double expectedElectron = c.expected == kWithContacts ? 0.15 : 0.15 - halfStep;
+    const double expectedHole = c.expected == kWithContacts ? -0.1 : -0.1 + halfStep;
     for (std::size_t k = 0; k < column.psi.size(); ++k) {
-      EXPECT_NEAR(column.qfp[2 * k], c.expectedElectron, 1e-15);
-      EXPECT_NEAR(column.qfp[2 * k + 1], c.expectedHole, 1e-15);
+      EXPECT_NEAR(column.qfp[2 * k], expectedElectron, 1e-15);
+      EXPECT_NEAR(column.qfp[2 * k + 1], expectedHole, 1e-15);
       EXPECT_DOUBLE_EQ(column.psi[k], 0.01 * static_cast<double>(k));
     }
-    // In a voltage-driven transient the quasi-Fermi potentials themselves do not move.
-    if (c.transient && !c.currentControlled) {
-      EXPECT_NEAR(column.qfp[0] + c.vintern / 2.0, 0.15 + c.previous / 2.0, 1e-15);
-      EXPECT_NEAR(column.qfp[1] - c.vintern / 2.0, -0.1 - c.previous / 2.0, 1e-15);
+    if (c.expected == kOwnLevels) {
+      // The quasi-Fermi potentials themselves do not move.
+      EXPECT_NEAR(column.qfp[0] + c.vintern / 2.0, 0.15 + from / 2.0, 1e-15);
+      EXPECT_NEAR(column.qfp[1] - c.vintern / 2.0, -0.1 - from / 2.0, 1e-15);
+    } else if (!c.transient) {
+      // The splitting changes by the voltage step.
+      EXPECT_NEAR((column.qfp[0] - column.qfp[1] + c.vintern) - (0.25 + c.solved), c.vintern - c.solved,
+                  1e-15);
     }
     EXPECT_FALSE(solver.Destroy().hasErrors);
   }
@@ -269,33 +285,47 @@ TEST(ElectricalSolverInitialGuessTest, BulkGuessIsTheFlooredVoltage) {
   }
 }
 
-TEST(ElectricalSolverInitialGuessTest,
-     BulkScalingKeepsTheHoleLevelBelowTheElectronLevelInOneAndTwoDimensions) {
-  for (const int dimensions : {1, 2}) {
-    SCOPED_TRACE(dimensions);
-    SettingsClass s;
-    BulkMeshClass mesh;
-    ASSERT_NO_FATAL_FAILURE(MeshBulk(s, mesh, dimensions, MeshClass::kQuasiNeutralModel));
-    ElectricalSolverClass solver(mesh);
-    ASSERT_FALSE(solver.Create().hasErrors);
-    PetscInt size = 0;
-    ASSERT_EQ(VecGetSize(solver.solution, &size), 0);
-    PetscScalar* values = nullptr;
-    ASSERT_EQ(VecGetArray(solver.solution, &values), 0);
-    for (PetscInt i = 0; i < size; i += 2) {
-      values[i] = 0.5;                               // electron level
-      values[i + 1] = (i / 2) % 2 == 0 ? 0.6 : 0.1;  // hole level, above it at every other node
+// A quasi-neutral bulk neighbour (electron level 0.5 V, hole level 0.6 V or 0.1 V at alternate
+// nodes) moved to a new voltage: with the contacts the electron level shifts by the step, at its
+// own levels it stays; 1-D and 2-D keep the hole level at or below the electron level.
+TEST(ElectricalSolverInitialGuessTest, BulkStartsFromTheNeighbourKeepingTheHoleLevelBelowTheElectronLevel) {
+  struct Case {
+    const char* why;
+    double solved, vintern;
+    double electron;  // expected electron level
+  };
+  const Case cases[] = {
+      {"a step down moves with the contacts", 0.5, 0.3, 0.3},
+      {"from 10 mV to 0 V a lit splitting stays but for the step", 0.01, 0.0, 0.49},
+      {"a step up by more than a quarter keeps the levels", 0.1, 0.5, 0.5},
+  };
+  for (const Case& c : cases) {
+    for (const int dimensions : {1, 2}) {
+      SCOPED_TRACE(std::string(c.why) + ", " + std::to_string(dimensions) + "-D");
+      SettingsClass s;
+      BulkMeshClass mesh;
+      ASSERT_NO_FATAL_FAILURE(MeshBulk(s, mesh, dimensions, MeshClass::kQuasiNeutralModel));
+      ElectricalSolverClass solver(mesh);
+      ASSERT_FALSE(solver.Create().hasErrors);
+      PetscInt size = 0;
+      ASSERT_EQ(VecGetSize(solver.solution, &size), 0);
+      PetscScalar* values = nullptr;
+      ASSERT_EQ(VecGetArray(solver.solution, &values), 0);
+      for (PetscInt i = 0; i < size; i += 2) {
+        values[i] = 0.5;                               // electron level
+        values[i + 1] = (i / 2) % 2 == 0 ? 0.6 : 0.1;  // hole level, above it at every other node
+      }
+      ASSERT_EQ(VecRestoreArray(solver.solution, &values), 0);
+      solver.solvedVintern = c.solved;
+      mesh.vintern = c.vintern;
+      ASSERT_FALSE(solver.ScaleGuessToVoltage().hasErrors);
+      const std::vector<double> moved = BulkValues(solver);
+      for (std::size_t i = 0; i < moved.size(); i += 2) {
+        EXPECT_NEAR(moved[i], c.electron, 1e-15);
+        EXPECT_NEAR(moved[i + 1], std::min((i / 2) % 2 == 0 ? 0.6 : 0.1, c.electron), 1e-15);
+      }
+      EXPECT_FALSE(solver.Destroy().hasErrors);
     }
-    ASSERT_EQ(VecRestoreArray(solver.solution, &values), 0);
-    solver.solvedVintern = 0.5;
-    mesh.vintern = 0.3;
-    ASSERT_FALSE(solver.ScaleGuessToVoltage().hasErrors);
-    const std::vector<double> scaled = BulkValues(solver);
-    for (std::size_t i = 0; i < scaled.size(); i += 2) {
-      EXPECT_DOUBLE_EQ(scaled[i], 0.3);
-      EXPECT_DOUBLE_EQ(scaled[i + 1], (i / 2) % 2 == 0 ? 0.3 : 0.06);
-    }
-    EXPECT_FALSE(solver.Destroy().hasErrors);
   }
 }
 
