@@ -287,6 +287,10 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
   };
 
   int k = 0;
+  // The caller evaluated a warm start's points and may have moved on since: a search that
+  // evaluates none of its own ends on the best point evaluated again, so that the state the
+  // function leaves belongs to the answer.
+  std::size_t warmPoints = 0;
   if (xHistory.size() >= 3) {
     // Warm start from the caller's points: keep the three around the last change of slope.
     if (fHistory.size() != xHistory.size()) {
@@ -308,6 +312,7 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
       }
     }
     iterations = static_cast<std::int32_t>(xHistory.size());
+    warmPoints = xHistory.size();
   } else {
     // Cold start: one or two points left from an earlier search are no basis for this one.
     xHistory.clear();
@@ -410,7 +415,8 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
   const double best = fHistory[peak.best];
   const double shortfall = best - fHistory.back();
   bool warned = false;
-  if (shortfall > funTolerance || (replacedStep && shortfall > 0.0)) {
+  const bool evaluatedNone = xHistory.size() == warmPoints;
+  if (evaluatedNone || shortfall > funTolerance || (replacedStep && shortfall > 0.0)) {
     if (!EvaluateAt(*this, f, xHistory[peak.best], data, status)) return status;
     dfHistory.push_back(dfHistory[peak.best]);  // the same point: no spline through it twice
     if (verbose)

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/CurveFitClass.h"
+#include "core/PetscCheck.h"
+#include "core/PetscOwners.h"
 #include "core/SplineClass.h"
 #include "electrical/ElectricalSolverClass.h"
 #include "electrical/IonSearchStep.h"
@@ -72,6 +74,80 @@ void MobileSpecies(const DetailedMeshClass& m, bool& anions, bool& cations) {
   }
 }
 
+// A settled state of the ion search to go back to: the solution, the ions' boundary parameters
+// and the voltage they were found at.
+struct SettledIonState {
+  OwnedVec solution;
+  double anionParameter = 0.0;
+  double cationParameter = 0.0;
+  double vintern = 0.0;  // V
+};
+
+ErrorClass Keep(const ElectricalSolverClass& solver, double vintern, SettledIonState& state) {
+  ErrorClass status;
+  const auto& m = static_cast<const DetailedMeshClass&>(*solver.mesh);
+  if (state.solution == nullptr &&
+      KELVOR_PETSC_FAILED(VecDuplicate(solver.solution, state.solution.Out()), status)) {
+    return status;
+  }
+  if (KELVOR_PETSC_FAILED(VecCopy(solver.solution, state.solution), status)) return status;
+  state.anionParameter = m.anionBoundaryParameter;
+  state.cationParameter = m.cationBoundaryParameter;
+  state.vintern = vintern;
+  return status;
+}
+
+ErrorClass GoBack(ElectricalSolverClass& solver, const SettledIonState& state) {
+  ErrorClass status;
+  auto& m = static_cast<DetailedMeshClass&>(*solver.mesh);
+  if (KELVOR_PETSC_FAILED(VecCopy(state.solution, solver.solution), status)) return status;
+  m.anionBoundaryParameter = state.anionParameter;
+  m.cationBoundaryParameter = state.cationParameter;
+  m.vintern = state.vintern;
+  solver.solvedVintern = state.vintern;
+  return status;
+}
+
+// Halvings of the voltage step before the approach gives up: down to 1/32 of the step, 2 mV of
+// the 66 mV steps of a standard sweep of a 1.1 V cell.
+constexpr int kMostStepHalvings = 5;
+
+// Approaches `target` from the settled state in steps of half the distance, each searched from
+// the state settled before it; a failed step is taken again from there at half its length. The
+// solver is left at the target's solution, or after a failure at the last settled state.
+template <typename Search>
+ErrorClass ApproachInSmallerSteps(ElectricalSolverClass& solver, SettledIonState& settled, double target,
+                                  Search&& search) {
+  ErrorClass status;
+  double step = 0.5 * (target - settled.vintern);
+  for (int halvings = 1;;) {
+    status.Merge(GoBack(solver, settled));
+    if (status.hasErrors) return status;
+    const bool last = std::fabs(target - settled.vintern) <= std::fabs(step);
+    solver.mesh->vintern = last ? target : settled.vintern + step;
+    solver.initPhase = false;
+    const ErrorClass searched = search();
+    if (!searched.hasErrors) {
+      status.Merge(searched);
+      if (last) return status;
+      status.Merge(Keep(solver, solver.mesh->vintern, settled));
+      if (status.hasErrors) return status;
+      continue;
+    }
+    if (!solver.created || halvings == kMostStepHalvings) {
+      status.Merge(searched);
+      status.AddError("the steady state of the mobile ions at Vintern = " + Number(target) +
+                      " V was not reached from the solved point at " + Number(settled.vintern) +
+                      " V either, in steps down to " + Number(std::fabs(step)) + " V");
+      if (solver.created) status.Merge(GoBack(solver, settled));
+      solver.mesh->vintern = target;
+      return status;
+    }
+    step *= 0.5;
+    ++halvings;
+  }
+}
+
 }  // namespace
 
 ErrorClass ElectricalSolverClass::RebuildModel(bool poissonOnly, bool ions, bool trapping,
@@ -116,15 +192,43 @@ ErrorClass ElectricalSolverClass::FindSteadyStateIons() {
   // The switches the search leaves: the full model with mobile ions, as on entry.
   const bool trapping = mesh->trapping;
   const bool trapDynamics = mesh->trapDynamics;
-  status.Merge(SearchSteadyStateIons(anions, cations));
-  if (status.hasErrors &&
-      (mesh->poissonOnly || mesh->trapping != trapping || mesh->trapDynamics != trapDynamics ||
-       !mesh->ionTransport || mesh->frozenIons || !created)) {
-    // A failure in the middle of the sequence leaves the solver of an intermediate model; the
-    // next point must find the one it was given.
-    ErrorClass restored = RebuildModel(false, true, trapping, trapDynamics);
-    for (const std::string& error : restored.errors) status.AddError(error);
+  auto search = [&]() {
+    ErrorClass searched = SearchSteadyStateIons(anions, cations);
+    if (searched.hasErrors &&
+        (mesh->poissonOnly || mesh->trapping != trapping || mesh->trapDynamics != trapDynamics ||
+         !mesh->ionTransport || mesh->frozenIons || !created)) {
+      // A failure in the middle of the sequence leaves the solver of an intermediate model; the
+      // next point must find the one it was given.
+      ErrorClass restored = RebuildModel(false, true, trapping, trapDynamics);
+      for (const std::string& error : restored.errors) searched.AddError(error);
+    }
+    return searched;
+  };
+
+  // From a settled neighbour at another voltage the search can fail where the step in voltage
+  // moves the ions too far for one search (a thick absorber, whose ions screen most of the
+  // field, 66 mV below a solved point); a fresh start would rebuild the model and drop the
+  // stored solutions. The point is then approached from the neighbour in smaller steps.
+  const double target = mesh->vintern;
+  const bool fromNeighbour = !initPhase && ionsSettled && solvedVintern != target;
+  SettledIonState settled;
+  if (fromNeighbour) {
+    status.Merge(Keep(*this, solvedVintern, settled));
+    if (status.hasErrors) return status;
   }
+  ErrorClass searched = search();
+  if (searched.hasErrors && fromNeighbour && created) {
+    const ErrorClass approached = ApproachInSmallerSteps(*this, settled, target, search);
+    if (approached.hasErrors) {
+      searched.Merge(approached);
+    } else {
+      searched = approached;
+    }
+  }
+  status.Merge(searched);
+  if (!status.hasErrors) solvedVintern = mesh->vintern;
+  static_cast<void>(PetscCallFailed(
+      "VecDestroy", [&settled]() { return settled.solution.Reset(); }, status));
   initPhase = false;
   return status;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,11 +23,13 @@ struct Problem {
   double (*g)(double) = nullptr;
   int calls = 0;
   int errorAt = 0;
+  double lastAt = std::numeric_limits<double>::quiet_NaN();  // x of the newest call
 };
 
 double Call(double x, void* data, ErrorClass& status) {
   Problem* p = static_cast<Problem*>(data);
   ++p->calls;
+  p->lastAt = x;
   if (p->calls == p->errorAt) status.AddError("callback failed at call " + std::to_string(p->calls));
   return p->g(x);
 }
@@ -450,6 +453,41 @@ TEST(SolveSettingsSingleMaximize, WarmStartKeepsThePointsAroundTheLastSlopeChang
   EXPECT_EQ(p.calls, static_cast<int>(solve.xHistory.size()) - 3);
   EXPECT_NE(solve.xHistory[3], 99.0);
   EXPECT_NEAR(x, 1.0, 1e-3);
+}
+
+// A warm start whose points already hold the maximum leaves nothing to refine, but the caller's
+// state is that of whatever it evaluated last (a light JV curve ends at short circuit, its
+// maximum lies near open circuit): the answer must be evaluated by the search itself.
+TEST(SolveSettingsSingleMaximize, WarmStartEndsOnAPointItEvaluated) {
+  struct WarmCase {
+    const char* why;
+    std::vector<double> points;
+    double funTolerance, xTolerance;
+  };
+  // clang-format off
+  const WarmCase cases[] = {
+      {"the slope's zero is the best point, its neighbours within the value tolerance",
+       {0.5, 1.0, 1.5}, 0.3, 3e-4},
+      {"the bracket of the best point is narrower than the x tolerance",
+       {0.9999, 1.0, 1.0001}, 1e-7, 3e-4},
+  };
+  // clang-format on
+  for (const WarmCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    SolveSettings solve;
+    solve.funTolerance = c.funTolerance;
+    solve.xTolerance = c.xTolerance;
+    solve.xHistory = c.points;
+    for (const double v : c.points) solve.fHistory.push_back(Parabola(v));
+    Problem p(Parabola);
+    double x = 99;
+    const ErrorClass status = solve.SingleMaximize(Call, x, -5, 5, &p);
+    EXPECT_EQ(status.nErrors + status.nWarnings, 0) << (status.nErrors > 0 ? status.errors[0] : "");
+    ASSERT_GE(p.calls, 1);
+    EXPECT_EQ(x, p.lastAt);
+    EXPECT_EQ(x, solve.xHistory.back());
+    EXPECT_NEAR(x, 1.0, 1e-3);
+  }
 }
 
 TEST(SolveSettingsSingleMaximize, WarmStartNeedsAValuePerPoint) {

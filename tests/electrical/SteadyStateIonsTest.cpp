@@ -246,4 +246,29 @@ TEST(SteadyStateIons, TransientIonUnknownsStartFromTheSteadyState) {
   EXPECT_GT(checked, 10);
 }
 
+// The solution the ion search leaves is that of the point's voltage: a stored one is loaded back
+// at the voltage it was solved at (the maximum-power search starts from it and bounds itself by
+// it), and the point is solved again from there.
+TEST(SteadyStateIons, StoredSolutionKeepsItsVoltage) {
+  PerovskiteCell cell;
+  ASSERT_TRUE(cell.Mesh({}));
+  const double voltages[] = {0.3, 0.6, 0.9};
+  for (const double v : voltages) {
+    SCOPED_TRACE(v);
+    const ErrorClass solved = cell.Solve(v, v == voltages[0]);
+    ASSERT_FALSE(solved.hasErrors) << FirstError(solved);
+    EXPECT_EQ(cell.solver->solvedVintern, v);
+    if (v == 0.6) {
+      ASSERT_FALSE(cell.solver->StoreSolution().hasErrors);
+    }
+  }
+  const ErrorClass loaded = cell.solver->LoadSolution();
+  ASSERT_FALSE(loaded.hasErrors) << FirstError(loaded);
+  EXPECT_EQ(cell.mesh->vintern, 0.6);
+  EXPECT_EQ(cell.solver->solvedVintern, 0.6);
+  const ErrorClass again = cell.Solve(0.6, false);
+  ASSERT_FALSE(again.hasErrors) << FirstError(again);
+  EXPECT_LE(std::fabs(cell.solver->anionTotal / cell.mesh->meanAnionDensity - 1.0), 1e-4);
+}
+
 }  // namespace
