@@ -165,7 +165,10 @@ ErrorClass SkinSolverClass::SolveCouplingPoint() {
     jGen = totalGeneration;
     SaveGeneration();
     static_cast<void>(ScaleGeneration(0.0));
-    solver->initPhase = true;
+    // The same boundary without generation starts from the solution under it, as the settings
+    // ask: a skin collects most of what it generates, so its carriers barely move, and a start
+    // that fails or lands inaccurately is solved again from the guess built from the physics.
+    NextStartFromSetting();
     result.Merge(SolveOnce());
     if (result.hasErrors) {
       RestoreGeneration(jGen);
