@@ -136,7 +136,9 @@ ErrorClass SkinSolverClass::Destroy() {
     result.AddError("internal: trying to destroy a SkinSolver not created");
     return result;
   }
-  // The solver goes before the mesh it works on.
+  // The kept starts and the solver go before the mesh they work on.
+  static_cast<void>(darkStart.Reset());
+  static_cast<void>(litStart.Reset());
   if (solver != nullptr) {
     if (solver->created) static_cast<void>(solver->Destroy());
     solver.reset();

@@ -213,6 +213,13 @@ class SkinSolverClass : public DetailedMeshClass {
   SplineClass rSheetElectronSpline;
   SplineClass rSheetHoleSpline;
   std::vector<double> savedGeneration;  // A/cm2 per node, kept across a solve without generation
+  // The last coupling solve without generation and the solve under generation before it, with
+  // their voltages: each chain starts from its own previous solution (SolveCouplingPoint).
+  // Released with the solver.
+  OwnedVec darkStart;
+  OwnedVec litStart;
+  double darkStartVintern = 0.0;  // V
+  double litStartVintern = 0.0;   // V
   // Detailed solves of the present full-coupling query, against kMaxSolvesPerQuery.
   int solvesThisQuery = 0;
   // The lumped record of the last coupling point's solve under the operating generation (the
@@ -267,6 +274,10 @@ class SkinSolverClass : public DetailedMeshClass {
   ErrorClass SweepCollectionEfficiency(double jgenTotal);
   // Sets the initialisation flag from Solver.Electrical.InitPrevious.
   void NextStartFromSetting();
+  // Copies the solver's solution and its voltage into `into` (made on first use), and puts a
+  // kept one back as the start of the next solve.
+  ErrorClass KeepSolution(OwnedVec& into, double& keptVintern);
+  ErrorClass StartFrom(const OwnedVec& kept, double keptVintern);
   // The generation of the mesh into `savedGeneration`, and back.
   void SaveGeneration();
   void RestoreGeneration(double total);

@@ -178,9 +178,15 @@ ErrorClass SkinSolverClass::AddQFPRow(int position) {
     s.rSheetElectron = rSheetElectron;
     s.rSheetHole = rSheetHole;
   };
-  // The centre from a fresh start, its neighbours from it as the settings ask; each half-width
+  // The first row's centre from a fresh start; every later solve from the solution before it as
+  // the settings ask (a row lies one splitting step from its neighbour, and a start that fails
+  // or lands inaccurately is solved again from the guess built from the physics). Each half-width
   // follows the resistivity of the point solved before it.
-  solver->initPhase = true;
+  if (j0Table.nRows == 0) {
+    solver->initPhase = true;
+  } else {
+    NextStartFromSetting();
+  }
   result.Merge(FullCouplingSolve());
   if (result.hasErrors) return result;
   take(samples[1]);

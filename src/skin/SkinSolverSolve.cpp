@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/PetscCheck.h"
 #include "core/SolveSettings.h"
 #include "settings/SettingsClass.h"
 #include "skin/SkinSolverClass.h"
@@ -136,6 +137,22 @@ void SkinSolverClass::RestoreGeneration(double total) {
   totalGeneration = total;
 }
 
+ErrorClass SkinSolverClass::KeepSolution(OwnedVec& into, double& keptVintern) {
+  ErrorClass result;
+  if (into == nullptr && KELVOR_PETSC_FAILED(VecDuplicate(solver->solution, into.Out()), result))
+    return result;
+  if (KELVOR_PETSC_FAILED(VecCopy(solver->solution, into), result)) return result;
+  keptVintern = solver->solvedVintern;
+  return result;
+}
+
+ErrorClass SkinSolverClass::StartFrom(const OwnedVec& kept, double keptVintern) {
+  ErrorClass result;
+  if (KELVOR_PETSC_FAILED(VecCopy(kept, solver->solution), result)) return result;
+  solver->solvedVintern = keptVintern;
+  return result;
+}
+
 ErrorClass SkinSolverClass::SolveCouplingPoint() {
   ErrorClass result;
   result.Merge(SolveOnce());
@@ -165,8 +182,27 @@ ErrorClass SkinSolverClass::SolveCouplingPoint() {
     jGen = totalGeneration;
     SaveGeneration();
     static_cast<void>(ScaleGeneration(0.0));
-    solver->initPhase = true;
+    // The solves without generation form a chain of their own, as the settings ask: each starts
+    // from the previous one (the first from the solution under generation at this boundary), and
+    // the next solve under generation from this one's. At a low splitting the generation sets
+    // the skin's carriers, and a start from the solution under it can fail where the previous
+    // point without it is close. A start that fails or lands inaccurately is solved again from
+    // the guess built from the physics (SolveOnce).
+    const bool chained = settings != nullptr && settings->initPrevious && solver->solution != nullptr;
+    if (chained) {
+      result.Merge(KeepSolution(litStart, litStartVintern));
+      if (!result.hasErrors && darkStart != nullptr) result.Merge(StartFrom(darkStart, darkStartVintern));
+      if (result.hasErrors) {
+        RestoreGeneration(jGen);
+        return result;
+      }
+    }
+    NextStartFromSetting();
     result.Merge(SolveOnce());
+    if (chained && !result.hasErrors) {
+      result.Merge(KeepSolution(darkStart, darkStartVintern));
+      if (!result.hasErrors) result.Merge(StartFrom(litStart, litStartVintern));
+    }
     if (result.hasErrors) {
       RestoreGeneration(jGen);
       return result;

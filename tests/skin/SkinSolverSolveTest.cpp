@@ -212,7 +212,8 @@ TEST(SkinSolverSolve, CouplingPointCollectionEfficiencyIsCheckedAndClamped) {
     const ErrorClass status = skin.SolveCouplingPoint();
     EXPECT_EQ(FirstError(status), c.error);
     EXPECT_NEAR(skin.collectionEfficiency, c.ce, 1e-12);
-    // The dark solve starts afresh, and the generation is back.
+    // With the previous solution not asked for, the dark solve starts afresh; the generation is
+    // back.
     EXPECT_EQ(skin.freshStarts.back(), true);
     EXPECT_EQ(skin.totalGeneration, 1.0);
   }
@@ -328,6 +329,77 @@ TEST(SkinSolverSolve, CouplingPointCollectionEfficiency) {
   EXPECT_EQ(std::vector<double>(skin.generation[0][0], skin.generation[0][0] + skin.nx), before);
   EXPECT_EQ(skin.totalGeneration, total);
   EXPECT_EQ(skin.jGen, total);
+}
+
+// A skin solver that records, for every electrical solve, whether it starts from the guess built
+// from the physics.
+class RecordingSkin : public SkinSolverClass {
+ public:
+  std::vector<bool> freshStarts;
+
+ protected:
+  ErrorClass RunSolver() override {
+    freshStarts.push_back(solver->initPhase);
+    return SkinSolverClass::RunSolver();
+  }
+};
+
+// A coupling point is the point whatever its solves started from: a path of points under
+// generation solved with every solve from the one before it (the solves without generation from
+// their own previous one) gives the lumped values of the same points each solved from the guess
+// built from the physics, and only the path's first solve starts from that guess.
+TEST(SkinSolverSolve, CouplingPointsFromTheirNeighboursAreThoseFromTheGuess) {
+  struct Point {
+    double split;  // V
+    double drop;   // V
+  };
+  const Point path[] = {{0.55, 0.0}, {0.55, 1e-3}, {0.5, 1e-3}, {0.45, -2e-3}, {0.4, -5e-3}, {0.6, 0.0}};
+  struct Values {
+    double j0, ce, conductance, rSheet, jTerm;
+  };
+  std::vector<Values> results[2];
+  for (const bool chained : {false, true}) {
+    SCOPED_TRACE(chained ? "chained" : "fresh");
+    UniformSkin u;
+    u.lifetime = 1.0;  // us: a skin that loses part of what is generated in it
+    SettingsClass s;
+    ReadSkinSettings(s, Joined(SkinDeviceLines("skin single-point"), UniformLayerLines(u)));
+    s.initPrevious = chained;
+    s.illumination = true;
+    RecordingSkin skin;
+    const ErrorClass created = skin.Create(s, 0, -1, -1);
+    ASSERT_FALSE(created.hasErrors) << FirstError(created);
+    double total = 0.0;
+    for (int i = 0; i < skin.nx; ++i) {
+      skin.generation[0][0][i] = kElementaryCharge * 1e21 * skin.controlWidthX[static_cast<std::size_t>(i)];
+      total += skin.generation[0][0][i];
+    }
+    skin.totalGeneration = total;
+    for (const Point& p : path) {
+      SCOPED_TRACE(p.split);
+      skin.qfpSplit = p.split;
+      skin.majorityDrop = p.drop;
+      const ErrorClass status = skin.SolveCouplingPoint();
+      ASSERT_FALSE(status.hasErrors) << FirstError(status);
+      results[chained ? 1 : 0].push_back(
+          {skin.j0, skin.collectionEfficiency, skin.conductance, skin.rSheetElectron, skin.jTerm});
+    }
+    EXPECT_EQ(skin.freshStarts.size(), 2 * std::size(path));
+    for (std::size_t k = 0; k < skin.freshStarts.size(); ++k)
+      EXPECT_EQ(skin.freshStarts[k], !chained || k == 0) << "solve " << k;
+    EXPECT_EQ(skin.totalGeneration, total);
+    ASSERT_FALSE(skin.Destroy().hasErrors);
+  }
+  for (std::size_t k = 0; k < std::size(path); ++k) {
+    SCOPED_TRACE(path[k].split);
+    const Values& fresh = results[0][k];
+    const Values& chained = results[1][k];
+    EXPECT_NEAR(chained.j0 / fresh.j0, 1.0, 1e-6);
+    EXPECT_NEAR(chained.ce, fresh.ce, 1e-7);
+    EXPECT_NEAR(chained.conductance / fresh.conductance, 1.0, 1e-6);
+    EXPECT_NEAR(chained.rSheet / fresh.rSheet, 1.0, 1e-6);
+    EXPECT_NEAR(chained.jTerm, fresh.jTerm, 1e-6 * std::fabs(fresh.jTerm) + 1e-12);
+  }
 }
 
 }  // namespace
