@@ -294,8 +294,12 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
                 StencilClass::NeighbourSlot(static_cast<int>(face)))];
             const bool volumeFace = quasiNeutral && otherIndex >= 0 && otherIndex < count && !other.onPlane &&
                                     !other.onMetalLayer;
-            const double ge = volumeFace ? stencil.coupling[face].electron : g.electron[axis];
-            const double gh = volumeFace ? stencil.coupling[face].hole : g.hole[axis];
+            // Towards a skin plane the half cell is the node's own, scaled where it is a piece of
+            // the skin's diffusion path.
+            const double ge = volumeFace ? stencil.coupling[face].electron
+                                         : g.electron[axis] * stencil.halfCellFactorElectron[face];
+            const double gh =
+                volumeFace ? stencil.coupling[face].hole : g.hole[axis] * stencil.halfCellFactorHole[face];
             electron += I[face].electron * I[face].electron / std::max(ge, kSmallestConductance);
             if (quasiNeutral) hole += I[face].hole * I[face].hole / std::max(gh, kSmallestConductance);
           }

@@ -341,6 +341,8 @@ void StencilClass::ComputeFluxTerms() {
   if (mesh == nullptr) return;
   BulkMeshClass& m = *mesh;
   terminalVoltage = m.vintern;
+  halfCellFactorElectron.fill(1.0);
+  halfCellFactorHole.fill(1.0);
   // The side record of each face and the element of the node in its plane.
   const auto elementAt = [&](SideInfo& side, int row, int column) -> BoundaryElement* {
     if (row < 0 || row >= side.plane.Rows() || column < 0 || column >= side.plane.RowLength()) return nullptr;
@@ -479,7 +481,7 @@ double StencilClass::SeriesConductance(double t, double o, double gn, double gc,
 void StencilClass::MinorityPathHalfCell(int face, double& gnElectron, double& gcElectron, double& gnHole,
                                         double& gcHole, std::array<double, 4>& dNeighbourE,
                                         std::array<double, 4>& dCentreE, std::array<double, 4>& dNeighbourH,
-                                        std::array<double, 4>& dCentreH) const {
+                                        std::array<double, 4>& dCentreH) {
   const BulkMeshClass& m = *mesh;
   const int rearPlaneX = m.rear.hasMetalNode ? 1 : 0;
   const int frontPlaneX = m.nx - 1 - (m.front.hasMetalNode ? 1 : 0);
@@ -513,6 +515,7 @@ void StencilClass::MinorityPathHalfCell(int face, double& gnElectron, double& gc
   d[planeSlot] += byDrop;
   d[bulkSlot] -= byDrop;
   g *= factor;
+  (holes ? halfCellFactorHole : halfCellFactorElectron)[static_cast<std::size_t>(face)] = factor;
 }
 
 void StencilClass::NeighbourFlux(int face) {
@@ -526,6 +529,8 @@ void StencilClass::NeighbourFlux(int face) {
   FaceTerm& f = flux[static_cast<std::size_t>(face)];
   c = FaceTerm{};
   f = FaceTerm{};
+  halfCellFactorElectron[static_cast<std::size_t>(face)] = 1.0;
+  halfCellFactorHole[static_cast<std::size_t>(face)] = 1.0;
 
   // Derivatives of the centre's and the neighbour's conductance of each carrier by the four
   // unknowns of the face: centre phiN, centre phiP, neighbour phiN, neighbour phiP.

@@ -125,7 +125,7 @@ class StencilClass {
   // of the face (centre phiN, centre phiP, neighbour phiN, neighbour phiP).
   void MinorityPathHalfCell(int face, double& gnElectron, double& gcElectron, double& gnHole, double& gcHole,
                             std::array<double, 4>& dNeighbourE, std::array<double, 4>& dCentreE,
-                            std::array<double, 4>& dNeighbourH, std::array<double, 4>& dCentreH) const;
+                            std::array<double, 4>& dNeighbourH, std::array<double, 4>& dCentreH);
   // Refreshes the rear and front skin-plane elements of column (iy, iz) from the lumped
   // parameters of their detailed skin solvers; errors go to the mesh status.
   void ApplySkinCoupling();
@@ -187,6 +187,11 @@ class StencilClass {
   double contactPotential = 0.0;       // V, 0 or the terminal voltage
   double terminalVoltage = 0.0;        // V, copy of the mesh's vintern
   std::array<FaceTerm, 6> coupling{};  // S, face conductances X-, X+, Y-, Y+, Z-, Z+
+  // By face, the factor by which MinorityPathHalfCell scaled the bulk node's half-cell
+  // conductance of electrons and of holes on the last evaluation, 1 where it did not: the power
+  // balance pairs a face current with the half cell the face actually had.
+  std::array<double, 6> halfCellFactorElectron{1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+  std::array<double, 6> halfCellFactorHole{1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   bool onEdge = false;
   double totalRecombinationCurrent = 0.0;  // A
   double scaleElectron = 0.0;              // row scales of the last assembly (1/S)

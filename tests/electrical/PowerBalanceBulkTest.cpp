@@ -217,6 +217,19 @@ struct QuasiNeutralCell {
     });
   }
 
+  // A front skin coupled as one simulated in detail at fixed lumped values (no skin solver
+  // refreshes them, the contact resistivity among them) whose collected electrons are the minority carrier at
+  // its inner end: the half cell in front of it is a piece of their diffusion path, its conductance scaled by
+  // (exp(u) - 1) / u at the drop across the face. 1 S/cm2 keeps that drop at some Vt under light.
+  void DetailedMinorityFront() {
+    ForEachElement(mesh.front, [](BoundaryElement& e) {
+      e.skinModel = SkinFeatureSettings::kDetailed;
+      e.minorityInnerEnd = true;
+      e.couplingConductanceB = 1.0;
+      e.contactResistivity = 1e-3;
+    });
+  }
+
   // Uniform generation `rate` (cm-3 s-1) as the optics stores it (A per cell); the skin at the
   // front collects `efficiency` of its part.
   void Illuminate(double rate, double efficiency) {
@@ -239,21 +252,31 @@ TEST(PowerBalanceBulkTest, BalanceClosesAtSolvedPointsOfAQuasiNeutralCell) {
     double generation;  // cm-3 s-1
     double voltage;     // V
     bool nonIdealRear;
+    bool detailedFront;
     double closure;  // relative balance error of a converged point
   };
   const Case cases[] = {
       // Round-off of the sums.
-      {"dark, forward", 0.0, 0.55, false, 1e-9},
-      {"light, short circuit", 2e19, 0.0, false, 1e-9},
-      {"light, forward", 2e19, 0.6, false, 1e-9},
+      {"dark, forward", 0.0, 0.55, false, false, 1e-9},
+      {"light, short circuit", 2e19, 0.0, false, false, 1e-9},
+      {"light, forward", 2e19, 0.6, false, false, 1e-9},
       // A non-ideal skin recombines in the bulk node's balance but is counted at the splitting
       // extrapolated to the skin's face: the difference times its current stays open.
-      {"light, forward, non-ideal rear skin", 2e19, 0.6, true, 1e-5},
+      {"light, forward, non-ideal rear skin", 2e19, 0.6, true, false, 1e-5},
+      // The diffusive half cell in front of a skin coupled in detail dissipates the face's drop
+      // less the coupling's: along the curve the balance closes as with a lumped non-ideal skin,
+      // the same term left open. Paired with the half cell's resting conductance, the low-voltage
+      // point would be 30 % off, the maximum-power point 2 %, the forward one 4e-4.
+      {"light, low voltage, detailed front skin", 2e19, 0.3, false, true, 2e-5},
+      {"light, maximum power, detailed front skin", 2e19, 0.5, false, true, 2e-5},
+      {"light, forward, detailed front skin", 2e19, 0.6, false, true, 2e-5},
+      {"dark, forward, detailed front skin", 0.0, 0.6, false, true, 2e-5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QuasiNeutralCell cell(1e-3);
     if (c.nonIdealRear) cell.NonIdealRear();
+    if (c.detailedFront) cell.DetailedMinorityFront();
     if (c.generation > 0.0) cell.Illuminate(c.generation, 0.9);
     BulkMeshClass& mesh = cell.mesh;
     mesh.vintern = c.voltage;
