@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "settings/CumulativeProfileCheck.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
+#include "settings/TableValuesCheck.h"
 
 namespace {
 
@@ -292,13 +292,6 @@ ErrorClass ReadDefinedGeneration(SettingsClass& s) {
     status.AddError("Optical.DefinedGeneration.IlluminationSide must be set to 'front' or 'rear'");
   }
   return status;
-}
-
-// A value of a spectrum's table, as "<key> value <i> (<value>)".
-std::string TableValue(const std::string& column, std::size_t index, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return column + " value " + std::to_string(index + 1) + " (" + text + ")";
 }
 
 // A spectrum given as a table is interpolated over wavelength: its wavelengths must be

@@ -550,18 +550,36 @@ unsigned LayoutKey(const DetailedContext& context, const EvaluationLayout& layou
   return key;
 }
 
+// Whether Pmat is a compressed-row matrix, and whether the stored positions were read from its
+// present pattern for this layout, so that values can go straight into its value array.
+struct PositionsFit {
+  bool compressedRows = false;
+  bool current = false;
+  PetscObjectState pattern = 0;
+  unsigned key = 0;
+};
+
+PetscErrorCode FitOfPositions(const DetailedContext& context, const EvaluationLayout& layout, Mat Pmat,
+                              PositionsFit& fit) {
+  const DetailedJacobianStore& store = context.jacobianStore;
+  PetscBool compressedRows = PETSC_FALSE;
+  PetscCall(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(Pmat), MATSEQAIJ, &compressedRows));
+  PetscCall(MatGetNonzeroState(Pmat, &fit.pattern));
+  fit.key = LayoutKey(context, layout);
+  fit.compressedRows = compressedRows == PETSC_TRUE;
+  fit.current = fit.compressedRows && store.positionsMatrix == Pmat && store.positionsState == fit.pattern &&
+                store.positionsLayout == fit.key;
+  return 0;
+}
+
 // Puts the stored rows into Pmat. A compressed-row matrix whose pattern is the one the stored
 // positions were read for takes the values straight into its value array; any other goes through
 // MatSetValues, after which the positions are read from its pattern for the next time.
 PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& layout, Mat Pmat) {
   DetailedJacobianStore& store = context.jacobianStore;
-  PetscBool compressedRows = PETSC_FALSE;
-  PetscCall(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(Pmat), MATSEQAIJ, &compressedRows));
-  PetscObjectState pattern = 0;
-  PetscCall(MatGetNonzeroState(Pmat, &pattern));
-  const unsigned key = LayoutKey(context, layout);
-  if (compressedRows && store.positionsMatrix == Pmat && store.positionsState == pattern &&
-      store.positionsLayout == key) {
+  PositionsFit fit;
+  PetscCall(FitOfPositions(context, layout, Pmat, fit));
+  if (fit.current) {
     PetscScalar* values = nullptr;
     PetscCall(MatSeqAIJGetArray(Pmat, &values));
     std::size_t next = 0;
@@ -583,15 +601,9 @@ PetscErrorCode AssembleRows(DetailedContext& context, const EvaluationLayout& la
 // positions unset, and the next assembly goes through MatSetValues again.
 PetscErrorCode ReadPositions(DetailedContext& context, const EvaluationLayout& layout, Mat Pmat) {
   DetailedJacobianStore& store = context.jacobianStore;
-  PetscBool compressedRows = PETSC_FALSE;
-  PetscCall(PetscObjectTypeCompare(reinterpret_cast<PetscObject>(Pmat), MATSEQAIJ, &compressedRows));
-  PetscObjectState pattern = 0;
-  PetscCall(MatGetNonzeroState(Pmat, &pattern));
-  const unsigned key = LayoutKey(context, layout);
-  if (!compressedRows ||
-      (store.positionsMatrix == Pmat && store.positionsState == pattern && store.positionsLayout == key)) {
-    return 0;
-  }
+  PositionsFit fit;
+  PetscCall(FitOfPositions(context, layout, Pmat, fit));
+  if (!fit.compressedRows || fit.current) return 0;
   PetscInt rows = 0;
   const PetscInt* starts = nullptr;
   const PetscInt* columns = nullptr;
@@ -621,8 +633,8 @@ PetscErrorCode ReadPositions(DetailedContext& context, const EvaluationLayout& l
   PetscCall(visited);
   if (!complete) return 0;
   store.positionsMatrix = Pmat;
-  store.positionsState = pattern;
-  store.positionsLayout = key;
+  store.positionsState = fit.pattern;
+  store.positionsLayout = fit.key;
   return 0;
 }
 

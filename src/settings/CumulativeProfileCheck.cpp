@@ -2,20 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <numeric>
 
+#include "settings/TableValuesCheck.h"
+
 namespace {
-
-std::string Shown(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-std::string Value(const std::string& column, std::size_t index, double value) {
-  return column + " value " + std::to_string(index + 1) + " (" + Shown(value) + ")";
-}
 
 const char* const kNeverFalls = ": a cumulative generation can not fall with depth";
 
@@ -27,7 +18,7 @@ ErrorClass CheckCumulativeProfile(const std::string& xName, const std::string& y
   const std::size_t n = std::min(depth.size(), cumulative.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (!(depth[i] < 0.0)) continue;
-    status.AddError(Value(xName, i, depth[i]) +
+    status.AddError(TableValue(xName, i, depth[i]) +
                     " is a negative depth: the depths of a cumulative generation profile are measured from "
                     "the illuminated surface");
     return status;
@@ -38,13 +29,14 @@ ErrorClass CheckCumulativeProfile(const std::string& xName, const std::string& y
   std::stable_sort(order.begin(), order.end(),
                    [&depth](std::size_t a, std::size_t b) { return depth[a] < depth[b]; });
   if (n > 0 && depth[order[0]] == 0.0 && cumulative[order[0]] != 0.0) {
-    status.AddError(Value(yName, order[0], cumulative[order[0]]) +
+    status.AddError(TableValue(yName, order[0], cumulative[order[0]]) +
                     " at depth 0 um is not 0: nothing is generated above the illuminated surface");
     return status;
   }
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = order[k];
-    const std::string here = Value(yName, i, cumulative[i]) + " at depth " + Shown(depth[i]) + " um";
+    const std::string here =
+        TableValue(yName, i, cumulative[i]) + " at depth " + ShownNumber(depth[i]) + " um";
     if (k == 0) {
       if (!(cumulative[i] < 0.0)) continue;
       status.AddError(here + " is below the 0 at the illuminated surface" + kNeverFalls);
@@ -52,8 +44,8 @@ ErrorClass CheckCumulativeProfile(const std::string& xName, const std::string& y
     }
     const std::size_t j = order[k - 1];
     if (!(cumulative[i] < cumulative[j])) continue;
-    status.AddError(here + " is below value " + std::to_string(j + 1) + " (" + Shown(cumulative[j]) +
-                    ") at depth " + Shown(depth[j]) + " um" + kNeverFalls);
+    status.AddError(here + " is below value " + std::to_string(j + 1) + " (" + ShownNumber(cumulative[j]) +
+                    ") at depth " + ShownNumber(depth[j]) + " um" + kNeverFalls);
     return status;
   }
   return status;

@@ -6,19 +6,15 @@
 #include <cstdio>
 #include <numeric>
 
-namespace {
-
-std::string Shown(double value) {
+std::string ShownNumber(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
 }
 
-std::string Value(const std::string& column, std::size_t index, double value) {
-  return column + " value " + std::to_string(index + 1) + " (" + Shown(value) + ")";
+std::string TableValue(const std::string& column, std::size_t index, double value) {
+  return column + " value " + std::to_string(index + 1) + " (" + ShownNumber(value) + ")";
 }
-
-}  // namespace
 
 ErrorClass CheckTableValues(const std::string& xName, const std::string& yName, const std::vector<double>& x,
                             const std::vector<double>& y) {
@@ -27,7 +23,7 @@ ErrorClass CheckTableValues(const std::string& xName, const std::string& yName, 
     const std::string& name = column == &x ? xName : yName;
     for (std::size_t i = 0; i < column->size(); ++i) {
       if (std::isfinite((*column)[i])) continue;
-      status.AddError(Value(name, i, (*column)[i]) + " is not a finite number");
+      status.AddError(TableValue(name, i, (*column)[i]) + " is not a finite number");
       return status;
     }
   }
@@ -37,7 +33,7 @@ ErrorClass CheckTableValues(const std::string& xName, const std::string& yName, 
   for (std::size_t k = 1; k < order.size(); ++k) {
     if (x[order[k]] != x[order[k - 1]]) continue;
     // The stable order keeps equal values in file order: the later one is named.
-    status.AddError(Value(xName, order[k], x[order[k]]) + " repeats value " +
+    status.AddError(TableValue(xName, order[k], x[order[k]]) + " repeats value " +
                     std::to_string(order[k - 1] + 1) + "; the X values must be unique");
     return status;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,3 +13,8 @@
 // finite number" and "<xName> value 3 (1) repeats value 1; the X values must be unique".
 ErrorClass CheckTableValues(const std::string& xName, const std::string& yName, const std::vector<double>& x,
                             const std::vector<double>& y);
+
+// A number as the messages show it ("%g"), and one value of a table column as they name it:
+// "<column> value 2 (nan)", counting from 1.
+std::string ShownNumber(double value);
+std::string TableValue(const std::string& column, std::size_t index, double value);
