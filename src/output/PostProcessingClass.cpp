@@ -385,10 +385,9 @@ std::string PostProcessingClass::StopPointText() const {
   return nPoints_ < 2 ? std::string("the point") : PointGroupName(nextPoint_ % nA_, nextPoint_ / nA_);
 }
 
-ErrorClass PostProcessingClass::WriteIncompleteMark(const std::string& reason) {
+ErrorClass PostProcessingClass::WriteIncompleteMark(const std::string& stopError) {
   ErrorClass status;
   const hid_t file = file_.Get();
-  const std::string stopError = reason.empty() ? std::string("the run ended before its last step") : reason;
   if (!WriteIntAttribute(file, "/", kRunCompleteAttribute, 0) ||
       !WriteIntAttribute(file, "/", "PointsSaved", savedPoints_) ||
       !WriteTextAttribute(file, "/", "StoppedAt", StopPointText()) ||
@@ -409,15 +408,15 @@ std::string PostProcessingClass::FinishIncompleteRun(const std::string& reason, 
                                 : (nPoints_ < 2 ? "at " + stop : "at sweep point " + stop);
   const std::string saved = std::to_string(savedPoints_) + " of " + std::to_string(nPoints_) +
                             (nPoints_ == 1 ? " point was saved" : " points were saved");
+  const std::string stopError = reason.empty() ? std::string("the run ended before its last step") : reason;
   const std::vector<std::string> statement = {
-      "This run is incomplete: it stopped " + where + ".",
-      "Error: " + (reason.empty() ? std::string("the run ended before its last step") : reason),
+      "This run is incomplete: it stopped " + where + ".", "Error: " + stopError,
       saved + "; the cells of the points without a result are empty."};
   ErrorClass status;
   bool withSpreadsheet = !streaming;
   std::string spreadsheetProblem;
   status.Merge(WriteInOpenFile([&]() {
-    ErrorClass marked = WriteIncompleteMark(reason);
+    ErrorClass marked = WriteIncompleteMark(stopError);
     if (!marked.hasErrors && withSpreadsheet) {
       const ErrorClass sheet = WriteSpreadsheet(statement);
       if (sheet.hasErrors) {

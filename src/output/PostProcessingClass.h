@@ -215,8 +215,8 @@ class PostProcessingClass {
   // The spreadsheet under its working name and its text as "/XML", on the open file;
   // `statement` non-empty begins it with the worksheet kIncompleteSheet of those lines.
   ErrorClass WriteSpreadsheet(const std::vector<std::string>& statement);
-  // The root attributes of the incomplete mark, on the open file.
-  ErrorClass WriteIncompleteMark(const std::string& reason);
+  // The root attributes of the incomplete mark, on the open file; `stopError` is the "StopError".
+  ErrorClass WriteIncompleteMark(const std::string& stopError);
   // The group name of the point at which the run stopped, or kStoppedAfterLastPoint.
   std::string StopPointText() const;
 
