@@ -5,17 +5,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // The first failure since the last clear, for the writer to report after the close.
 int firstFailure = 0;
 
+// Whether the last checked file that was closed after a failure was put back as it was opened.
+bool lastRestored = false;
+// Set by AbandonCheckedWrites: every open checked file drops its later writes.
+bool abandoned = false;
+
 void Record(const int error) {
   if (firstFailure == 0) firstFailure = error != 0 ? error : EIO;
 }
+
+// The bytes of the file that a write replaced, to be put back when the operation fails.
+struct SavedBytes {
+  haddr_t address = 0;
+  std::vector<unsigned char> bytes;
+};
+// Above this the journal is given up: a failed operation then loses the file, as it would
+// without one. The writer's operations replace a few kilobytes of metadata each.
+constexpr std::size_t kMaxJournalBytes = std::size_t{256} << 20;
 
 // The library's public part first: the library reads and fills it.
 struct CheckedFile {
@@ -25,7 +42,11 @@ struct CheckedFile {
   haddr_t eof = 0;
   dev_t device = 0;
   ino_t inode = 0;
-  bool failed = false;  // a write failed: the file is lost, later writes are dropped
+  bool failed = false;  // a write failed: later writes are dropped, the journal is put back
+  haddr_t openedSize = 0;
+  std::vector<SavedBytes> journal;  // in the order of the writes
+  std::size_t journalBytes = 0;
+  bool journalLost = false;  // a replaced range could not be kept
 };
 
 CheckedFile* Of(H5FD_t* file) { return reinterpret_cast<CheckedFile*>(file); }
@@ -53,13 +74,39 @@ H5FD_t* Open(const char* name, unsigned flags, hid_t /*fapl*/, haddr_t maxaddr) 
   }
   file->fd = fd;
   file->eof = static_cast<haddr_t>(info.st_size);
+  file->openedSize = file->eof;
   file->device = info.st_dev;
   file->inode = info.st_ino;
   return &file->pub;
 }
 
+// Puts back every byte that the writes replaced, the last write first, and cuts off what they
+// appended: the file is as it was opened. Overwriting bytes that the file already holds needs
+// no new space on the disk.
+bool RollBack(CheckedFile* file) {
+  if (file->journalLost) return false;
+  for (auto saved = file->journal.rbegin(); saved != file->journal.rend(); ++saved) {
+    const unsigned char* bytes = saved->bytes.data();
+    std::size_t left = saved->bytes.size();
+    off_t at = static_cast<off_t>(saved->address);
+    while (left > 0) {
+      const ssize_t put = ::pwrite(file->fd, bytes, left, at);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      bytes += put;
+      left -= static_cast<std::size_t>(put);
+      at += put;
+    }
+  }
+  return ::ftruncate(file->fd, static_cast<off_t>(file->openedSize)) == 0;
+}
+
 herr_t Close(H5FD_t* handle) {
   CheckedFile* file = Of(handle);
+  if (file->failed || abandoned) {
+    file->failed = true;
+    lastRestored = RollBack(file);
+  }
   // Some file systems report a lost write only here.
   if (::close(file->fd) < 0 && !file->failed) Record(errno);
   delete file;
@@ -112,15 +159,39 @@ herr_t Read(H5FD_t* handle, H5FD_mem_t /*type*/, hid_t /*dxpl*/, haddr_t address
   return 0;
 }
 
+// Saves the bytes of the file as opened that a write of `size` bytes at `address` replaces.
+void Keep(CheckedFile* file, const haddr_t address, const size_t size) {
+  if (file->journalLost || address >= file->openedSize) return;
+  const haddr_t end = address + size < file->openedSize ? address + size : file->openedSize;
+  const std::size_t count = static_cast<std::size_t>(end - address);
+  if (file->journalBytes + count > kMaxJournalBytes) {
+    file->journalLost = true;
+    return;
+  }
+  try {
+    SavedBytes saved{address, std::vector<unsigned char>(count)};
+    if (Read(&file->pub, H5FD_MEM_DEFAULT, H5P_DEFAULT, address, count, saved.bytes.data()) < 0) {
+      file->journalLost = true;
+      return;
+    }
+    file->journal.push_back(std::move(saved));
+    file->journalBytes += count;
+  } catch (const std::bad_alloc&) {
+    file->journalLost = true;
+  }
+}
+
 herr_t Write(H5FD_t* handle, H5FD_mem_t /*type*/, hid_t /*dxpl*/, haddr_t address, size_t size,
              const void* buffer) {
   CheckedFile* file = Of(handle);
+  if (abandoned) file->failed = true;
   if (file->failed) return 0;
   if (address == HADDR_UNDEF || address > kMaxAddress || size > kMaxAddress - address) {
     file->failed = true;
     Record(EINVAL);
     return 0;
   }
+  Keep(file, address, size);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   haddr_t at = address;
   size_t left = size;
@@ -199,4 +270,12 @@ hid_t CreateCheckedFileAccess() {
 
 int CheckedWriteError() { return firstFailure; }
 
-void ClearCheckedWriteError() { firstFailure = 0; }
+void ClearCheckedWriteError() {
+  firstFailure = 0;
+  lastRestored = false;
+  abandoned = false;
+}
+
+bool CheckedFileRestored() { return lastRestored; }
+
+void AbandonCheckedWrites() { abandoned = true; }

@@ -16,8 +16,13 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-constexpr std::size_t kMaxFiles = 4;
+// SIGXCPU is the warning of a CPU time limit, which a batch system gives before it kills: the
+// run ends as by SIGTERM.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXCPU};
+// Ignored, so that the write that meets the limit (a file size limit, an output closed by its
+// reader) fails with its error (EFBIG, EPIPE) and the run ends by the error's way.
+constexpr int kIgnored[] = {SIGXFSZ, SIGPIPE};
+constexpr std::size_t kMaxFiles = 6;
 constexpr std::size_t kMaxPath = 4096;
 constexpr std::size_t kMaxNote = 8192;
 
@@ -25,6 +30,16 @@ constexpr std::size_t kMaxNote = 8192;
 char files[kMaxFiles][kMaxPath];
 std::size_t fileCount = 0;
 char note[kMaxNote];
+// The working file that the plain path puts in place instead of removing it (it is sound and
+// marked as incomplete): renamed to keepFinal after keepReplaced is removed.
+bool keepSet = false;
+char keepWorking[kMaxPath];
+char keepFinal[kMaxPath];
+char keepReplaced[kMaxPath];
+char keepNote[kMaxNote];
+// Operations on the files that a signal must not cut apart, and the signal that waits for them.
+std::atomic<int> deferDepth{0};
+std::atomic<int> pendingSignal{0};
 
 // The finisher's thread waits on this pipe for the number of the signal; -1 before it runs.
 int finisherPipe[2] = {-1, -1};
@@ -57,8 +72,8 @@ const char* SignalName(const int signal) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
-    case SIGPIPE:
-      return "SIGPIPE";
+    case SIGXCPU:
+      return "SIGXCPU";
     default:
       return "a signal";
   }
@@ -75,7 +90,8 @@ void Put(const char* text) {
 }
 
 // Ends the process by the signal's default action, the way the caller expects of this signal.
-[[noreturn]] void EndBySignal(const int signal) {
+[[noreturn]] void EndBySignal(const int caught) {
+  const int signal = caught == SIGXCPU ? SIGTERM : caught;
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -89,7 +105,16 @@ void Put(const char* text) {
 }
 
 [[noreturn]] void RemoveListedAndEnd(const int signal, const char* text) {
-  for (std::size_t i = 0; i < fileCount; ++i) ::unlink(files[i]);
+  // A file that is kept is sound only between the operations on it.
+  bool kept = false;
+  if (keepSet && deferDepth.load() == 0) {
+    ::unlink(keepReplaced);
+    kept = ::rename(keepWorking, keepFinal) == 0;
+    if (kept) text = keepNote;
+  }
+  for (std::size_t i = 0; i < fileCount; ++i) {
+    if (!kept || std::strcmp(files[i], keepFinal) != 0) ::unlink(files[i]);
+  }
   // Standard error can be closed as well; nothing more can be said then.
   Put("\nrun ended by ");
   Put(SignalName(signal));
@@ -102,15 +127,18 @@ void Put(const char* text) {
 }
 
 void OnSignal(const int signal) {
-  // A closed output (SIGPIPE) takes the plain path: nobody is there to be told where the kept
-  // points are, and in the streaming mode the reader of the results file has gone.
-  if (signal != SIGPIPE && finisherSet.load() && finisherPipe[1] >= 0 && !finishing.exchange(true)) {
+  if (finisherSet.load() && finisherPipe[1] >= 0 && !finishing.exchange(true)) {
     const unsigned char number = static_cast<unsigned char>(signal);
     ssize_t put = -1;
     do {
       put = ::write(finisherPipe[1], &number, 1);
     } while (put < 0 && errno == EINTR);
     if (put == 1) return;
+  }
+  // A later signal (a second Ctrl-C) ends the run at once, after the operation under way.
+  if (deferDepth.load() > 0) {
+    pendingSignal.store(signal);
+    return;
   }
   RemoveListedAndEnd(signal, note);
 }
@@ -161,6 +189,10 @@ void InstallInterruptHandlers() {
   // A computation that the handler returns to goes on where it was.
   action.sa_flags = SA_RESTART;
   for (const int signal : kSignals) sigaction(signal, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (const int signal : kIgnored) sigaction(signal, &ignore, nullptr);
   if (finisherPipe[0] >= 0) return;
   int ends[2] = {-1, -1};
   if (::pipe2(ends, O_CLOEXEC) != 0) return;
@@ -192,6 +224,37 @@ void SetInterruptCleanup(const std::vector<std::string>& paths, const std::strin
     Copy(files[fileCount++], path, kMaxPath);
   }
   Copy(note, text, kMaxNote);
+  keepSet = false;
+}
+
+void SetInterruptKeep(const std::string& working, const std::string& final, const std::string& replaced,
+                      const std::string& text) {
+  const InterruptHold hold;
+  keepSet =
+      !working.empty() && working.size() < kMaxPath && final.size() < kMaxPath && replaced.size() < kMaxPath;
+  if (!keepSet) return;
+  Copy(keepWorking, working, kMaxPath);
+  Copy(keepFinal, final, kMaxPath);
+  Copy(keepReplaced, replaced, kMaxPath);
+  Copy(keepNote, text, kMaxNote);
+}
+
+void ClearInterruptKeep() {
+  const InterruptHold hold;
+  keepSet = false;
+}
+
+InterruptDeferral::InterruptDeferral() { deferDepth.fetch_add(1); }
+
+InterruptDeferral::~InterruptDeferral() {
+  if (deferDepth.fetch_sub(1) != 1) return;
+  // With no file to keep (the files are being put in place), the finisher that the first signal
+  // started ends the run itself, with its own line.
+  if (!keepSet) return;
+  const int signal = pendingSignal.exchange(0);
+  if (signal == 0) return;
+  const InterruptHold hold;
+  RemoveListedAndEnd(signal, note);
 }
 
 void ClearInterruptCleanup() { SetInterruptCleanup({}, ""); }

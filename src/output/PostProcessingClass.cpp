@@ -67,21 +67,6 @@ struct CoordinateChoice {
 constexpr CoordinateChoice kCoordinateUnits[] = {
     {"cm", 1.0}, {"m", 0.01}, {"mm", 10.0}, {"um", 10000.0}, {"nm", 10000000.0}};
 
-std::string PointGroupName(int iA, int iB) {
-  return "Sweep(" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) + ")";
-}
-
-constexpr const char* kWorkingSuffix = ".part";
-
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-}
-
-// Removes a file, or a symbolic link itself (never its target); a path that names nothing is
-// no failure.
-bool RemoveEntry(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
-
 // Reads the root text attribute "settingsfile" of the HDF5 input file at its stored length.
 // `found` is false when the file has no such attribute or it is not a text.
 ErrorClass ReadSettingsFileAttribute(const std::string& inputFile, std::string& text, bool& found) {
@@ -151,6 +136,10 @@ std::string PostProcessingClass::ResultsFileName(const std::string& settingsFile
   return (hasExtension ? path.substr(0, dot) : path) + "_results" + suffix + ".h5";
 }
 
+std::string PostProcessingClass::PointGroupName(const int iA, const int iB) {
+  return "Sweep(" + std::to_string(iA + 1) + "," + std::to_string(iB + 1) + ")";
+}
+
 std::string PostProcessingClass::WriteError(const std::string& what, const std::string& path) const {
   return "error writing " + what + " '" + path + "' of results file " + fileName_;
 }
@@ -179,271 +168,16 @@ ErrorClass PostProcessingClass::CloseFile() {
   // The close flushes the file; a write that failed on the way (a full disk) loses the file.
   const bool failed = file_.Valid() && (H5Fflush(file_.Get(), H5F_SCOPE_LOCAL) < 0 || file_.Close() < 0);
   const int lost = CheckedWriteError();
+  const bool restored = CheckedFileRestored();
   ClearCheckedWriteError();
   if (lost != 0) {
     status.AddError("error writing results file " + fileName_ + ": " + std::strerror(lost));
   } else if (failed) {
     status.AddError("error writing results file " + fileName_);
   }
-  if (status.hasErrors) fileSound_ = false;
+  // A failed write undid the whole operation; only a file that could not be put back is lost.
+  if (status.hasErrors && !(lost != 0 && restored)) fileSound_ = false;
   return status;
-}
-
-std::string PostProcessingClass::WorkingSpreadsheetName() const {
-  const std::string name = SpreadsheetFileName(fileName_);
-  return stageFiles ? name + kWorkingSuffix : name;
-}
-
-namespace {
-
-// Whether the open file `fd` is still the one at `path`: a run that ends removes its lock file
-// while it holds the lock, so a lock taken on a file that is gone from its path locks nothing.
-bool StillAtPath(const int fd, const std::string& path) {
-  struct stat held {};
-  struct stat named {};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-         held.st_dev == named.st_dev;
-}
-
-// Attempts at taking the lock while other runs remove the lock files they held.
-constexpr int kLockAttempts = 100;
-
-}  // namespace
-
-ErrorClass PostProcessingClass::LockResults() {
-  ErrorClass status;
-  ReleaseLock();
-  const std::string lockName = fileName_ + ".lock";
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-      status.AddError("error creating lock file " + lockName + " of results file " + fileName_ + ": " +
-                      std::strerror(errno));
-      return status;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
-      const int error = errno;
-      ::close(fd);
-      if (error == EWOULDBLOCK) {
-        status.AddError("results file " + fileName_ + " is in use by another run (its lock file " + lockName +
-                        " is held); wait until that run has ended, or run a copy of the settings file "
-                        "under another name");
-      } else {
-        status.AddError("error locking results file " + fileName_ + " through " + lockName + ": " +
-                        std::strerror(error));
-      }
-      return status;
-    }
-    if (StillAtPath(fd, lockName)) {
-      lockFd_ = fd;
-      lockName_ = lockName;
-      return status;
-    }
-    // The run that held it has ended and removed it meanwhile: lock the file at the path now.
-    ::close(fd);
-  }
-  status.AddError("error locking results file " + fileName_ + " through " + lockName +
-                  ": the lock file was replaced at every attempt");
-  return status;
-}
-
-void PostProcessingClass::ReleaseLock() {
-  if (lockFd_ < 0) return;
-  // Removed while it is held, and only when it is still ours: a run that opened it meanwhile
-  // finds, once it holds the lock, that the file is no longer at its path and takes a new one.
-  if (StillAtPath(lockFd_, lockName_)) ::unlink(lockName_.c_str());
-  ::close(lockFd_);
-  lockFd_ = -1;
-  lockName_.clear();
-}
-
-ErrorClass PostProcessingClass::CreateWorkingFile() {
-  ErrorClass status;
-  published_ = false;
-  savedPoints_ = 0;
-  nextPoint_ = 0;
-  fileSound_ = true;
-  workingName_.clear();
-  if (stageFiles) {
-    status.Merge(LockResults());
-    if (status.hasErrors) return status;
-  }
-  const std::string working = stageFiles ? fileName_ + kWorkingSuffix : fileName_;
-  // An existing entry of that name is replaced, a symbolic link as a link: the file is never
-  // written through it into its target. An exclusive creation then refuses whatever could not
-  // be removed.
-  RemoveEntry(working);
-  if (stageFiles) RemoveEntry(WorkingSpreadsheetName());
-  if (H5check_version(H5_VERS_MAJOR, H5_VERS_MINOR, H5_VERS_RELEASE) < 0 ||
-      H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr) < 0) {
-    status.AddError("internal: the HDF5 library can not be prepared for writing results file " + fileName_);
-    return status;
-  }
-  const H5PropertyList access(CreateCheckedFileAccess());
-  ClearCheckedWriteError();
-  H5File created(access.Valid() ? H5Fcreate(working.c_str(), H5F_ACC_EXCL, H5P_DEFAULT, access.Get()) : -1);
-  if (!created.Valid()) {
-    status.AddError("error creating file " + working);
-    return status;
-  }
-  workingName_ = working;
-  if (stageFiles) {
-    SetInterruptCleanup({workingName_, WorkingSpreadsheetName(), lockName_}, NotSavedNote());
-  }
-  const bool failed = created.Close() < 0;
-  const int lost = CheckedWriteError();
-  if (failed || lost != 0) {
-    const std::string reason = lost != 0 ? std::string(": ") + std::strerror(lost) : std::string();
-    status.AddError("error creating file " + working + reason);
-  }
-  return status;
-}
-
-std::string PostProcessingClass::NotSavedNote() const {
-  const std::string xls = SpreadsheetFileName(fileName_);
-  const bool earlier = Exists(fileName_);
-  const bool earlierXls = Exists(xls);
-  std::string note = "the results of this run were not saved";
-  if (earlier && earlierXls) {
-    note += "; the earlier results file " + fileName_ + " and spreadsheet " + xls + " are left as they were";
-  } else if (earlier) {
-    note += "; the earlier results file " + fileName_ + " is left as it was";
-  } else if (earlierXls) {
-    note += "; the earlier spreadsheet " + xls + " is left as it was";
-  }
-  return note;
-}
-
-ErrorClass PostProcessingClass::PublishFiles(const bool withSpreadsheet) {
-  ErrorClass status;
-  if (!stageFiles || published_) return status;
-  if (workingName_.empty()) {
-    status.AddError("internal: results file " + fileName_ + " is put in place before it was written");
-    return status;
-  }
-  const std::string xls = SpreadsheetFileName(fileName_);
-  // On the disk before their names: a power loss must not leave an empty file under a final name.
-  const std::string working[] = {workingName_, WorkingSpreadsheetName()};
-  for (std::size_t i = 0; i < (withSpreadsheet ? 2u : 1u); ++i) {
-    const int error = SyncFile(working[i]);
-    if (error != 0) {
-      status.AddError("error writing " + std::string(i == 0 ? "results file " : "spreadsheet file ") +
-                      working[i] + " to the disk: " + std::strerror(error));
-      return status;
-    }
-  }
-  {
-    // A signal waits until both names are settled.
-    const InterruptHold hold;
-    // The earlier spreadsheet goes first: at any moment the folder holds the earlier results
-    // file alone, the new one alone or the new pair, never a pair that disagrees.
-    if (!RemoveEntry(xls)) {
-      status.AddError("error replacing spreadsheet file '" + xls + "': " + std::strerror(errno));
-      return status;
-    }
-    if (std::rename(workingName_.c_str(), fileName_.c_str()) != 0) {
-      status.AddError("error moving results file " + workingName_ + " into place as " + fileName_ + ": " +
-                      std::strerror(errno));
-      return status;
-    }
-    published_ = true;
-    SetInterruptCleanup({lockName_}, "");
-    if (withSpreadsheet && std::rename(WorkingSpreadsheetName().c_str(), xls.c_str()) != 0) {
-      status.AddError("error moving spreadsheet file '" + WorkingSpreadsheetName() + "' into place as '" +
-                      xls + "': " + std::strerror(errno));
-    }
-  }
-  const int error = SyncParentDirectory(fileName_);
-  if (error != 0 && !status.hasErrors) {
-    status.AddError("error writing the folder of results file " + fileName_ +
-                    " to the disk: " + std::strerror(error));
-  }
-  ReleaseLock();
-  ClearInterruptCleanup();
-  return status;
-}
-
-std::string PostProcessingClass::AbandonFiles() {
-  std::string note;
-  if (stageFiles && !workingName_.empty() && !published_) {
-    note = NotSavedNote();
-    {
-      const InterruptHold hold;
-      RemoveEntry(workingName_);
-      RemoveEntry(WorkingSpreadsheetName());
-      ClearInterruptCleanup();
-    }
-    workingName_.clear();
-  }
-  ReleaseLock();
-  ClearInterruptCleanup();
-  return note;
-}
-
-std::string PostProcessingClass::StopPointText() const {
-  if (nextPoint_ >= nPoints_) return kStoppedAfterLastPoint;
-  return nPoints_ < 2 ? std::string("the point") : PointGroupName(nextPoint_ % nA_, nextPoint_ / nA_);
-}
-
-ErrorClass PostProcessingClass::WriteIncompleteMark(const std::string& stopError) {
-  ErrorClass status;
-  const hid_t file = file_.Get();
-  if (!WriteIntAttribute(file, "/", kRunCompleteAttribute, 0) ||
-      !WriteIntAttribute(file, "/", "PointsSaved", savedPoints_) ||
-      !WriteTextAttribute(file, "/", "StoppedAt", StopPointText()) ||
-      !WriteTextAttribute(file, "/", "StopError", stopError)) {
-    status.AddError(WriteError("attributes", "/"));
-  }
-  return status;
-}
-
-std::string PostProcessingClass::FinishIncompleteRun(const std::string& reason, const bool streaming) {
-  if (!stageFiles || !initialized_ || workingName_.empty() || published_ || savedPoints_ == 0 ||
-      !fileSound_) {
-    return AbandonFiles();
-  }
-  const std::string stop = StopPointText();
-  const std::string where = stop == kStoppedAfterLastPoint
-                                ? std::string(kStoppedAfterLastPoint)
-                                : (nPoints_ < 2 ? "at " + stop : "at sweep point " + stop);
-  const std::string saved = std::to_string(savedPoints_) + " of " + std::to_string(nPoints_) +
-                            (nPoints_ == 1 ? " point was saved" : " points were saved");
-  const std::string stopError = reason.empty() ? std::string("the run ended before its last step") : reason;
-  const std::vector<std::string> statement = {
-      "This run is incomplete: it stopped " + where + ".", "Error: " + stopError,
-      saved + "; the cells of the points without a result are empty."};
-  ErrorClass status;
-  bool withSpreadsheet = !streaming;
-  std::string spreadsheetProblem;
-  status.Merge(WriteInOpenFile([&]() {
-    ErrorClass marked = WriteIncompleteMark(stopError);
-    if (!marked.hasErrors && withSpreadsheet) {
-      const ErrorClass sheet = WriteSpreadsheet(statement);
-      if (sheet.hasErrors) {
-        // The results file goes alone: an earlier spreadsheet would not tell these results.
-        withSpreadsheet = false;
-        spreadsheetProblem = sheet.errors.front();
-        RemoveEntry(WorkingSpreadsheetName());
-      }
-    }
-    return marked;
-  }));
-  if (!status.hasErrors && fileSound_) status.Merge(PublishFiles(withSpreadsheet));
-  if (!published_) {
-    const std::string note = AbandonFiles();
-    return status.hasErrors
-               ? "the incomplete results could not be kept (" + status.errors.front() + "); " + note
-               : note;
-  }
-  std::string note = "this run is incomplete: " + saved + "; they are kept in the results file " + fileName_;
-  if (withSpreadsheet) {
-    note += " and the spreadsheet " + SpreadsheetFileName(fileName_);
-  } else if (!spreadsheetProblem.empty()) {
-    note += " (no spreadsheet: " + spreadsheetProblem + ")";
-  }
-  note += ", marked as incomplete";
-  if (status.hasErrors) note += " (" + status.errors.front() + ")";
-  return note;
 }
 
 ErrorClass PostProcessingClass::WritePointStatus(const int value) {
@@ -572,7 +306,11 @@ ErrorClass PostProcessingClass::Initialize(const SettingsClass& settings) {
   status.Merge(OpenFile());
   if (status.hasErrors) return status;
   status.Merge(WriteRootAttributes(settings, solutionTypeText, appendSolutionType));
-  if (status.hasErrors) return status;
+  if (!status.hasErrors) status.Merge(WriteIncompleteMark(""));
+  if (status.hasErrors) {
+    static_cast<void>(file_.Close());
+    return status;
+  }
 
   if (settings.IsSet("PrintResultsFilename")) {
     bool print = false;
@@ -598,6 +336,7 @@ ErrorClass PostProcessingClass::Initialize(const SettingsClass& settings) {
     return status;
   }
   initialized_ = true;
+  RegisterKeptFile();
   return status;
 }
 

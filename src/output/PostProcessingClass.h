@@ -29,6 +29,9 @@ inline constexpr const char* kPointStatusLegend =
 // ended it, one a line, or the signal).
 inline constexpr const char* kRunCompleteAttribute = "RunComplete";
 inline constexpr const char* kStoppedAfterLastPoint = "after the last point";
+// The "StopError" of the working file while the run goes on: a file that a run cut short leaves
+// before it could record why is marked with it.
+inline constexpr const char* kRunNotEnded = "the run ended before its last step";
 // The first worksheet of the spreadsheet of an incomplete run, with the same statement.
 inline constexpr const char* kIncompleteSheet = "Incomplete run";
 
@@ -80,7 +83,7 @@ class PostProcessingClass {
 
   // Writes a collected record (its `isCollected` flag set) as the point (iA, iB); a record that
   // is not collected is skipped without a message. The point's element of "/PointStatus"
-  // becomes 1.
+  // becomes 1, and the file's incomplete mark counts it. A save that fails is undone whole.
   ErrorClass SaveSweepPoint(const ResultsClass& record);
   // Records that the solution of the point (iA, iB) failed: its element of "/PointStatus"
   // becomes -1 and its curve group ("/Curves" followed by the point group) gets the text
@@ -96,17 +99,20 @@ class PostProcessingClass {
   // Ends the life of the record (and of the per-domain records of a multi-domain run).
   void DestroyResults();
 
-  // For a run that ends before its last step: removes the files written under temporary names
-  // and releases the lock, so that an earlier pair of results files stays as it was. Returns
-  // the line that tells the user so, empty when no results file was begun (or it was already
-  // in place, or the files are written in place).
+  // For a run that ends before its last step and can not keep its file: removes the files
+  // written under temporary names and releases the lock. An earlier pair of results files stays
+  // as it was when this run had not begun its own; once it had, the earlier pair is removed, so
+  // that no other run's results stand under this run's name. Returns the line that tells the
+  // user so, empty when no results file was begun (or it was already in place, or the files are
+  // written in place).
   std::string AbandonFiles();
-  // For a run that ends before its last step, by the error or signal `reason`: when at least one
-  // point was saved and the results file is sound, the file gets the incomplete mark, the
-  // spreadsheet of the saved points is written with the same statement (not in the streaming
-  // mode), both take their final names and the returned line says how many points were kept and
-  // where. Otherwise, and when anything of that fails, as AbandonFiles. `streaming` tells the
-  // streaming mode, which writes no spreadsheet.
+  // For a run that ends before its last step, by the error or signal `reason`: when the results
+  // file was begun and is sound, it gets the incomplete mark, the spreadsheet of the saved points
+  // is written with the same statement (not in the streaming mode; a spreadsheet that fails is
+  // left out), both take their final names and the returned line says how many points were kept
+  // and where. A file that holds saved points but can not take its name stays under its working
+  // name, which the line names. Otherwise as AbandonFiles. `streaming` tells the streaming mode,
+  // which writes no spreadsheet.
   std::string FinishIncompleteRun(const std::string& reason, bool streaming);
 
   // After the last point, when the streaming mode is off: writes the spreadsheet beside the
@@ -128,6 +134,8 @@ class PostProcessingClass {
   // from the name's last ".") replaced by "_results", `suffix` and ".h5". Only the file name
   // counts, so the results file always lies beside the settings file.
   static std::string ResultsFileName(const std::string& settingsFile, const std::string& suffix);
+  // The group of the sweep point (iA, iB), zero-based: "Sweep(1,1)".
+  static std::string PointGroupName(int iA, int iB);
 
   // Queries of the state that Initialize set. FileName is the results file's final name;
   // WorkingFileName the file that the writes go to until the run's last step (the same name
@@ -197,9 +205,21 @@ class PostProcessingClass {
   std::string WriteError(const std::string& what, const std::string& path) const;
   ErrorClass OpenFile();
   ErrorClass CloseFile();
-  // Opens the file, runs `write` and closes the file, quietly when something failed; an
-  // exception is the error "internal: writing results, please report bug".
+  // Opens the file, runs `write` and closes the file: one operation that lands whole or, when
+  // anything of it failed, is undone (the counts of saved points with it), so that the file stays
+  // the sound file it was. A signal that ends the run meanwhile waits for it. An exception is the
+  // error "internal: writing results, please report bug".
   ErrorClass WriteInOpenFile(const std::function<ErrorClass()>& write);
+  ErrorClass WriteOperation(const std::function<ErrorClass()>& write);
+  // Closes the file of a failed operation, undoing it.
+  void DropOperation();
+  // Tells the interrupt handler the sound working file that a run ended at once keeps.
+  void RegisterKeptFile() const;
+  // "3 of 40 points were saved".
+  std::string SavedText() const;
+  // Before the lock: a directory at the final name of either file, or a folder that can not
+  // take them, is an error naming it.
+  ErrorClass CheckPublishTargets() const;
   // Staging: the lock for the run, the file created under its working name, and the renaming of
   // the complete files into place (`withSpreadsheet` false: the spreadsheet of an earlier run
   // is removed, since it would not tell this run's results).
@@ -215,8 +235,11 @@ class PostProcessingClass {
   // The spreadsheet under its working name and its text as "/XML", on the open file;
   // `statement` non-empty begins it with the worksheet kIncompleteSheet of those lines.
   ErrorClass WriteSpreadsheet(const std::vector<std::string>& statement);
-  // The root attributes of the incomplete mark, on the open file; `stopError` is the "StopError".
+  // The root attributes of the incomplete mark, on the open file; `stopError` is the "StopError",
+  // kRunNotEnded when empty. Every operation of the run leaves its file so marked.
   ErrorClass WriteIncompleteMark(const std::string& stopError);
+  // "RunComplete" 1, without the incomplete mark's attributes.
+  ErrorClass WriteCompleteMark();
   // The group name of the point at which the run stopped, or kStoppedAfterLastPoint.
   std::string StopPointText() const;
 

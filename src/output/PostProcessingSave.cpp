@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/CheckedH5Driver.h"
+#include "core/InterruptCleanup.h"
 #include "output/PostProcessingClass.h"
 #include "output/ResultsFileH5.h"
 
@@ -50,18 +52,41 @@ ErrorClass PostProcessingClass::WriteDatasetWithUnit(const double* data, const s
   return status;
 }
 
+void PostProcessingClass::DropOperation() {
+  AbandonCheckedWrites();
+  static_cast<void>(file_.Close());
+  // Undone whole, the file is the sound file it was before the operation.
+  if (!CheckedFileRestored()) fileSound_ = false;
+}
+
 ErrorClass PostProcessingClass::WriteInOpenFile(const std::function<ErrorClass()>& write) {
+  // A second signal waits until the file is closed, then finds it sound.
+  const InterruptDeferral deferral;
+  const int savedBefore = savedPoints_;
+  const int nextBefore = nextPoint_;
+  ErrorClass status = WriteOperation(write);
+  // The counts follow the file, whose failed operation was undone.
+  if (status.hasErrors) {
+    savedPoints_ = savedBefore;
+    nextPoint_ = nextBefore;
+  }
+  RegisterKeptFile();
+  return status;
+}
+
+ErrorClass PostProcessingClass::WriteOperation(const std::function<ErrorClass()>& write) {
   ErrorClass status;
   try {
     status.Merge(OpenFile());
-    if (!status.hasErrors) status.Merge(write());
+    if (status.hasErrors) return status;
+    status.Merge(write());
     if (!status.hasErrors) {
       status.Merge(CloseFile());
     } else {
-      static_cast<void>(file_.Close());
+      DropOperation();
     }
   } catch (const std::exception&) {
-    static_cast<void>(file_.Close());
+    DropOperation();
     status.AddError("internal: writing results, please report bug");
   }
   return status;
@@ -76,18 +101,17 @@ ErrorClass PostProcessingClass::SaveSweepPoint(const ResultsClass& record) {
   status.Merge(WriteInOpenFile([&]() {
     ErrorClass written = SavePoint(record);
     if (!written.hasErrors) written.Merge(WritePointStatus(1));
+    if (written.hasErrors) return written;
+    ++savedPoints_;
+    nextPoint_ = iA + nA_ * iB + 1;
+    written.Merge(WriteIncompleteMark(""));
     // The record is emptied after the save; the spreadsheet needs its names and units.
     if (!written.hasErrors) layout = SpreadsheetLayout::Of(record);
     return written;
   }));
-  if (status.hasErrors) {
-    // What the file holds of the point is not known: it must not be kept as a result.
-    fileSound_ = false;
-    return status;
-  }
+  // A failed save is undone whole: the file holds the points before it.
+  if (status.hasErrors) return status;
   xlsLayout_ = layout;
-  ++savedPoints_;
-  nextPoint_ = iA + nA_ * iB + 1;
   return status;
 }
 
@@ -106,13 +130,11 @@ ErrorClass PostProcessingClass::MarkPointFailed(const std::vector<std::string>& 
     if (!written.hasErrors && !WriteTextAttribute(file_.Get(), group, "Error", text)) {
       written.AddError(WriteError("attribute", group + "/Error"));
     }
+    if (written.hasErrors) return written;
+    nextPoint_ = iA + nA_ * iB + 1;
+    written.Merge(WriteIncompleteMark(""));
     return written;
   }));
-  if (status.hasErrors) {
-    fileSound_ = false;
-  } else {
-    nextPoint_ = iA + nA_ * iB + 1;
-  }
   return status;
 }
 

@@ -38,13 +38,7 @@ ErrorClass PostProcessingClass::StreamResultsToStdout() {
   // The file is complete: it takes its final name first, so that a reader that goes away part
   // way through the stream costs the run nothing on disk. No spreadsheet is written in this
   // mode, and one of an earlier run would not tell these results: it goes.
-  ErrorClass status = WriteInOpenFile([&]() {
-    ErrorClass marked;
-    if (!WriteIntAttribute(file_.Get(), "/", kRunCompleteAttribute, 1)) {
-      marked.AddError(WriteError("attribute", std::string("/") + kRunCompleteAttribute));
-    }
-    return marked;
-  });
+  ErrorClass status = WriteInOpenFile([&]() { return WriteCompleteMark(); });
   if (!status.hasErrors) status.Merge(PublishFiles(false));
   if (status.hasErrors) return status;
   // The console text so far and the file's bytes share one stream, which keeps their order.

@@ -128,24 +128,22 @@ ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
     return status;
   }
   TakeSweepColumns(settings);
-  try {
-    status.Merge(OpenFile());
-    if (status.hasErrors) return status;
-    if (!WriteIntAttribute(file_.Get(), "/", kRunCompleteAttribute, 1)) {
-      status.AddError(WriteError("attribute", std::string("/") + kRunCompleteAttribute));
-    }
-    if (!status.hasErrors) status.Merge(WriteSpreadsheet({}));
-    if (!status.hasErrors) {
-      status.Merge(CloseFile());
-    } else {
-      static_cast<void>(file_.Close());
-    }
+  // Each step lands whole or is undone: a file that stays marked as incomplete is kept as such
+  // by the error's way.
+  status.Merge(WriteInOpenFile([&]() { return WriteCompleteMark(); }));
+  if (status.hasErrors) return status;
+  const ErrorClass sheet = WriteInOpenFile([&]() { return WriteSpreadsheet({}); });
+  if (!sheet.hasErrors) {
     // Both files are complete: they take their final names.
-    if (!status.hasErrors) status.Merge(PublishFiles(true));
-  } catch (const std::exception&) {
-    static_cast<void>(file_.Close());
-    status.AddError("internal: writing XML results file, please report bug");
+    status.Merge(PublishFiles(true));
+    return status;
   }
+  // A spreadsheet that can not be written never takes the results file with it.
+  static_cast<void>(::unlink(WorkingSpreadsheetName().c_str()));
+  status.Merge(PublishFiles(false));
+  status.AddError(sheet.errors.front() +
+                  (published_ ? "; the results file " + fileName_ + " is complete, without the spreadsheet"
+                              : std::string()));
   return status;
 }
 
@@ -259,6 +257,5 @@ ErrorClass PostProcessingClass::WriteSpreadsheet(const std::vector<std::string>&
     return status;
   }
   status.Merge(WriteXmlDataset(text));
-  if (status.hasErrors) fileSound_ = false;
   return status;
 }
