@@ -22,10 +22,13 @@ int SyncPath(const std::string& path, const int flags) {
 
 int SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY | O_NOFOLLOW); }
 
-int SyncParentDirectory(const std::string& path) {
+std::string ParentFolder(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".")
-                             : slash == 0               ? std::string("/")
-                                                        : path.substr(0, slash);
-  return SyncPath(folder, O_RDONLY | O_DIRECTORY);
+  return slash == std::string::npos ? std::string(".")
+         : slash == 0               ? std::string("/")
+                                    : path.substr(0, slash);
+}
+
+int SyncParentDirectory(const std::string& path) {
+  return SyncPath(ParentFolder(path), O_RDONLY | O_DIRECTORY);
 }

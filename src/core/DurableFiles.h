@@ -10,3 +10,5 @@
 int SyncFile(const std::string& path);
 // Flushes the directory that holds `path` (its entries: a rename, a removal).
 int SyncParentDirectory(const std::string& path);
+// The folder that holds `path`: "." for a bare name, "/" for a name in the root.
+std::string ParentFolder(const std::string& path);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ErrorClass.h"
+#include "core/FileLock.h"
 #include "core/H5Handle.h"
 #include "model/ResultsClass.h"
 #include "output/SpreadsheetLayout.h"
@@ -251,8 +252,7 @@ class PostProcessingClass {
   int nPoints_ = 1;
   std::string fileName_;
   std::string workingName_;
-  int lockFd_ = -1;         // the lock file, held for the run when staging
-  std::string lockName_;    // its path
+  FileLock lock_;           // held for the run when staging
   bool published_ = false;  // the files are complete under their final names
   int savedPoints_ = 0;     // points saved into the working file
   int nextPoint_ = 0;       // the index of the point after the last one saved or marked failed

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <hdf5.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,73 +35,17 @@ bool RemoveEntry(const std::string& path) { return ::unlink(path.c_str()) == 0 |
 
 }  // namespace
 
-namespace {
-
-// Whether the open file `fd` is still the one at `path`: a run that ends removes its lock file
-// while it holds the lock, so a lock taken on a file that is gone from its path locks nothing.
-bool StillAtPath(const int fd, const std::string& path) {
-  struct stat held {};
-  struct stat named {};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-         held.st_dev == named.st_dev;
-}
-
-// Attempts at taking the lock while other runs remove the lock files they held.
-constexpr int kLockAttempts = 100;
-
-}  // namespace
-
 std::string PostProcessingClass::WorkingSpreadsheetName() const {
   const std::string name = SpreadsheetFileName(fileName_);
   return stageFiles ? name + kWorkingSuffix : name;
 }
 
 ErrorClass PostProcessingClass::LockResults() {
-  ErrorClass status;
-  ReleaseLock();
-  const std::string lockName = fileName_ + ".lock";
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-      status.AddError("error creating lock file " + lockName + " of results file " + fileName_ + ": " +
-                      std::strerror(errno));
-      return status;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
-      const int error = errno;
-      ::close(fd);
-      if (error == EWOULDBLOCK) {
-        status.AddError("results file " + fileName_ + " is in use by another run (its lock file " + lockName +
-                        " is held); wait until that run has ended, or run a copy of the settings file "
-                        "under another name");
-      } else {
-        status.AddError("error locking results file " + fileName_ + " through " + lockName + ": " +
-                        std::strerror(error));
-      }
-      return status;
-    }
-    if (StillAtPath(fd, lockName)) {
-      lockFd_ = fd;
-      lockName_ = lockName;
-      return status;
-    }
-    // The run that held it has ended and removed it meanwhile: lock the file at the path now.
-    ::close(fd);
-  }
-  status.AddError("error locking results file " + fileName_ + " through " + lockName +
-                  ": the lock file was replaced at every attempt");
-  return status;
+  return lock_.Acquire(fileName_ + ".lock", "results file " + fileName_,
+                       "run a copy of the settings file under another name");
 }
 
-void PostProcessingClass::ReleaseLock() {
-  if (lockFd_ < 0) return;
-  // Removed while it is held, and only when it is still ours: a run that opened it meanwhile
-  // finds, once it holds the lock, that the file is no longer at its path and takes a new one.
-  if (StillAtPath(lockFd_, lockName_)) ::unlink(lockName_.c_str());
-  ::close(lockFd_);
-  lockFd_ = -1;
-  lockName_.clear();
-}
+void PostProcessingClass::ReleaseLock() { lock_.Release(); }
 
 ErrorClass PostProcessingClass::CreateWorkingFile() {
   ErrorClass status;
@@ -139,7 +82,7 @@ ErrorClass PostProcessingClass::CreateWorkingFile() {
   if (stageFiles) {
     // Cut short now, the run has begun its own results: the earlier pair would not tell them.
     SetInterruptCleanup(
-        {workingName_, WorkingSpreadsheetName(), lockName_, fileName_, SpreadsheetFileName(fileName_)},
+        {workingName_, WorkingSpreadsheetName(), lock_.Name(), fileName_, SpreadsheetFileName(fileName_)},
         NotSavedNote());
   }
   const bool failed = created.Close() < 0;
@@ -163,10 +106,7 @@ ErrorClass PostProcessingClass::CheckPublishTargets() const {
       return status;
     }
   }
-  const std::size_t slash = fileName_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".")
-                             : slash == 0               ? std::string("/")
-                                                        : fileName_.substr(0, slash);
+  const std::string folder = ParentFolder(fileName_);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
     status.AddError("results file " + fileName_ + " can not be written: its folder " + folder +
                     " is not writable (" + std::strerror(errno) + ")");
@@ -239,7 +179,7 @@ ErrorClass PostProcessingClass::PublishFiles(const bool withSpreadsheet) {
     }
     published_ = true;
     // Also drops the kept file: it is in place.
-    SetInterruptCleanup({lockName_}, "");
+    SetInterruptCleanup({lock_.Name()}, "");
     if (withSpreadsheet && std::rename(WorkingSpreadsheetName().c_str(), xls.c_str()) != 0) {
       status.AddError("error moving spreadsheet file '" + WorkingSpreadsheetName() + "' into place as '" +
                       xls + "': " + std::strerror(errno));
@@ -370,13 +310,21 @@ std::string PostProcessingClass::FinishIncompleteRun(const std::string& reason, 
     return "this run is incomplete: " + saved + "; they are kept in the file " + working +
            ", marked as incomplete, which could not take its name " + fileName_ + " (" + problem + ")";
   }
-  std::string note = "this run is incomplete: " + saved + "; they are kept in the results file " + fileName_;
+  std::string note = savedPoints_ == 0 ? "this run saved no point; its results file " + fileName_
+                                       : "this run is incomplete: " + saved +
+                                             "; they are kept in the results file " + fileName_;
   if (withSpreadsheet) {
-    note += " and the spreadsheet " + SpreadsheetFileName(fileName_);
+    note +=
+        (savedPoints_ == 0 ? " and spreadsheet " : " and the spreadsheet ") + SpreadsheetFileName(fileName_);
   } else if (!spreadsheetProblem.empty()) {
     note += " (no spreadsheet: " + spreadsheetProblem + ")";
   }
-  note += ", marked as incomplete";
+  if (savedPoints_ == 0) {
+    note += std::string(withSpreadsheet ? " take" : " takes") +
+            " the place of the earlier results, marked as incomplete with its error";
+  } else {
+    note += ", marked as incomplete";
+  }
   if (marked.hasErrors) note += " (the error could not be recorded in it: " + marked.errors.front() + ")";
   if (published.hasErrors) note += " (" + published.errors.front() + ")";
   return note;

@@ -141,9 +141,10 @@ ErrorClass PostProcessingClass::WriteXlsResults(const SettingsClass& settings) {
   // A spreadsheet that can not be written never takes the results file with it.
   static_cast<void>(::unlink(WorkingSpreadsheetName().c_str()));
   status.Merge(PublishFiles(false));
-  status.AddError(sheet.errors.front() +
-                  (published_ ? "; the results file " + fileName_ + " is complete, without the spreadsheet"
-                              : std::string()));
+  status.AddError(published_ ? "the spreadsheet " + SpreadsheetFileName(fileName_) +
+                                   " could not be written (" + sheet.errors.front() + "); the results file " +
+                                   fileName_ + " is complete, without it"
+                             : sheet.errors.front());
   return status;
 }
 

@@ -2,15 +2,18 @@
 
 #include <petscsys.h>
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 
+#include "core/DurableFiles.h"
 #include "core/InterruptCleanup.h"
 #include "core/WallClockTime.h"
 #include "settings/SettingsClass.h"
 #include "simulation/CheckPetsc.h"
 #include "simulation/DomainClass.h"
 #include "simulation/ResultsWriterLink.h"
+#include "simulation/SweepSizeLimit.h"
 
 namespace {
 
@@ -47,8 +50,8 @@ ErrorClass ApplyPetscMonitorSwitch(const SettingsClass& settings) {
 
 // Spatial output by default only for a single one-dimensional point, maps by default only when
 // luminescence gives something to map; either switch given in the settings wins.
-ErrorClass DecideOutputSwitches(SettingsClass& settings, const int sweepPointCount, bool& saveSpatial,
-                                bool& saveMaps) {
+ErrorClass DecideOutputSwitches(SettingsClass& settings, const std::int64_t sweepPointCount,
+                                bool& saveSpatial, bool& saveMaps) {
   ErrorClass status;
   saveMaps = settings.luminescence && !settings.multiDomain;
   saveSpatial = settings.dimensions == 1 && sweepPointCount == 1;
@@ -93,7 +96,13 @@ ErrorClass StartUp(RunContext& context, int argc, char** argv, SettingsClass& se
   context.parallelModeFlags = {};
   context.groupASize = settings.sweepValueCount[0];
   context.groupBSize = settings.sweepValueCount[1];
-  context.sweepPointCount = context.groupASize * context.groupBSize;
+  // Refused before anything is written: a skeleton too large for the disk or the memory.
+  // The results files lie beside the settings file.
+  const std::string folder = ParentFolder(settings.settingsFile);
+  status.Merge(
+      CheckSweepSize(context.groupASize, context.groupBSize, SweepSizeLimit::OfProcess(folder), folder));
+  if (status.hasErrors) return status;
+  context.sweepPointCount = static_cast<std::int64_t>(context.groupASize) * context.groupBSize;
 
   DomainClass& domain = GlobalDomain();
   domain.parallelMesh = false;
@@ -101,7 +110,7 @@ ErrorClass StartUp(RunContext& context, int argc, char** argv, SettingsClass& se
   domain.communicatorChoice = false;
   domain.processRank = 0;
   domain.processCount = 1;
-  domain.sweepPointCount = context.sweepPointCount;
+  domain.sweepPointCount = static_cast<std::int32_t>(context.sweepPointCount);
   // The progress lines of long computations would drown the lines of a sweep.
   domain.progress = context.sweepPointCount == 1;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/DurableFiles.h"
+#include "core/FileLock.h"
 #include "core/H5Handle.h"
 #include "core/InterruptCleanup.h"
 #include "output/ResultsFileH5.h"
@@ -147,7 +149,8 @@ ErrorClass ComputeCloudInputFigures(const CloudInputStudy& study, CloudInputFigu
 }
 
 namespace {
-ErrorClass PrepareUnderWorkingName(RunContext& context, int argc, char** argv, SettingsClass& settings);
+ErrorClass PrepareUnderWorkingName(RunContext& context, int argc, char** argv, SettingsClass& settings,
+                                   const std::string& lockName);
 }  // namespace
 
 ErrorClass PrepareCloudInput(RunContext& context, int argc, char** argv, SettingsClass& settings) {
@@ -163,9 +166,23 @@ ErrorClass PrepareCloudInput(RunContext& context, int argc, char** argv, Setting
                     "' that the inputs are read from");
     return status;
   }
+  // Two preparations in one folder would write the same working file: the second is refused.
+  // The file lies beside the settings file, which only the command line names yet.
+  std::string settingsFile;
+  if (settings.IsSet("settingsfile")) {
+    status.Merge(settings.GetString("settingsfile", settingsFile));
+    if (status.hasErrors) return status;
+  }
+  const std::size_t slash = settingsFile.find_last_of('/');
+  const std::string beside = slash == std::string::npos ? std::string() : settingsFile.substr(0, slash + 1);
+  FileLock lock;
+  status.Merge(lock.Acquire(beside + kCloudInputFile + ".lock",
+                            "cloud input file " + beside + kCloudInputFile,
+                            "run the other preparation in another folder"));
+  if (status.hasErrors) return status;
   settings.cloudPreparation = true;
   settings.h5InputFile = std::string(kCloudInputFile) + kWorkingSuffix;
-  status.Merge(PrepareUnderWorkingName(context, argc, argv, settings));
+  status.Merge(PrepareUnderWorkingName(context, argc, argv, settings, lock.Name()));
   // The settings store placed the file beside the settings file.
   const std::string working = settings.h5InputFile;
   const std::size_t suffix = std::strlen(kWorkingSuffix);
@@ -193,17 +210,20 @@ ErrorClass PrepareCloudInput(RunContext& context, int argc, char** argv, Setting
     settings.h5InputFile = finished;
   }
   if (status.hasErrors && named) ::unlink(working.c_str());
+  lock.Release();
   ClearInterruptCleanup();
   return status;
 }
 
 namespace {
 
-ErrorClass PrepareUnderWorkingName(RunContext& context, int argc, char** argv, SettingsClass& settings) {
+ErrorClass PrepareUnderWorkingName(RunContext& context, int argc, char** argv, SettingsClass& settings,
+                                   const std::string& lockName) {
   ErrorClass status;
+  SetInterruptCleanup({lockName}, "the cloud input file was not prepared");
   status.Merge(InitializeSimulation(context, argc, argv, settings));
   // The settings store created the file while reading (or the reading failed before).
-  SetInterruptCleanup({settings.h5InputFile}, "the cloud input file was not prepared");
+  SetInterruptCleanup({settings.h5InputFile, lockName}, "the cloud input file was not prepared");
   if (status.hasErrors) return status;
 
   GlobalDomain().progress = false;
@@ -226,7 +246,7 @@ ErrorClass PrepareUnderWorkingName(RunContext& context, int argc, char** argv, S
     if (status.hasErrors) return status;
     study.cores = cores;
   }
-  study.sweepPoints = context.groupASize * context.groupBSize;
+  study.sweepPoints = static_cast<std::int32_t>(context.sweepPointCount);
   study.deviceType = settings.deviceType;
   study.dimensions = settings.dimensions;
   study.multiscaleSkin = settings.multiscaleSkin;

@@ -16,7 +16,7 @@ struct RunContext {
   std::int32_t processCount = 1;
   std::int32_t groupASize = 1;       // values of sweep group A (1 without a sweep)
   std::int32_t groupBSize = 1;       // values of sweep group B (1 without a second group)
-  std::int32_t sweepPointCount = 1;  // groupASize * groupBSize
+  std::int64_t sweepPointCount = 1;  // groupASize * groupBSize, within SweepSizeLimit
   double startTime = 0.0;            // s, wall clock when the start-up began
   double endTime = 0.0;              // s, wall clock when the sweep driver finished
 };

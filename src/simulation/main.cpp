@@ -24,11 +24,17 @@ namespace {
 // saved, an earlier pair of results files stays as it was. Either way the user is told. The
 // cloud-input preparation writes no results and says nothing of them.
 int Fail(const ErrorClass& status, const SettingsClass& settings, const bool simulation) {
-  status.Print();
+  // A closed standard output (its reader gone) leaves standard error to tell the user.
+  const bool outputClosed = !std::cout;
+  if (outputClosed) {
+    status.Print(std::cerr, std::cerr);
+  } else {
+    status.Print();
+  }
   if (!simulation) return -1;
   const std::string note = EndResultsFiles(settings.settingsFile, status.errors, settings.streamingMode);
   // In the streaming mode standard output is the results file's, and it carries none.
-  if (!note.empty()) (settings.streamingMode ? std::cerr : std::cout) << note << std::endl;
+  if (!note.empty()) (settings.streamingMode || outputClosed ? std::cerr : std::cout) << note << std::endl;
   return -1;
 }
 

@@ -166,9 +166,9 @@ TEST_F(ResultsFileSafetyTest, FilesTakeTheirNamesOnlyWhenComplete) {
   }
 }
 
-// A run that fails before its last step removes its working files, keeps the earlier files
-// and says which it keeps.
-TEST_F(ResultsFileSafetyTest, AFailedRunKeepsTheEarlierFilesAndSaysSo) {
+// A run that began its own results and can not keep them removes its working files and the
+// earlier files too, since they would stand for this run's results, and says which it removed.
+TEST_F(ResultsFileSafetyTest, AnAbandonedRunRemovesTheEarlierFilesAndSaysSo) {
   const std::string notSaved = "the results of this run were not saved";
   struct Case {
     const char* why;
@@ -179,10 +179,14 @@ TEST_F(ResultsFileSafetyTest, AFailedRunKeepsTheEarlierFilesAndSaysSo) {
   const Case cases[] = {
       {"no earlier files", false, false, notSaved},
       {"an earlier results file", true, false,
-       notSaved + "; the earlier results file " + Results() + " is left as it was"},
+       notSaved + "; the earlier results file " + Results() +
+           " is removed, since it does not hold this run's results"},
+      {"an earlier spreadsheet", false, true,
+       notSaved + "; the earlier spreadsheet " + Xls() +
+           " is removed, since it does not hold this run's results"},
       {"an earlier pair", true, true,
        notSaved + "; the earlier results file " + Results() + " and spreadsheet " + Xls() +
-           " are left as they were"},
+           " are removed, since they do not hold this run's results"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -196,11 +200,8 @@ TEST_F(ResultsFileSafetyTest, AFailedRunKeepsTheEarlierFilesAndSaysSo) {
     EXPECT_EQ(writer.AbandonFiles(), c.note);
     EXPECT_FALSE(Exists(Part(Results())));
     EXPECT_FALSE(Exists(Part(Xls())));
-    EXPECT_EQ(Exists(Results()), c.earlierResults);
-    EXPECT_EQ(Exists(Xls()), c.earlierXls);
-    if (c.earlierResults) {
-      EXPECT_EQ(ReadText(Results()), "earlier results");
-    }
+    EXPECT_FALSE(Exists(Results()));
+    EXPECT_FALSE(Exists(Xls()));
     // Abandoning again, or after nothing was begun, has nothing to say.
     EXPECT_EQ(writer.AbandonFiles(), "");
   }
@@ -255,44 +256,68 @@ TEST_F(ResultsFileSafetyTest, ASecondWriterOfTheSameResultsIsRefused) {
   PostProcessingClass third;
   ASSERT_NO_FATAL_FAILURE(Start(third));
   EXPECT_EQ(third.AbandonFiles(), "the results of this run were not saved; the earlier results file " +
-                                      Results() + " and spreadsheet " + Xls() + " are left as they were");
+                                      Results() + " and spreadsheet " + Xls() +
+                                      " are removed, since they do not hold this run's results");
 }
 
 // A disk that fills up (here: the file size limit, the same failed write to the library) is an
-// error naming the results file; no HDF5 object stays open, the library goes on working, and the
-// earlier pair stays as it was.
-TEST_F(ResultsFileSafetyTest, AFullDiskIsAnErrorAndLeavesNoHdf5ObjectOpen) {
+// error naming the file; no HDF5 object stays open, the failed write is undone whole, and the
+// run's end keeps what the file held before it: the saved points, marked as incomplete, or the
+// complete results file alone when only its spreadsheet could not be written.
+TEST_F(ResultsFileSafetyTest, AFullDiskIsAnErrorThatKeepsWhatWasSaved) {
   struct Case {
     const char* why;
     bool atSpreadsheet;
+    int saved;
   };
   // Writes past the limit fail with EFBIG instead of ending the process.
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit original{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-  for (const Case& c : {Case{"saving a point", false}, Case{"writing the spreadsheet", true}}) {
+  for (const Case& c : {Case{"saving the first point", false, 0}, Case{"saving the second point", false, 1},
+                        Case{"writing the spreadsheet", true, 1}}) {
     SCOPED_TRACE(c.why);
     WriteEarlierPair();
     PostProcessingClass writer;
-    ASSERT_NO_FATAL_FAILURE(Start(writer));
-    if (c.atSpreadsheet) {
-      ASSERT_FALSE(Save(writer, 0, 0.7).hasErrors);
-    }
+    ASSERT_NO_FATAL_FAILURE(Start(writer, 2));
+    for (int point = 0; point < c.saved; ++point) ASSERT_FALSE(Save(writer, point, 0.7).hasErrors);
+    const std::string before = ReadText(Part(Results()));
     // No file may grow past what the working file holds now.
     rlimit full = original;
-    full.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(Part(Results())));
+    full.rlim_cur = static_cast<rlim_t>(before.size());
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     const ErrorClass status =
-        c.atSpreadsheet ? writer.WriteXlsResults(settings) : Save(writer, 0, 0.7, 100000);
+        c.atSpreadsheet ? writer.WriteXlsResults(settings) : Save(writer, c.saved, 0.6, 100000);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
     ASSERT_TRUE(status.hasErrors);
-    EXPECT_EQ(status.errors.front(), "error writing results file " + Results() + ": File too large");
     EXPECT_EQ(H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL), 0);
-    // A file that a write failed on is never kept, whatever it held before.
-    EXPECT_NE(writer.FinishIncompleteRun("the disk is full", false).find("are left as they were"),
-              std::string::npos);
+    if (c.atSpreadsheet) {
+      EXPECT_EQ(status.errors.front(), "the spreadsheet " + Xls() +
+                                           " could not be written (error writing results file " + Results() +
+                                           ": File too large); the results file " + Results() +
+                                           " is complete, without it");
+      EXPECT_EQ(writer.FinishIncompleteRun("the disk is full", false), "");
+      const ResultsFileReader file(Results());
+      ASSERT_TRUE(file.Valid());
+      EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 1);
+      EXPECT_FALSE(file.HasAttribute("/", "StopError"));
+      EXPECT_FALSE(Exists(Xls())) << "an earlier spreadsheet does not tell these results";
+    } else {
+      EXPECT_EQ(status.errors.front(), "error writing results file " + Results() + ": File too large");
+      // Undone byte for byte.
+      EXPECT_EQ(ReadText(Part(Results())), before);
+      EXPECT_NE(writer.FinishIncompleteRun("the disk is full", false).find("marked as incomplete"),
+                std::string::npos);
+      const ResultsFileReader file(Results());
+      ASSERT_TRUE(file.Valid());
+      EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+      EXPECT_EQ(file.IntAttribute("/", "PointsSaved"), c.saved);
+      EXPECT_EQ(file.TextAttribute("/", "StopError"), "the disk is full");
+      EXPECT_TRUE(SameValues(file.Doubles("/PointStatus"),
+                             c.saved == 0 ? std::vector<double>{0, 0} : std::vector<double>{1, 0}));
+      EXPECT_FALSE(file.Exists("/Curves/Sweep(" + std::to_string(c.saved + 1) + ",1)/J"));
+    }
     EXPECT_FALSE(Exists(Results() + ".lock"));
-    ExpectEarlierPair();
     EXPECT_FALSE(Exists(Part(Results())));
     EXPECT_FALSE(Exists(Part(Xls())));
   }
@@ -337,8 +362,8 @@ TEST_F(ResultsFileSafetyTest, AFailedPointNeverReadsAsAResult) {
 // A run that ends early (an error, a signal) with points saved: the results file takes its name
 // with the incomplete mark, the point it stopped at and the reason, the spreadsheet of the saved
 // points begins with the same statement, and the returned line says how many points were kept
-// and where. With no point saved the run ends as an abandoned one. The streaming mode writes no
-// spreadsheet, and the earlier one goes.
+// and where. With no point saved the run's own file still takes the place of the earlier pair,
+// which would not tell this run. The streaming mode writes no spreadsheet, and the earlier one goes.
 TEST_F(ResultsFileSafetyTest, AnIncompleteRunKeepsItsSavedPoints) {
   struct Case {
     const char* why;
@@ -349,8 +374,8 @@ TEST_F(ResultsFileSafetyTest, AnIncompleteRunKeepsItsSavedPoints) {
     std::vector<double> status;
   };
   const Case cases[] = {
-      {"no point saved", {}, -1, false, "", {}},
-      {"only a failed point", {}, 0, false, "", {}},
+      {"no point saved", {}, -1, false, "Sweep(1,1)", {0, 0, 0}},
+      {"only a failed point", {}, 0, false, "Sweep(2,1)", {-1, 0, 0}},
       {"one point saved", {0}, -1, false, "Sweep(2,1)", {1, 0, 0}},
       {"a point saved, then one failed", {0}, 1, false, "Sweep(3,1)", {1, -1, 0}},
       {"streaming", {0, 1}, -1, true, "Sweep(3,1)", {1, 1, 0}},
@@ -371,15 +396,16 @@ TEST_F(ResultsFileSafetyTest, AnIncompleteRunKeepsItsSavedPoints) {
     EXPECT_FALSE(Exists(Part(Results())));
     EXPECT_FALSE(Exists(Part(Xls())));
     EXPECT_FALSE(Exists(Results() + ".lock"));
-    if (c.stoppedAt.empty()) {
-      EXPECT_EQ(note, "the results of this run were not saved; the earlier results file " + Results() +
-                          " and spreadsheet " + Xls() + " are left as they were");
-      ExpectEarlierPair();
-      continue;
-    }
     const std::string saved = std::to_string(c.saved.size()) + " of 3 points were saved";
-    EXPECT_EQ(note, "this run is incomplete: " + saved + "; they are kept in the results file " + Results() +
-                        (c.streaming ? "" : " and the spreadsheet " + Xls()) + ", marked as incomplete");
+    if (c.saved.empty()) {
+      // The run's own file, with nothing saved, takes the place of the earlier pair.
+      EXPECT_EQ(note, "this run saved no point; its results file " + Results() + " and spreadsheet " + Xls() +
+                          " take the place of the earlier results, marked as incomplete with its error");
+    } else {
+      EXPECT_EQ(note, "this run is incomplete: " + saved + "; they are kept in the results file " +
+                          Results() + (c.streaming ? "" : " and the spreadsheet " + Xls()) +
+                          ", marked as incomplete");
+    }
     const ResultsFileReader file(Results());
     ASSERT_TRUE(file.Valid());
     EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
@@ -402,7 +428,7 @@ TEST_F(ResultsFileSafetyTest, AnIncompleteRunKeepsItsSavedPoints) {
                   {"String:This run is incomplete: it stopped " + where + "."},
                   {"String:Error: the run was ended by SIGTERM"},
                   {"String:" + saved + "; the cells of the points without a result are empty."}}));
-    EXPECT_NE(xls.find("<Data ss:Type=\"Number\">0.7</Data>"), std::string::npos);
+    EXPECT_EQ(xls.find("<Data ss:Type=\"Number\">0.7</Data>") != std::string::npos, !c.saved.empty());
     EXPECT_TRUE(file.Exists("/XML"));
     // A second end has nothing more to do.
     EXPECT_EQ(writer.FinishIncompleteRun("again", false), "");

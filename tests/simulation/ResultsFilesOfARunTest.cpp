@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,7 +64,10 @@ std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>> Works
 // The program started in the background in `dir`, its output going to files.
 class BackgroundRun {
  public:
-  BackgroundRun(const std::string& dir, const std::vector<std::string>& arguments) : dir_(dir) {
+  // `resource` >= 0: the run's soft limit of that resource (setrlimit) is `limit`.
+  BackgroundRun(const std::string& dir, const std::vector<std::string>& arguments, int resource = -1,
+                rlim_t limit = 0)
+      : dir_(dir) {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     outPath_ = dir + "kelvor3_" + test + "_bg_stdout.txt";
     errPath_ = dir + "kelvor3_" + test + "_bg_stderr.txt";
@@ -73,6 +78,15 @@ class BackgroundRun {
     std::filesystem::remove(errPath_);
     pid_ = fork();
     if (pid_ == 0) {
+      if (resource >= 0) {
+        rlimit bound{};
+        getrlimit(resource, &bound);
+        bound.rlim_cur = limit;
+        if (setrlimit(resource, &bound) != 0) _exit(126);
+        // The MPI singleton keeps its process data in files, which a file size limit would
+        // break, unless told to keep them in memory.
+        setenv("PMIX_MCA_gds", "hash", 1);
+      }
       std::vector<char*> argv;
       for (std::string& arg : args) argv.push_back(arg.data());
       argv.push_back(nullptr);
@@ -154,7 +168,7 @@ class ResultsFilesOfARunTest : public ::testing::Test {
     return extra;
   }
   // The earlier pair is untouched and nothing of the failed run is left.
-  void ExpectEarlierPairOnly() const {
+  void ExpectEarlierPair() const {
     EXPECT_EQ(ReadWhole(results_), "earlier results");
     EXPECT_EQ(ReadWhole(xls_), "earlier spreadsheet");
     EXPECT_FALSE(std::filesystem::exists(results_ + ".part"));
@@ -218,20 +232,19 @@ class ResultsFilesOfARunTest : public ::testing::Test {
   std::string xls_;
 };
 
-// Each of the four signals ends the run by that signal, without a crash report from PETSc.
-// Stopped by the user (SIGINT, SIGTERM, SIGHUP), the run keeps the points it saved in a pair
-// marked as incomplete and says where; a closed output (SIGPIPE) removes the working files and
-// leaves the earlier pair.
+// Each signal that stops a run ends it by that signal (SIGXCPU, the warning of a CPU time
+// limit, as SIGTERM), without a crash report from PETSc, keeping the points it saved in a pair
+// marked as incomplete and saying where.
 TEST_F(ResultsFilesOfARunTest, SignalsEndTheRunKeepingTheSavedPoints) {
   struct Case {
     const char* name;
     int signal;
-    bool keeps;
+    int endedBy;
   };
-  const Case cases[] = {{"SIGINT", SIGINT, true},
-                        {"SIGTERM", SIGTERM, true},
-                        {"SIGHUP", SIGHUP, true},
-                        {"SIGPIPE", SIGPIPE, false}};
+  const Case cases[] = {{"SIGINT", SIGINT, SIGINT},
+                        {"SIGTERM", SIGTERM, SIGTERM},
+                        {"SIGHUP", SIGHUP, SIGHUP},
+                        {"SIGXCPU", SIGXCPU, SIGTERM}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(results_, std::ios::binary) << "earlier results";
@@ -244,16 +257,9 @@ TEST_F(ResultsFilesOfARunTest, SignalsEndTheRunKeepingTheSavedPoints) {
     run.Signal(c.signal);
     const int status = run.Wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status) << "\n" << run.Err();
-    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(WTERMSIG(status), c.endedBy);
     EXPECT_EQ(run.Err().find("PETSC ERROR"), std::string::npos) << run.Err();
     ExpectNothingOfTheRunLeft();
-    if (!c.keeps) {
-      EXPECT_NE(run.Err().find("run ended by " + std::string(c.name) + ": " + NotSavedNote() + "\n"),
-                std::string::npos)
-          << run.Err();
-      ExpectEarlierPairOnly();
-      continue;
-    }
     const int saved = ExpectIncompleteLongSweep("the run was ended by " + std::string(c.name));
     EXPECT_NE(run.Err().find("run ended by " + std::string(c.name) + ": " + KeptNote(saved, 3001) + "\n"),
               std::string::npos)
@@ -261,8 +267,9 @@ TEST_F(ResultsFilesOfARunTest, SignalsEndTheRunKeepingTheSavedPoints) {
   }
 }
 
-// A reader that stops after the first line: the run ends quietly by SIGPIPE at its next line.
-TEST_F(ResultsFilesOfARunTest, AClosedStandardOutputIsNoCrash) {
+// A reader that stops after the first line: the run's next line fails (SIGPIPE is ignored), and
+// the run ends by that error on standard error, keeping the points it saved.
+TEST_F(ResultsFilesOfARunTest, AClosedStandardOutputEndsTheRunKeepingItsPoints) {
   const std::string err = dir_ + "stderr.txt";
   std::string command = ShellQuoted(KELVOR_BIN_DIR "/kelvor3");
   // A run long enough that its output can not all fit into the pipe before the reader goes.
@@ -271,33 +278,18 @@ TEST_F(ResultsFilesOfARunTest, AClosedStandardOutputIsNoCrash) {
             ShellQuoted(command + " 2>" + ShellQuoted(err) + " | head -1 >/dev/null; exit ${PIPESTATUS[0]}");
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGPIPE);
+  EXPECT_EQ(WEXITSTATUS(raw), 255);
   const std::string text = ReadWhole(err);
   EXPECT_EQ(text.find("PETSC ERROR"), std::string::npos) << text;
-  EXPECT_NE(text.find("run ended by SIGPIPE"), std::string::npos) << text;
-  ExpectEarlierPairOnly();
-}
-
-// The file size limit makes every write past it fail as on a full disk. The MPI singleton keeps
-// its process data in files too, which the limit would break, unless told to keep them in memory.
-TEST_F(ResultsFilesOfARunTest, AFullDiskEndsTheRunWithItsError) {
-  const std::string out = dir_ + "stdout.txt";
-  const std::string err = dir_ + "stderr.txt";
-  std::string program = "exec " + ShellQuoted(KELVOR_BIN_DIR "/kelvor3");
-  for (const std::string& argument : Arguments({})) program += " " + ShellQuoted(argument);
-  const std::string command =
-      "PMIX_MCA_gds=hash bash -c " + ShellQuoted("trap '' XFSZ; ulimit -f 8; " + program + " >" +
-                                                 ShellQuoted(out) + " 2>" + ShellQuoted(err));
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw)) << ReadWhole(err);
-  EXPECT_EQ(WEXITSTATUS(raw), 255) << ReadWhole(out) << ReadWhole(err);
-  const std::string console = ReadWhole(out);
-  EXPECT_NE(console.find("Error: error writing results file " + results_ + ": File too large\n" +
-                         NotSavedNote() + "\n"),
-            std::string::npos)
-      << console;
-  EXPECT_EQ(ReadWhole(err).find("PETSC ERROR"), std::string::npos) << ReadWhole(err);
-  ExpectEarlierPairOnly();
+  const std::string error =
+      "error writing to standard output (Broken pipe): the program that reads it has gone";
+  EXPECT_EQ(text.find("Error: " + error + "\nthis run is incomplete: "), 0u) << text;
+  const ResultsFileReader file(results_);
+  ASSERT_TRUE(file.Valid());
+  EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+  EXPECT_GE(file.IntAttribute("/", "PointsSaved"), 1);
+  EXPECT_EQ(file.TextAttribute("/", "StopError"), error);
+  ExpectNothingOfTheRunLeft();
 }
 
 // A second run of the same settings while the first one runs is refused at once, naming the
@@ -412,44 +404,75 @@ TEST_F(ResultsFilesOfARunTest, ALateFailureKeepsTheSavedPoints) {
   }
 }
 
-// A run that fails before it saved any point publishes nothing: the earlier pair stays as it was
-// and the console says so, for an error of the settings before the results file was begun as
-// for one at the first point of a sweep or a sweep whose every point failed.
-TEST_F(ResultsFilesOfARunTest, ARunThatSavedNoPointLeavesTheEarlierPair) {
+// A run that fails before its results file was begun (a settings error) leaves the earlier pair
+// as it was and says so. One that fails after it, before any point was saved, puts its own file
+// in their place, marked as incomplete with the error, so that no other run's results stand under
+// its name: a sweep refused at its first point, a sweep whose every point failed, and a rerun
+// whose solution fails.
+TEST_F(ResultsFilesOfARunTest, ARunThatSavedNoPointReplacesTheEarlierPairOnceBegun) {
   struct Case {
     const char* why;
     const char* example;
     std::vector<std::string> arguments;
     std::string error;
+    bool begun;
   };
-  const std::vector<std::string> sweep = {"Solver.Sweep.Enable=1", "Sweep.NGroups=1"};
   const Case cases[] = {
-      {"a settings error", "BulkDarkJV1D", {"Domain.Dimensions=7"}, "Domain.Dimensions must be at maximum 3"},
-      {"a single point refused at meshing",
+      {"a settings error",
+       "BulkDarkJV1D",
+       {"Domain.Dimensions=7"},
+       "Domain.Dimensions must be at maximum 3",
+       false},
+      {"a value out of its range",
        "LightJV1D",
        {"Domain.Wz=-5"},
-       "Domain.Wz must be greater than zero"},
+       "Domain.Wz must be greater than zero",
+       false},
       {"a sweep refused at its first point",
        "LightJV1D",
        {"Solver.Sweep.Enable=1", "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Domain.Wz'",
         "Sweep.GroupA(1).Values=[-5 180]"},
-       "Domain.Wz must be greater than zero"},
+       "Domain.Wz must be greater than zero",
+       true},
       {"a sweep whose every point failed",
        "LightJV1D",
        {"Solver.Sweep.Enable=1", "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Optical.ScaleGeneration'",
         "Sweep.GroupA(1).Values=[0 0]"},
-       "the solution failed at every sweep point, no results were saved"},
+       "the solution failed at every sweep point, no results were saved",
+       true},
+      {"a rerun whose solution fails",
+       "LightJV1D",
+       {"Optical.ScaleGeneration=0"},
+       "not possible to solve light JV-curve: optical modeling resulted in zero generation",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     std::ofstream(settingsFile_, std::ios::binary) << ExampleSettingsText(c.example) << '\n';
+    // The earlier pair: a complete run of the same settings, or text files where it can not run.
+    std::ofstream(results_, std::ios::binary) << "earlier results";
+    std::ofstream(xls_, std::ios::binary) << "earlier spreadsheet";
     const ProcessRun run = RunProgramIn(dir_, Arguments(c.arguments));
     EXPECT_EQ(run.exitStatus, 255);
-    const std::string tail = "Error: " + c.error + "\n" + NotSavedNote() + "\n";
+    const std::string note =
+        c.begun ? "this run saved no point; its results file " + results_ + " and spreadsheet " + xls_ +
+                      " take the place of the earlier results, marked as incomplete with "
+                      "its error"
+                : NotSavedNote();
+    const std::string tail = "Error: " + c.error + "\n" + note + "\n";
     ASSERT_GE(run.out.size(), tail.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail) << run.out;
-    ExpectEarlierPairOnly();
     ExpectNothingOfTheRunLeft();
+    if (!c.begun) {
+      ExpectEarlierPair();
+      continue;
+    }
+    const ResultsFileReader file(results_);
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+    EXPECT_EQ(file.IntAttribute("/", "PointsSaved"), 0);
+    EXPECT_EQ(file.TextAttribute("/", "StopError"), c.error);
+    EXPECT_NE(ReadWhole(xls_).find(kIncompleteSheet), std::string::npos);
   }
 }
 
@@ -494,6 +517,139 @@ TEST_F(ResultsFilesOfARunTest, AFailedSweepPointIsNoResult) {
   EXPECT_EQ(failed.find("#N/A"), std::string::npos) << failed;
   EXPECT_NE(failed.find("<Data ss:Type=\"String\"></Data>"), std::string::npos) << failed;
   EXPECT_NE(rows[2].find("<Data " + number + ">1</Data>"), std::string::npos) << rows[2];
+}
+
+// Faults that cut a sweep short, each run as a user's run would meet it: a second signal shortly
+// after the first (pressing Ctrl-C twice), a CPU time limit (SIGXCPU, then the run ends as by
+// SIGTERM), and a file size limit that the growing results file meets (the write fails with EFBIG;
+// SIGXFSZ is ignored). Each keeps the points finished before the fault in the results file under
+// its final name, marked as incomplete, every saved point with its values and every other one
+// without, and leaves no lock file and no working file.
+TEST_F(ResultsFilesOfARunTest, FaultRunsKeepTheFinishedPoints) {
+  // 60 cheap points: the file size limit is met part way.
+  const std::vector<std::string> shortSweep = {"Solver.Sweep.Enable=1", "Sweep.NGroups=1",
+                                               "Sweep.GroupA(1).Parameter='Thermal.T'",
+                                               "Sweep.GroupA(1).Values=[300:0.5:329.9]"};
+  struct Case {
+    const char* why;
+    std::vector<std::string> sweep;
+    int resource;
+    rlim_t limit;
+    bool twoSignals;
+    int endedBy;            // the ending signal, 0 for an exit with 255
+    std::string stopError;  // a prefix of the file's StopError
+    std::string lastLine;   // a prefix of the run's last line on standard error, or standard output
+  };
+  const Case cases[] = {
+      {"a second signal", kLongSweep, -1, 0, true, SIGTERM, "the run ", "run ended by SIG"},
+      {"a CPU time limit", kLongSweep, RLIMIT_CPU, 1, false, SIGTERM, "the run was ended by SIGXCPU",
+       "run ended by SIGXCPU: this run is incomplete: "},
+      {"a file size limit", shortSweep, RLIMIT_FSIZE, 150 * 1024, false, 0,
+       "error writing results file " + results_ + ": File too large", "this run is incomplete: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::ofstream(results_, std::ios::binary) << "earlier results";
+    std::ofstream(xls_, std::ios::binary) << "earlier spreadsheet";
+    BackgroundRun run(dir_, Arguments(c.sweep), c.resource, c.limit);
+    ASSERT_TRUE(run.Started());
+    if (c.twoSignals) {
+      ASSERT_TRUE(run.WaitForOutput("sweep point iA = 3, iB = 1 finished")) << run.Out() << run.Err();
+      run.Signal(SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      run.Signal(SIGTERM);
+    }
+    const int status = run.Wait();
+    if (c.endedBy != 0) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << run.Out() << run.Err();
+      // The finisher of the first signal may end the run before the second arrives.
+      if (c.twoSignals) {
+        EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
+      } else {
+        EXPECT_EQ(WTERMSIG(status), c.endedBy);
+      }
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << run.Err();
+      EXPECT_EQ(WEXITSTATUS(status), 255) << run.Out();
+    }
+    const std::string console = c.endedBy != 0 ? run.Err() : run.Out();
+    const std::string last = console.substr(console.rfind('\n', console.size() - 2) + 1);
+    EXPECT_EQ(last.rfind(c.lastLine, 0), 0u) << console;
+    EXPECT_NE(last.find("marked as incomplete"), std::string::npos) << console;
+    EXPECT_EQ(console.find("PETSC ERROR"), std::string::npos) << console;
+    ExpectNothingOfTheRunLeft();
+
+    const ResultsFileReader file(results_);
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+    EXPECT_EQ(file.TextAttribute("/", "StopError").rfind(c.stopError, 0), 0u)
+        << file.TextAttribute("/", "StopError");
+    const int saved = file.IntAttribute("/", "PointsSaved");
+    const std::vector<double> pointStatus = file.Doubles("/PointStatus");
+    const std::vector<double> eg = file.Doubles("/Scalars/BulkEquilibriumEg");
+    EXPECT_GE(saved, 1);
+    EXPECT_LT(saved, static_cast<int>(pointStatus.size()));
+    ASSERT_EQ(eg.size(), pointStatus.size());
+    for (std::size_t i = 0; i < pointStatus.size(); ++i) {
+      const bool before = static_cast<int>(i) < saved;
+      EXPECT_EQ(pointStatus[i], before ? 1.0 : 0.0) << i;
+      EXPECT_EQ(std::isfinite(eg[i]), before) << i;
+    }
+    EXPECT_EQ(file.TextAttribute("/", "StoppedAt"), "Sweep(" + std::to_string(saved + 1) + ",1)");
+  }
+}
+
+// A directory where a results file must go is found before the first point: the run computes
+// nothing, says which name is in the way, and the earlier results file stays as it was.
+TEST_F(ResultsFilesOfARunTest, ADirectoryAtAResultsNameIsRefusedBeforeTheFirstPoint) {
+  for (const bool atSpreadsheet : {true, false}) {
+    SCOPED_TRACE(atSpreadsheet ? "at the spreadsheet" : "at the results file");
+    const std::string blocked = atSpreadsheet ? xls_ : results_;
+    const std::string kept = atSpreadsheet ? results_ : xls_;
+    std::filesystem::remove_all(blocked);
+    std::filesystem::create_directory(blocked);
+    std::ofstream(kept, std::ios::binary) << "earlier file";
+    const ProcessRun run = RunProgramIn(
+        dir_, Arguments({"Solver.Sweep.Enable=1", "Sweep.NGroups=1", "Sweep.GroupA(1).Parameter='Thermal.T'",
+                         "Sweep.GroupA(1).Values=[300 310]"}));
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(FirstErrorLine(run.out), std::string(atSpreadsheet ? "spreadsheet file " : "results file ") +
+                                           blocked +
+                                           " can not be written: a directory of that name is in the way");
+    EXPECT_EQ(run.out.find("sweep point iA = 1"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_directory(blocked));
+    EXPECT_EQ(ReadWhole(kept), "earlier file");
+    ExpectNothingOfTheRunLeft();
+    std::filesystem::remove_all(blocked);
+  }
+}
+
+// Two preparations of the cloud input started at once in one folder: one writes CloudInput.h5,
+// the other is refused naming its lock, and neither meets the other's working file.
+TEST_F(ResultsFilesOfARunTest, TwoCloudInputPreparationsAtOnce) {
+  for (const char* name : {"a.m", "b.m"}) {
+    std::ofstream(dir_ + name, std::ios::binary) << ExampleSettingsText("LightJV1D") << '\n';
+  }
+  BackgroundRun first(dir_, {"settingsfile='" + dir_ + "a.m'", "PrepareCloudInput=1"});
+  ASSERT_TRUE(first.Started());
+  const ProcessRun second = RunProgramIn(dir_, {"settingsfile='" + dir_ + "b.m'", "PrepareCloudInput=1"});
+  const int status = first.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  const int exits[] = {WEXITSTATUS(status), second.exitStatus};
+  EXPECT_TRUE(exits[0] == 0 || exits[1] == 0) << first.Out() << second.out;
+  for (const std::string& out : {first.Out(), second.out}) {
+    EXPECT_EQ(out.find("internal"), std::string::npos) << out;
+    const std::string error = FirstErrorLine(out);
+    if (!error.empty()) {
+      EXPECT_EQ(error, "cloud input file " + dir_ + "CloudInput.h5 is in use by another run (its lock file " +
+                           dir_ +
+                           "CloudInput.h5.lock is held); wait until that run has ended, or run the other "
+                           "preparation in another folder");
+    }
+  }
+  EXPECT_TRUE(ResultsFileReader(dir_ + "CloudInput.h5").Valid());
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "CloudInput.h5.part"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "CloudInput.h5.lock"));
 }
 
 }  // namespace
