@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "output/PostProcessingClass.h"
+#include "output/ResultsFileReader.h"
 #include "simulation/ChildProcess.h"
 
 namespace {
@@ -84,7 +86,12 @@ TEST(MeshRefusal, HugeMeshesNameTheSettingTheCountAndTheLimit) {
     // The limit of the process: its physical memory, or its address-space limit under ulimit -v.
     EXPECT_NE(error.find(" left to this process "), std::string::npos) << error;
     EXPECT_NE(error.find(c.end), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(dir + "run_results.xls"));
+    // The run had begun its results file: it stands, with no point and the refusal as its error.
+    const ResultsFileReader file(dir + "run_results.h5");
+    ASSERT_TRUE(file.Valid());
+    EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+    EXPECT_EQ(file.IntAttribute("/", "PointsSaved"), 0);
+    EXPECT_EQ(file.TextAttribute("/", "StopError"), error);
   }
 }
 

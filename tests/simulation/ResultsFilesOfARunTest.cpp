@@ -1,8 +1,10 @@
 // The results files of the built program, run as a child process the way a user runs it: a run
-// that is stopped or fails after saving points keeps them in a pair marked as incomplete; one
-// that saved none, whose output is closed, whose disk fills up or that is started twice at once
-// leaves an earlier complete pair of results files as it was and never crashes; a sweep point
-// that fails never reads as a result; no run leaves its lock file behind.
+// that is stopped (once or twice, by a signal or a CPU time limit), whose output is closed or
+// whose disk fills up keeps the points it finished in a pair marked as incomplete; one that
+// fails after it began its results replaces the earlier pair with its own; one refused before
+// (a settings error, a directory at a results name, a second run at once) leaves the earlier
+// pair as it was; a sweep point that fails never reads as a result; no run leaves its lock file
+// or a working file behind, and none crashes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -486,6 +488,13 @@ TEST_F(ResultsFilesOfARunTest, AFailedSweepPointIsNoResult) {
             "Sweep.GroupA(1).Parameter='Optical.ScaleGeneration'", "Sweep.GroupA(1).Values=[1 0 1]"});
   ASSERT_EQ(run.exitStatus, 0) << run.out;
   EXPECT_NE(run.out.find("at sweep point iA = 2, iB = 1"), std::string::npos) << run.out;
+  // The run's last line names the failed point and where its status is.
+  const std::string warning =
+      "Warning: 1 of 3 sweep points failed and have no results (Sweep(2,1)): /PointStatus of the results "
+      "file "
+      "holds -1 for them, and the attribute Error of their group in /Curves their errors\n";
+  ASSERT_GE(run.out.size(), warning.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - warning.size()), warning) << run.out;
   // A finished run holds no lock, and its file reads as complete.
   EXPECT_FALSE(std::filesystem::exists(dir + "LightJV1D_results.h5.lock"));
 
@@ -542,7 +551,7 @@ TEST_F(ResultsFilesOfARunTest, FaultRunsKeepTheFinishedPoints) {
   };
   const Case cases[] = {
       {"a second signal", kLongSweep, -1, 0, true, SIGTERM, "the run ", "run ended by SIG"},
-      {"a CPU time limit", kLongSweep, RLIMIT_CPU, 1, false, SIGTERM, "the run was ended by SIGXCPU",
+      {"a CPU time limit", kLongSweep, RLIMIT_CPU, 3, false, SIGTERM, "the run was ended by SIGXCPU",
        "run ended by SIGXCPU: this run is incomplete: "},
       {"a file size limit", shortSweep, RLIMIT_FSIZE, 150 * 1024, false, 0,
        "error writing results file " + results_ + ": File too large", "this run is incomplete: "},
