@@ -59,11 +59,12 @@ class PostProcessingClass {
   bool mapsRequested = false;       // the start-up's decision of the `SaveMaps` switch
   // Set by the program's start-up: the results file and the spreadsheet are written under
   // temporary names beside their final ones (".part" appended) and renamed into place only by
-  // the last step of the run (WriteXlsResults or StreamResultsToStdout), so that a failed or
-  // interrupted run leaves an earlier complete pair as it was. A lock file beside the results
-  // file ("<results file>.lock") is held from Initialize to the end of the run: a second run
-  // that would write the same results file at the same time is refused. Off, the files are
-  // written in place, where the tests of the file's layout read them between the steps.
+  // the last step of the run (WriteXlsResults or StreamResultsToStdout), or marked as incomplete
+  // by FinishIncompleteRun, so that no half-written file ever stands under a final name. A lock
+  // file beside the results file ("<results file>.lock") is held from Initialize to the end of
+  // the run: a second run that would write the same results file at the same time is refused.
+  // Off, the files are written in place, where the tests of the file's layout read them between
+  // the steps.
   bool stageFiles = false;
 
   // Set by the sweep driver before each SaveSweepPoint: zero-based value indices of the point in

@@ -25,10 +25,10 @@ ErrorClass StreamResultsFile();
 ErrorClass WriteResultsSpreadsheet(SettingsClass& settings);
 // Releases the writer's records at the end of a successful run.
 void DestroyResultsWriter();
-// For a simulation run that fails with `errors`: keeps the points saved so far in results files
-// marked as incomplete, or, with none saved, removes what the run began. Returns the line that
-// says what is left: where the kept points are, or that nothing was saved and which earlier
-// results (beside `settingsFile`) stay as they were. `streaming` is the streaming mode, which
-// writes no spreadsheet.
+// For a simulation run that fails with `errors`: once its results file was begun, puts it in place
+// marked as incomplete with the points saved so far (none, perhaps), instead of an earlier pair;
+// before that, leaves an earlier pair as it was. Returns the line that says what is left: where
+// the kept points are, or that nothing was saved and what became of the earlier results (beside
+// `settingsFile`). `streaming` is the streaming mode, which writes no spreadsheet.
 std::string EndResultsFiles(const std::string& settingsFile, const std::vector<std::string>& errors,
                             bool streaming);

@@ -20,9 +20,10 @@
 
 namespace {
 
-// A simulation that fails keeps the points it saved in files marked as incomplete; with none
-// saved, an earlier pair of results files stays as it was. Either way the user is told. The
-// cloud-input preparation writes no results and says nothing of them.
+// A simulation that fails after it began its results file keeps it, with the points it saved,
+// marked as incomplete; one that fails before leaves an earlier pair of results files as it was.
+// Either way the user is told. The cloud-input preparation writes no results and says nothing of
+// them.
 int Fail(const ErrorClass& status, const SettingsClass& settings, const bool simulation) {
   // A closed standard output (its reader gone) leaves standard error to tell the user.
   const bool outputClosed = !std::cout;

@@ -330,6 +330,31 @@ TEST_F(ResultsFileSafetyTest, AFullDiskIsAnErrorThatKeepsWhatWasSaved) {
   std::signal(SIGXFSZ, previousHandler);
 }
 
+// Where the kept file can not take its final name (here a directory that appeared there during
+// the run), it stays under its working name, sound and marked, and the line names that file.
+TEST_F(ResultsFileSafetyTest, AKeptFileThatCanNotTakeItsNameIsNamedWhereItIs) {
+  PostProcessingClass writer;
+  ASSERT_NO_FATAL_FAILURE(Start(writer, 2));
+  ASSERT_FALSE(Save(writer, 0, 0.7).hasErrors);
+  std::filesystem::create_directory(Results());
+  const std::string note = writer.FinishIncompleteRun("the run was ended by SIGTERM", true);
+  EXPECT_EQ(
+      note.rfind("this run is incomplete: 1 of 2 points were saved; they are kept in the file " +
+                     Part(Results()) + ", marked as incomplete, which could not take its name " + Results() +
+                     " (error moving results file " + Part(Results()) + " into place as " + Results() + ": ",
+                 0),
+      0u)
+      << note;
+  const ResultsFileReader file(Part(Results()));
+  ASSERT_TRUE(file.Valid());
+  EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+  EXPECT_EQ(file.IntAttribute("/", "PointsSaved"), 1);
+  EXPECT_EQ(file.TextAttribute("/", "StopError"), "the run was ended by SIGTERM");
+  EXPECT_TRUE(SameValues(file.Doubles("/Scalars/Voc"), {0.7, kNoResult}));
+  EXPECT_FALSE(Exists(Results() + ".lock"));
+  std::filesystem::remove(Results());
+}
+
 // A sweep point whose solution failed: NaN in every scalar, -1 as its status with its errors on
 // its curve group, and empty cells in the spreadsheet, while its sweep values stay.
 TEST_F(ResultsFileSafetyTest, AFailedPointNeverReadsAsAResult) {
