@@ -219,6 +219,9 @@ class PostProcessingClass {
   void RegisterKeptFile() const;
   // "3 of 40 points were saved".
   std::string SavedText() const;
+  // The line of a run whose results file (and spreadsheet) were kept, marked as incomplete;
+  // `aside` follows the file names.
+  std::string KeptNote(bool withSpreadsheet, const std::string& aside) const;
   // Before the lock: a directory at the final name of either file, or a folder that can not
   // take them, is an error naming it.
   ErrorClass CheckPublishTargets() const;

@@ -257,14 +257,25 @@ std::string PostProcessingClass::SavedText() const {
          (nPoints_ == 1 ? " point was saved" : " points were saved");
 }
 
+std::string PostProcessingClass::KeptNote(const bool withSpreadsheet, const std::string& aside) const {
+  const std::string xls =
+      withSpreadsheet ? " and spreadsheet " + SpreadsheetFileName(fileName_) : std::string();
+  if (savedPoints_ == 0) {
+    return "this run saved no point; its results file " + fileName_ + xls + aside +
+           (withSpreadsheet ? " take" : " takes") +
+           " the place of the earlier results, marked as incomplete with its error";
+  }
+  return "this run is incomplete: " + SavedText() + "; they are kept in the results file " + fileName_ +
+         (withSpreadsheet ? " and the spreadsheet " + SpreadsheetFileName(fileName_) : std::string()) +
+         aside + ", marked as incomplete";
+}
+
 void PostProcessingClass::RegisterKeptFile() const {
   if (!stageFiles || !initialized_ || published_ || workingName_.empty() || !fileSound_) {
     ClearInterruptKeep();
     return;
   }
-  SetInterruptKeep(workingName_, fileName_, SpreadsheetFileName(fileName_),
-                   "this run is incomplete: " + SavedText() + "; they are kept in the results file " +
-                       fileName_ + ", marked as incomplete");
+  SetInterruptKeep(workingName_, fileName_, SpreadsheetFileName(fileName_), KeptNote(false, ""));
 }
 
 std::string PostProcessingClass::FinishIncompleteRun(const std::string& reason, const bool streaming) {
@@ -310,21 +321,8 @@ std::string PostProcessingClass::FinishIncompleteRun(const std::string& reason, 
     return "this run is incomplete: " + saved + "; they are kept in the file " + working +
            ", marked as incomplete, which could not take its name " + fileName_ + " (" + problem + ")";
   }
-  std::string note = savedPoints_ == 0 ? "this run saved no point; its results file " + fileName_
-                                       : "this run is incomplete: " + saved +
-                                             "; they are kept in the results file " + fileName_;
-  if (withSpreadsheet) {
-    note +=
-        (savedPoints_ == 0 ? " and spreadsheet " : " and the spreadsheet ") + SpreadsheetFileName(fileName_);
-  } else if (!spreadsheetProblem.empty()) {
-    note += " (no spreadsheet: " + spreadsheetProblem + ")";
-  }
-  if (savedPoints_ == 0) {
-    note += std::string(withSpreadsheet ? " take" : " takes") +
-            " the place of the earlier results, marked as incomplete with its error";
-  } else {
-    note += ", marked as incomplete";
-  }
+  std::string note = KeptNote(
+      withSpreadsheet, spreadsheetProblem.empty() ? "" : " (no spreadsheet: " + spreadsheetProblem + ")");
   if (marked.hasErrors) note += " (the error could not be recorded in it: " + marked.errors.front() + ")";
   if (published.hasErrors) note += " (" + published.errors.front() + ")";
   return note;
