@@ -139,6 +139,67 @@ TEST(TransientPhysics, AVoltageRampOfTwoPointsIsFollowedToItsEnd) {
   EXPECT_GT(jterm.back(), 0.0);
 }
 
+TEST(TransientPhysics, AnImposedCurrentStartsFromTheSteadyStateThatCarriesIt) {
+  // The lit cell started at 0 V under a constant imposed current: the run begins in the steady
+  // state that carries that current, the single Jterm point of the cell, and stays there.
+  struct Case {
+    const char* current;  // mA/cm2
+    const char* tag;
+  };
+  for (const Case& c : {Case{"0", "OpenCircuit"}, Case{"-20", "Delivering"}}) {
+    SCOPED_TRACE(c.current);
+    const ExampleRun run = RunCellTransient(
+        {"Solver.Transient.TimeSpan=1", "Solver.Transient.JVType='Jintern'",
+         "Solver.Transient.JVInput.Type='const'", std::string("Solver.Transient.JVInput.Const=") + c.current,
+         "Solver.Transient.StartType='0V'", "Solver.Transient.GenerationScale.Type='const'",
+         "Solver.Transient.GenerationScale.Const=1", "Solver.Illumination.Enable=1"},
+        std::string("transient") + c.tag);
+    ASSERT_EQ(run.run.exitStatus, 0) << run.run.out;
+    EXPECT_EQ(run.run.out.find("Warning: transient:"), std::string::npos) << run.run.out;
+    const ExampleRun point = RunExampleWith(
+        "DetailedPn1D",
+        {"Solver.SolutionType='single JV-point'", "Solver.SingleJVPoint.Type='Jterm'",
+         std::string("Solver.SingleJVPoint.Jterm=") + c.current, "Solver.Illumination.Enable=1"},
+        std::string("point") + c.tag, {"Solver.SolutionType", "Solver.JVCurve"});
+    ASSERT_EQ(point.run.exitStatus, 0) << point.run.out;
+    const double steady = ScalarOf(ResultsFileReader(point.results), "Vterm");
+    ASSERT_TRUE(std::isfinite(steady));
+
+    const ResultsFileReader file(run.results);
+    const std::vector<double> t = file.Doubles("/Curves/time");  // us
+    const std::vector<double> vterm = file.Doubles("/Curves/Vterm");
+    const std::vector<double> jterm = file.Doubles("/Curves/Jterm");  // mA/cm2
+    ASSERT_EQ(t.size(), vterm.size());
+    ASSERT_EQ(t.size(), jterm.size());
+    ASSERT_GT(t.size(), 5u);
+    EXPECT_EQ(t[0], 0.0);
+    const double target = std::stod(c.current);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      SCOPED_TRACE(t[i]);
+      EXPECT_NEAR(vterm[i], steady, 1e-4);
+      EXPECT_NEAR(jterm[i], target, 1e-4);
+    }
+  }
+}
+
+TEST(TransientPhysics, ALaserPulseAtOpenCircuitStartsWhereTheDarkCellSits) {
+  // A dark cell at open circuit sits at 0 V: the record at t = 0, before the pulse's carriers
+  // move, carries no current at 0 V; the decay of the photovoltage afterwards is the example's.
+  const ExampleRun run = RunExampleWith("TransientPhotovoltage1D", {});
+  ASSERT_EQ(run.run.exitStatus, 0) << run.run.out;
+  const ResultsFileReader file(run.results);
+  const std::vector<double> t = file.Doubles("/Curves/time");  // us
+  const std::vector<double> vterm = file.Doubles("/Curves/Vterm");
+  const std::vector<double> jterm = file.Doubles("/Curves/Jterm");  // mA/cm2
+  ASSERT_GT(t.size(), 10u);
+  ASSERT_EQ(t.size(), vterm.size());
+  ASSERT_EQ(t.size(), jterm.size());
+  EXPECT_EQ(t[0], 0.0);
+  EXPECT_NEAR(vterm[0], 0.0, 1e-6);
+  EXPECT_NEAR(jterm[0], 0.0, 1e-6);
+  EXPECT_NEAR(vterm.back(), 0.4789, 1e-3);
+}
+
 TEST(TransientPhysics, SteadyStateCarriersNeedMovingIons) {
   const ExampleRun run = RunCellTransient(
       {"Solver.Transient.TimeSpan=1", "Solver.Transient.JVType='Vintern'",
