@@ -1,8 +1,11 @@
 #include "simulation/TemperatureCoefficients.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "settings/SettingValueClass.h"
 #include "settings/SettingsClass.h"
@@ -17,15 +20,18 @@ const std::string kTemperatureKey = "Thermal.T";
 // A light JV-curve on a domain meshed anew after the model description has been built again
 // from the map: every quantity that the translation or the meshing derives from the temperature
 // (materials, dopings from resistivities, thermal velocities, skin J0 densities, node
-// statistics, optical constants) is then that of a cell run at the map's temperature.
-ErrorClass LightJVFromMap(DomainClass& domain, SettingsClass& settings) {
+// statistics, optical constants) is then that of a cell run at the map's temperature. The
+// translation's errors are told with `context` first; its warnings go to `translationWarnings`,
+// as start-up gave those of the base temperature already.
+ErrorClass LightJVFromMap(DomainClass& domain, SettingsClass& settings, const std::string& context,
+                          std::vector<std::string>& translationWarnings) {
   ErrorClass status;
   // Destroy leaves nothing behind, so the sweep driver's own tear-down after a failed meshing
   // here finds nothing to release twice; the domain holds no record of the old translation.
   domain.Destroy();
   const ErrorClass translation = settings.TranslateAgain();
-  // The translation's warnings were given at start-up for these settings; only its errors count.
-  for (const std::string& error : translation.errors) status.AddError(error);
+  translationWarnings = translation.warnings;
+  for (const std::string& error : translation.errors) status.AddError(context + error);
   if (status.hasErrors) return status;
   status.Merge(domain.MeshDomain(settings));
   if (status.hasErrors) return status;
@@ -58,7 +64,10 @@ ErrorClass SolveTcLightJV(DomainClass& domain) {
   hot.kind = SettingValueClass::kNumber;
   hot.number = settings.temperature + deltaT;
   map[kTemperatureKey] = hot;
-  const ErrorClass hotRun = LightJVFromMap(domain, settings);
+  std::ostringstream context;
+  context << "Solver.Tc.DeltaT = " << deltaT << " K takes the device to " << hot.number << " K: ";
+  std::vector<std::string> hotWarnings;
+  const ErrorClass hotRun = LightJVFromMap(domain, settings, context.str(), hotWarnings);
   const double ffHot = domain.ff;
   const double jscHot = domain.jsc;
   const double vocHot = domain.voc;
@@ -80,7 +89,14 @@ ErrorClass SolveTcLightJV(DomainClass& domain) {
     return status;
   }
   status.Merge(hotRun);
-  status.Merge(LightJVFromMap(domain, settings));
+  std::vector<std::string> baseWarnings;
+  status.Merge(LightJVFromMap(domain, settings, "", baseWarnings));
+  // What only the raised temperature brings (a temperature outside the recommended range).
+  for (const std::string& warning : hotWarnings) {
+    if (std::find(baseWarnings.begin(), baseWarnings.end(), warning) == baseWarnings.end()) {
+      status.AddWarning(context.str() + warning);
+    }
+  }
   if (status.hasErrors) return status;
   // Forward differences over dT: (X(T + dT) - X(T)) / dT.
   domain.tcVoc = (vocHot - domain.voc) / deltaT;

@@ -145,6 +145,15 @@ TEST(TemperatureCoefficients, WithoutIncidentPowerThereIsNoEfficiencyCoefficient
   EXPECT_NE(r.run.out.find(" %/K, Tc power = "), std::string::npos) << r.run.out;
 }
 
+TEST(TemperatureCoefficients, ARaisedTemperatureTheModelsRefuseNamesTheStep) {
+  const ExampleRun r = RunExampleWith("TcLightJV1D", {"Thermal.T=595", "Solver.Tc.DeltaT=10"});
+  EXPECT_EQ(r.run.exitStatus, 255);
+  EXPECT_EQ(
+      FirstErrorLine(r.run.out),
+      "Solver.Tc.DeltaT = 10 K takes the device to 605 K: Thermal.T = 605 K is above 600 K, the highest "
+      "temperature the material models are used at");
+}
+
 TEST(TemperatureCoefficients, StepOfZeroIsRefusedNamingTheSetting) {
   const ExampleRun r = RunExampleWith("TcLightJV1D", {"Solver.Tc.DeltaT=0"});
   EXPECT_EQ(r.run.exitStatus, 255);
