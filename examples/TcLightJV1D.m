@@ -5,7 +5,7 @@
 % Run:      ./scripts/run-example.sh TcLightJV1D
 % Expect:   "simulating temperature coefficients of light JV-parameters ...", two meshings and
 %           two light JV-curves, then the summary line "Tc Voc = ... V/K, Tc Jsc = ... mA/cm2/K,
-%           Tc FF = ... %/K, Tc eta = ... %/K". Voc falls by about 1.9 mV/K, as the intrinsic
+%           Tc FF = ... %/K, Tc eta = ... %/K". Voc falls by about 2.0 mV/K, as the intrinsic
 %           density rises with the temperature, Jsc rises slightly as the band gap narrows and
 %           the fill factor falls with Voc. TcLightJV1D_results.h5 holds "TcVoc", "TcJsc",
 %           "TcFF", "Tceta" and "Tcpmpp" beside the figures of the 298.15 K light JV-curve,

@@ -13,7 +13,8 @@
 %           10 s, "simulation finished!". The curves over time ("time" in us, "Vterm",
 %           "Jterm", "DeltanAvg", "QFSplitAvg", "QFSplitMax", "GenerationScale") are in the
 %           results file and the spreadsheet; the scalar "TransientEndTime" is the span, 100 us.
-%           The open-circuit voltage falls as the excess carriers recombine (the emitter's
+%           The curve begins at t = 0 where the dark cell sits at open circuit, at 0 V and zero
+%           current, just before the pulse's carriers move. The open-circuit voltage falls as the excess carriers recombine (the emitter's
 %           contacted surface takes most of them): at the snapshots 0.585 V at 1 us, 0.560 V at
 %           10 us, 0.539 V at 30 us and 0.479 V at 100 us, where the average excess density is
 %           6.8e11 cm-3. The first few picoseconds are not meaningful: the pulse leaves excess

@@ -1,5 +1,6 @@
 // One point of the sweep grid: its values go into the settings map as numbers, and the model
 // description is built again from the map, as if the settings file had held those values.
+// The translation anew serves every run that changes a setting of the map, not only sweeps.
 
 #include <cstddef>
 #include <string>
@@ -46,6 +47,12 @@ ErrorClass SettingsClass::SetSweepPoint(const int iA, const int iB) {
     if (status.hasErrors) return status;
   }
 
+  status.Merge(TranslateAgain());
+  return status;
+}
+
+ErrorClass SettingsClass::TranslateAgain() {
+  ErrorClass status;
   FreeFeatures();
   status.Merge(TranslateSyntax());
   if (status.hasErrors) return status;

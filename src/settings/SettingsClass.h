@@ -231,6 +231,9 @@ class SettingsClass {
   // data files and input data loaded at start-up are not read again: the feature inputs among
   // them are put into the rebuilt records.
   ErrorClass SetSweepPoint(int iA, int iB);
+  // Frees the feature arrays and builds the model description again from the map as it stands,
+  // with the start-up data files and inputs, as SetSweepPoint does after writing its values.
+  ErrorClass TranslateAgain();
   // Fills `x` and `y` of `profile` from the data file named by its `fileName` (an HDF5 file
   // reads the "X" and "Y" datasets under its `dataGroup`), or from the HDF5 input file. Every
   // value must be finite and no X may repeat; `setting` (the key that names the file) is named

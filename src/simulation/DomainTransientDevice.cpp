@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/SolveSettings.h"
 #include "model/MeshClass.h"
@@ -98,13 +99,44 @@ ErrorClass DomainTransientDevice::StartFromLaserPulse() {
   if (Failed(status, domain_.SetGenerationScale(1.0))) return status;
   if (Failed(status, domain_.electricalSolver->SetStateFromDensities())) return status;
   if (Failed(status, domain_.SetGenerationScale(0.0))) return status;
-  domain_.vintern = domain_.settings->vocGuess;
+  // The internal voltage stays that of the state the pulse struck: the imposed one, or under an
+  // imposed current the steady state's, where the first step's search starts.
+  return status;
+}
+
+ErrorClass DomainTransientDevice::SolveSteadyStateAtCurrent(double jterm) {
+  ErrorClass status;
+  DomainClass& d = domain_;
+  // The search's trials are no time levels: the point vectors that the transient keeps are put
+  // back to their lengths, and those it reports are emptied after this call.
+  std::vector<std::vector<double>*> kept = {&d.itermCurve, &d.cellCurrentCurve, &d.meshGenerationCurve,
+                                            &d.referencePowerCurve, &d.powerCurve};
+  std::vector<std::size_t> sizes;
+  for (const std::vector<double>* v : kept) sizes.push_back(v->size());
+  const double target = d.targetCurrentDensity;
+  d.targetCurrentDensity = jterm;
+  status.Merge(SolveAtJterm(d));
+  d.targetCurrentDensity = target;
+  for (std::size_t i = 0; i < kept.size(); ++i) kept[i]->resize(std::min(kept[i]->size(), sizes[i]));
   return status;
 }
 
 ErrorClass DomainTransientDevice::Prepare(std::optional<double> firstJV, std::optional<double> firstScale) {
   ErrorClass status;
   DomainClass& d = domain_;
+  const SettingsClass& s = *d.settings;
+  MeshClass& mesh = *d.mainMesh;
+  if (d.optics && firstScale && Failed(status, ApplyFirstGenerationScale(*firstScale))) return status;
+  // Under an imposed current the run starts where the cell is at t = 0: in the steady state that
+  // carries that current under the first illumination, as a single Jterm point finds it (the
+  // operating point left before may sit at any voltage). The intrinsic and laser-pulse starts
+  // begin at equilibrium by definition, the change coming with the first step.
+  const bool imposedCurrent = mesh.contacted && firstJV && s.transientJinternInput;
+  const bool fromEquilibrium = s.transientStartType == SolverSettings::kStartIntrinsic ||
+                               s.transientStartType == SolverSettings::kStartLaserPulse;
+  if (imposedCurrent && !fromEquilibrium && Failed(status, SolveSteadyStateAtCurrent(*firstJV)))
+    return status;
+
   // The terminal-current and cell-current curves are neither emptied nor extended here.
   for (std::vector<double>* curve :
        {&d.vinternCurve, &d.vtermCurve, &d.jinternCurve, &d.jtermCurve, &d.timeCurve, &d.luminescenceCurve,
@@ -114,13 +146,11 @@ ErrorClass DomainTransientDevice::Prepare(std::optional<double> firstJV, std::op
   }
   if (Failed(status, EnterTransientMode())) return status;
 
-  const SettingsClass& s = *d.settings;
-  MeshClass& mesh = *d.mainMesh;
   if (!mesh.contacted || !firstJV) {
     // Nothing flows out of a device without contacts.
     currentControl_ = true;
     mesh.jtermImposed = 0.0;
-  } else if (s.transientJinternInput) {
+  } else if (imposedCurrent) {
     currentControl_ = true;
     mesh.jtermImposed = *firstJV;
   } else {
@@ -131,7 +161,6 @@ ErrorClass DomainTransientDevice::Prepare(std::optional<double> firstJV, std::op
   mesh.currentControlled = currentControl_;
   startGeneration_ = mesh.totalGeneration;
 
-  if (d.optics && firstScale && Failed(status, ApplyFirstGenerationScale(*firstScale))) return status;
   if (s.transientStartType == SolverSettings::kStartLaserPulse && Failed(status, StartFromLaserPulse())) {
     return status;
   }

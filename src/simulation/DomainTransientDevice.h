@@ -38,6 +38,9 @@ class DomainTransientDevice : public TransientDeviceClass {
   ErrorClass EnterTransientMode();
   ErrorClass ApplyFirstGenerationScale(double firstScale);
   ErrorClass StartFromLaserPulse();
+  // The steady state that carries the terminal current density `jterm` (A/cm2), found by the
+  // search of a single Jterm point; the domain's internal voltage becomes its voltage.
+  ErrorClass SolveSteadyStateAtCurrent(double jterm);
 
   DomainClass& domain_;
   bool currentControl_ = false;   // the terminal current is prescribed

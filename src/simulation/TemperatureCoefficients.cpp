@@ -1,5 +1,13 @@
 #include "simulation/TemperatureCoefficients.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/SettingValueClass.h"
 #include "settings/SettingsClass.h"
 #include "simulation/DomainClass.h"
 #include "simulation/InitializeSolver.h"
@@ -7,14 +15,24 @@
 
 namespace {
 
-// A light JV-curve on a domain meshed anew at the settings' present temperature: every
-// temperature-dependent quantity (node statistics, mobilities, optical constants) is taken
-// from the settings' temperature by the meshing and the solver initialisation.
-ErrorClass LightJVAtPresentTemperature(DomainClass& domain, SettingsClass& settings) {
+const std::string kTemperatureKey = "Thermal.T";
+
+// A light JV-curve on a domain meshed anew after the model description has been built again
+// from the map: every quantity that the translation or the meshing derives from the temperature
+// (materials, dopings from resistivities, thermal velocities, skin J0 densities, node
+// statistics, optical constants) is then that of a cell run at the map's temperature. The
+// translation's errors are told with `context` first; its warnings go to `translationWarnings`,
+// as start-up gave those of the base temperature already.
+ErrorClass LightJVFromMap(DomainClass& domain, SettingsClass& settings, const std::string& context,
+                          std::vector<std::string>& translationWarnings) {
   ErrorClass status;
   // Destroy leaves nothing behind, so the sweep driver's own tear-down after a failed meshing
-  // here finds nothing to release twice.
+  // here finds nothing to release twice; the domain holds no record of the old translation.
   domain.Destroy();
+  const ErrorClass translation = settings.TranslateAgain();
+  translationWarnings = translation.warnings;
+  for (const std::string& error : translation.errors) status.AddError(context + error);
+  if (status.hasErrors) return status;
   status.Merge(domain.MeshDomain(settings));
   if (status.hasErrors) return status;
   status.Merge(InitializeSolver(domain));
@@ -22,19 +40,6 @@ ErrorClass LightJVAtPresentTemperature(DomainClass& domain, SettingsClass& setti
   status.Merge(SolveLightJVCurve(domain));
   return status;
 }
-
-// Puts the settings' temperature back on every way out.
-class TemperatureRestore {
- public:
-  explicit TemperatureRestore(SettingsClass& settings) : settings_(settings), base_(settings.temperature) {}
-  ~TemperatureRestore() { settings_.temperature = base_; }
-  TemperatureRestore(const TemperatureRestore&) = delete;
-  TemperatureRestore& operator=(const TemperatureRestore&) = delete;
-
- private:
-  SettingsClass& settings_;
-  double base_;
-};
 
 }  // namespace
 
@@ -49,21 +54,49 @@ ErrorClass SolveTcLightJV(DomainClass& domain) {
         "temperature step (recommended -10 to 10 K)");
     return status;
   }
-  const double base = settings.temperature;
-  {
-    const TemperatureRestore restore(settings);
-    settings.temperature = base + deltaT;
-    status.Merge(LightJVAtPresentTemperature(domain, settings));
-    if (status.hasErrors) return status;
-  }
+  // The temperature goes through the map, as a swept "Thermal.T" would; the entry as given (or
+  // its absence) is put back for the base run, so that the map ends as it began.
+  std::map<std::string, SettingValueClass>& map = settings.settings;
+  const auto given = map.find(kTemperatureKey);
+  const std::optional<SettingValueClass> original =
+      given == map.end() ? std::nullopt : std::optional<SettingValueClass>(given->second);
+  SettingValueClass hot = original.value_or(SettingValueClass());
+  hot.kind = SettingValueClass::kNumber;
+  hot.number = settings.temperature + deltaT;
+  map[kTemperatureKey] = hot;
+  std::ostringstream context;
+  context << "Solver.Tc.DeltaT = " << deltaT << " K takes the device to " << hot.number << " K: ";
+  std::vector<std::string> hotWarnings;
+  const ErrorClass hotRun = LightJVFromMap(domain, settings, context.str(), hotWarnings);
   const double ffHot = domain.ff;
   const double jscHot = domain.jsc;
   const double vocHot = domain.voc;
   const double pHot = domain.jmpp * domain.vmpp;
   const double etaHot = domain.eta;
 
-  settings.temperature = base;
-  status.Merge(LightJVAtPresentTemperature(domain, settings));
+  if (original) {
+    map[kTemperatureKey] = *original;
+  } else {
+    map.erase(kTemperatureKey);
+  }
+  if (hotRun.hasErrors) {
+    // The model description goes back to the base temperature for whatever reads the settings
+    // after the failed point; the hot run's errors are the ones reported.
+    domain.Destroy();
+    const ErrorClass back = settings.TranslateAgain();
+    status.Merge(hotRun);
+    for (const std::string& error : back.errors) status.AddError(error);
+    return status;
+  }
+  status.Merge(hotRun);
+  std::vector<std::string> baseWarnings;
+  status.Merge(LightJVFromMap(domain, settings, "", baseWarnings));
+  // What only the raised temperature brings (a temperature outside the recommended range).
+  for (const std::string& warning : hotWarnings) {
+    if (std::find(baseWarnings.begin(), baseWarnings.end(), warning) == baseWarnings.end()) {
+      status.AddWarning(context.str() + warning);
+    }
+  }
   if (status.hasErrors) return status;
   // Forward differences over dT: (X(T + dT) - X(T)) / dT.
   domain.tcVoc = (vocHot - domain.voc) / deltaT;

@@ -48,6 +48,89 @@ TEST(TemperatureCoefficients, SiliconVocFallsByAboutTwoMillivoltsPerKelvinEither
   }
 }
 
+// The Tc run's two curves are those of cell runs at the two temperatures: whatever the settings
+// derive from the temperature (materials, dopings from resistivity, default thermal velocities,
+// intrinsic recombination, optics) follows the temperature step.
+struct TcCell {
+  const char* name;
+  std::vector<std::string> settings;
+  double base;    // K
+  double deltaT;  // K
+};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void ExpectTcRunEqualsCellRuns(const TcCell& cell) {
+  SCOPED_TRACE(cell.name);
+  const std::string tag = cell.name;
+  const ExampleRun tcRun = RunExampleWith(
+      "TcLightJV1D",
+      With(cell.settings,
+           {"Thermal.T=" + std::to_string(cell.base), "Solver.Tc.DeltaT=" + std::to_string(cell.deltaT)}),
+      tag + "Tc");
+  ASSERT_EQ(tcRun.run.exitStatus, 0) << tcRun.run.out;
+  const ResultsFileReader t(tcRun.results);
+
+  struct Figure {
+    const char* name;
+    const char* coefficient;
+    double tolerance;  // Voc in V, the others relative
+    bool relative;
+  };
+  // 0.01 mV and 0.01 %.
+  const Figure figures[] = {Figure{"Voc", "TcVoc", 1e-5, false}, Figure{"Jsc", "TcJsc", 1e-4, true},
+                            Figure{"FF", "TcFF", 1e-4, true}, Figure{"eta", "Tceta", 1e-4, true}};
+  for (const bool hot : {false, true}) {
+    const double temperature = cell.base + (hot ? cell.deltaT : 0.0);
+    const ExampleRun cellRun = RunExampleWith(
+        "TcLightJV1D",
+        With(cell.settings,
+             {"Solver.SolutionType='light JV-curve'", "Thermal.T=" + std::to_string(temperature)}),
+        tag + (hot ? "Hot" : "Base"));
+    ASSERT_EQ(cellRun.run.exitStatus, 0) << cellRun.run.out;
+    const ResultsFileReader c(cellRun.results);
+    for (const Figure& f : figures) {
+      SCOPED_TRACE(std::string(f.name) + (hot ? " at the raised temperature" : " at the base temperature"));
+      // The hot figure is the base one plus its coefficient times the step.
+      const double tcFigure = ScalarOf(t, f.name) + (hot ? ScalarOf(t, f.coefficient) * cell.deltaT : 0.0);
+      const double cellFigure = ScalarOf(c, f.name);
+      EXPECT_NEAR(tcFigure, cellFigure, f.relative ? f.tolerance * std::fabs(cellFigure) : f.tolerance);
+    }
+  }
+}
+
+// The Tc run's two curves are those of cell runs at the two temperatures: whatever the settings
+// derive from the temperature (materials, dopings from resistivity, default thermal velocities,
+// intrinsic recombination, optics) follows the temperature step.
+TEST(TemperatureCoefficients, HotAndBaseFiguresAreThoseOfCellRunsAtThoseTemperatures) {
+  const std::vector<std::string> faintSkins = {
+      "SkinFeature(1).Lumped.Electrical.ContactedRecombination.J0=1e-17",
+      "SkinFeature(1).Lumped.Electrical.NonContactedRecombination.J0=1e-17",
+      "SkinFeature(2).Lumped.Electrical.ContactedRecombination.J0=1e-17",
+      "SkinFeature(2).Lumped.Electrical.NonContactedRecombination.J0=1e-17"};
+  const TcCell cells[] = {
+      TcCell{"ShippedCell", {}, 298.15, 5.0},
+      TcCell{"IntrinsicBulkFaintSkins", With({"Bulk.Electrical.Recombination.Type='intrinsic'"}, faintSkins),
+             298.15, 5.0},
+      TcCell{"StepDownFromAWarmerBase", {}, 303.15, -5.0},
+      TcCell{
+          "DopingDensitiesAndSrhDefect",
+          {"Bulk.Electrical.BackgroundDoping.SettingType='NA-ND'", "Bulk.Electrical.BackgroundDoping.NA=5e15",
+           "Bulk.Electrical.BackgroundDoping.ND=0", "Bulk.Electrical.Recombination.Type='intrinsic plus SRH'",
+           "Bulk.Electrical.Recombination.SRH(1).Type='sigma-Et-Nt'",
+           "Bulk.Electrical.Recombination.SRH(1).Nt=1e11",
+           "Bulk.Electrical.Recombination.SRH(1).sigman=1e-14",
+           "Bulk.Electrical.Recombination.SRH(1).sigmap=1e-15",
+           "Bulk.Electrical.Recombination.SRH(1).Et_Ei=0.1"},
+          300.0,
+          8.0},
+  };
+  for (const TcCell& cell : cells) ExpectTcRunEqualsCellRuns(cell);
+}
+
 TEST(TemperatureCoefficients, WithoutIncidentPowerThereIsNoEfficiencyCoefficient) {
   // A defined generation whose illumination carries no power.
   const ExampleRun r = RunExampleWith(
@@ -60,6 +143,15 @@ TEST(TemperatureCoefficients, WithoutIncidentPowerThereIsNoEfficiencyCoefficient
   EXPECT_FALSE(file.Exists("/Scalars/eta"));
   EXPECT_TRUE(file.Exists("/Scalars/Tcpmpp"));
   EXPECT_NE(r.run.out.find(" %/K, Tc power = "), std::string::npos) << r.run.out;
+}
+
+TEST(TemperatureCoefficients, ARaisedTemperatureTheModelsRefuseNamesTheStep) {
+  const ExampleRun r = RunExampleWith("TcLightJV1D", {"Thermal.T=595", "Solver.Tc.DeltaT=10"});
+  EXPECT_EQ(r.run.exitStatus, 255);
+  EXPECT_EQ(
+      FirstErrorLine(r.run.out),
+      "Solver.Tc.DeltaT = 10 K takes the device to 605 K: Thermal.T = 605 K is above 600 K, the highest "
+      "temperature the material models are used at");
 }
 
 TEST(TemperatureCoefficients, StepOfZeroIsRefusedNamingTheSetting) {

@@ -24,6 +24,20 @@ double Slope(const std::vector<double>& x, const std::vector<double>& y) {
   return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
+// The time (us), terminal-voltage (V) and terminal-current (mA/cm2) curves of a transient.
+struct TimeCurves {
+  std::vector<double> t;
+  std::vector<double> vterm;
+  std::vector<double> jterm;
+  bool SameLength() const { return t.size() == vterm.size() && t.size() == jterm.size(); }
+};
+
+TimeCurves ReadTimeCurves(const std::string& results) {
+  const ResultsFileReader file(results);
+  return TimeCurves{file.Doubles("/Curves/time"), file.Doubles("/Curves/Vterm"),
+                    file.Doubles("/Curves/Jterm")};
+}
+
 TEST(TransientPhysics, TheDecayAfterAPulseInALowInjectionSlabFollowsItsLifetime) {
   const ExampleRun r = RunSettingsFileWith(KELVOR_SOURCE_DIR "/tests/data/", "TransientSlab1D", {});
   ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
@@ -77,10 +91,10 @@ TEST(TransientPhysics, TheLongTimeEndStateIsTheSteadyStateOpenCircuit) {
                                            "steady", dropped);
   ASSERT_EQ(steady.run.exitStatus, 0) << steady.run.out;
 
-  const ResultsFileReader file(run.results);
-  const std::vector<double> t = file.Doubles("/Curves/time");  // us
-  const std::vector<double> vterm = file.Doubles("/Curves/Vterm");
-  const std::vector<double> jterm = file.Doubles("/Curves/Jterm");  // mA/cm2
+  const TimeCurves curves = ReadTimeCurves(run.results);
+  const std::vector<double>& t = curves.t;
+  const std::vector<double>& vterm = curves.vterm;
+  const std::vector<double>& jterm = curves.jterm;
   ASSERT_GT(vterm.size(), 10u);
   ASSERT_EQ(t.size(), jterm.size());
   const double voc = ScalarOf(ResultsFileReader(steady.results), "Voc");
@@ -137,6 +151,59 @@ TEST(TransientPhysics, AVoltageRampOfTwoPointsIsFollowedToItsEnd) {
   // Forward bias draws a dark current that grows with the voltage.
   EXPECT_GT(jterm.back(), jterm[jterm.size() / 2]);
   EXPECT_GT(jterm.back(), 0.0);
+}
+
+TEST(TransientPhysics, AnImposedCurrentStartsFromTheSteadyStateThatCarriesIt) {
+  // The lit cell started at 0 V under a constant imposed current: the run begins in the steady
+  // state that carries that current, the single Jterm point of the cell, and stays there.
+  struct Case {
+    const char* current;  // mA/cm2
+    const char* tag;
+  };
+  for (const Case& c : {Case{"0", "OpenCircuit"}, Case{"-20", "Delivering"}}) {
+    SCOPED_TRACE(c.current);
+    const ExampleRun run = RunCellTransient(
+        {"Solver.Transient.TimeSpan=1", "Solver.Transient.JVType='Jintern'",
+         "Solver.Transient.JVInput.Type='const'", std::string("Solver.Transient.JVInput.Const=") + c.current,
+         "Solver.Transient.StartType='0V'", "Solver.Transient.GenerationScale.Type='const'",
+         "Solver.Transient.GenerationScale.Const=1", "Solver.Illumination.Enable=1"},
+        std::string("transient") + c.tag);
+    ASSERT_EQ(run.run.exitStatus, 0) << run.run.out;
+    EXPECT_EQ(run.run.out.find("Warning: transient:"), std::string::npos) << run.run.out;
+    const ExampleRun point = RunExampleWith(
+        "DetailedPn1D",
+        {"Solver.SolutionType='single JV-point'", "Solver.SingleJVPoint.Type='Jterm'",
+         std::string("Solver.SingleJVPoint.Jterm=") + c.current, "Solver.Illumination.Enable=1"},
+        std::string("point") + c.tag, {"Solver.SolutionType", "Solver.JVCurve"});
+    ASSERT_EQ(point.run.exitStatus, 0) << point.run.out;
+    const double steady = ScalarOf(ResultsFileReader(point.results), "Vterm");
+    ASSERT_TRUE(std::isfinite(steady));
+
+    const TimeCurves curves = ReadTimeCurves(run.results);
+    ASSERT_TRUE(curves.SameLength());
+    ASSERT_GT(curves.t.size(), 5u);
+    EXPECT_EQ(curves.t[0], 0.0);
+    const double target = std::stod(c.current);
+    for (std::size_t i = 0; i < curves.t.size(); ++i) {
+      SCOPED_TRACE(curves.t[i]);
+      EXPECT_NEAR(curves.vterm[i], steady, 1e-4);
+      EXPECT_NEAR(curves.jterm[i], target, 1e-4);
+    }
+  }
+}
+
+TEST(TransientPhysics, ALaserPulseAtOpenCircuitStartsWhereTheDarkCellSits) {
+  // A dark cell at open circuit sits at 0 V: the record at t = 0, before the pulse's carriers
+  // move, carries no current at 0 V; the decay of the photovoltage afterwards is the example's.
+  const ExampleRun run = RunExampleWith("TransientPhotovoltage1D", {});
+  ASSERT_EQ(run.run.exitStatus, 0) << run.run.out;
+  const TimeCurves curves = ReadTimeCurves(run.results);
+  ASSERT_TRUE(curves.SameLength());
+  ASSERT_GT(curves.t.size(), 10u);
+  EXPECT_EQ(curves.t[0], 0.0);
+  EXPECT_NEAR(curves.vterm[0], 0.0, 1e-6);
+  EXPECT_NEAR(curves.jterm[0], 0.0, 1e-6);
+  EXPECT_NEAR(curves.vterm.back(), 0.4789, 1e-3);
 }
 
 TEST(TransientPhysics, SteadyStateCarriersNeedMovingIons) {
