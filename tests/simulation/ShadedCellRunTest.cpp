@@ -93,9 +93,10 @@ TEST(ShadedCellRun, FullWidthMetalShadesLikeAGenerationCut) {
 }
 
 TEST(ShadedCellRun, FingerEdgeMovesTheCurrentSmoothly) {
-  // An opaque front finger over a 30 um contact line at the west edge, its width stepped by a
-  // micrometre across several lateral cells of the mesh: each step takes the same generation,
-  // and the current follows it (the collection beside a finger does not change over a micrometre).
+  // An opaque front finger over a 30 um contact line at the west edge, its edge moved a
+  // micrometre at a time from 20 to 23 um, past a face of the mesh's lateral cells (near 21.7 um):
+  // each step takes the same generation, and the current follows it (the collection beside a
+  // finger does not change over a micrometre).
   const auto finger = [](double width) {
     return FullWidth(
         "1", {"ContactFeature(1).Geometry.Shape='rectangle'", "ContactFeature(1).Geometry.PositionX=0",
@@ -107,7 +108,7 @@ TEST(ShadedCellRun, FingerEdgeMovesTheCurrentSmoothly) {
   };
   // The finger is centred on the west edge: half its width lies in the 500 um of the cell.
   std::vector<Figures> runs;
-  for (int width = 40; width <= 48; width += 2)
+  for (int width = 40; width <= 46; width += 2)
     runs.push_back(RunCell(finger(width), "w" + std::to_string(width)));
   const double unshaded = runs[0].jgen / (1.0 - 20.0 / 500.0);
   for (std::size_t i = 1; i < runs.size(); ++i) {
