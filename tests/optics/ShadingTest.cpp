@@ -1,6 +1,6 @@
 // Shading by metal and pad features, the illuminated area, the user Jgen correction and the
 // hand-over of the generation to the mesh, on a two-dimensional slab 100 um wide under a
-// uniform defined generation.
+// uniform defined generation, and under Text-Z light for the depth profile of shaded columns.
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST_P(OpticsShadingTest, MetalFractionReducesTheGenerationByItsShading) {
   EXPECT_NEAR(optics.frontShadedFraction, c.shadedFraction, 1e-12);
   EXPECT_NEAR(optics.jgen, (1.0 - c.shadedFraction) * kUnshadedJgen, 1e-9 * kUnshadedJgen);
   EXPECT_NEAR(optics.frontIlluminatedArea, kWx, 1e-15);
-  // Every column keeps its generation spread in proportion to the node widths.
+  // Every column keeps its uniform profile: the generation in proportion to the node widths.
   for (int iy = 0; iy < mesh.ny; ++iy) {
     const double* column = optics.frontGeneration[0][iy];
     for (int ix = 1; ix < mesh.nx; ++ix) {
