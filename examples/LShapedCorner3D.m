@@ -8,7 +8,7 @@
 %
 % Run:      ./scripts/run-example.sh LShapedCorner3D
 % Expect:   the banner, "meshing domain finished, mesh size = ...", the light JV sweep and the
-%           summary line "Voc = 0.6456 V, Jsc = 38.88 mA/cm2, FF = 76.96 %, eta = 19.32 %".
+%           summary line "Voc = 0.6456 V, Jsc = 38.89 mA/cm2, FF = 76.96 %, eta = 19.32 %".
 %           The busbars shade a large part of so small a cell, so Jsc lies below LightJV1D's;
 %           the lit but uncontacted perimeter strip recombines and its current flows up to
 %           1 mm through the emitter, which lowers Voc and FF.

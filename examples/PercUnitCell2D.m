@@ -9,8 +9,8 @@
 %
 % Run:      ./scripts/run-example.sh PercUnitCell2D
 % Expect:   the banner, the deprecation warning once, "meshing domain finished, mesh size = ...",
-%           the light JV sweep and the summary line "Voc = 0.6770 V, Jsc = 40.83 mA/cm2,
-%           FF = 83.43 %, eta = 23.06 %". The fingers shade 4 % of the front, so Jsc lies about
+%           the light JV sweep and the summary line "Voc = 0.6770 V, Jsc = 40.84 mA/cm2,
+%           FF = 83.43 %, eta = 23.07 %". The fingers shade 4 % of the front, so Jsc lies about
 %           4 % below that of LightJV1D; the passivated rear gives a Voc above FrcUnitCellLines2D's.
 
 Syntax = 'conventional / PERC unit cell';

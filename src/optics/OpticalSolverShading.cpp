@@ -173,7 +173,6 @@ void OpticalSolverClass::ShadeSide(MeshClass& mesh, int side) {
   Array3D<double>& generation = side == kFrontSide ? frontGeneration : rearGeneration;
   double& shaded = side == kFrontSide ? frontShadedFraction : rearShadedFraction;
   double& illuminated = side == kFrontSide ? frontIlluminatedArea : rearIlluminatedArea;
-  const double w = mesh.wx;
   for (int iz = 0; iz < mesh.nz; ++iz) {
     for (int iy = 0; iy < mesh.ny; ++iy) {
       const double l = mesh.columnArea[iz][iy];
@@ -181,19 +180,15 @@ void OpticalSolverClass::ShadeSide(MeshClass& mesh, int side) {
       const double lit = GetIlluminatedArea(side, iy, iz, mesh);
       static_cast<void>(mesh.SetBoundaryValue(iy, iz, lit * shadedArea, side));
       illuminated += lit;
+      if (l > 0.0) shaded += lit * shadedArea / l;
+      // The light that enters beside a feature, and what a partly transparent cover lets through,
+      // crosses the same textured surface as in an unshaded column: the column keeps its depth
+      // profile and only loses the shaded share, so that the generation follows the shading
+      // fraction and a feature's edge continuously.
       double f = l > 0.0 ? (1.0 - shadedArea / l) * lit / l : 0.0;
       if (!(f > 0.0)) f = 0.0;
       double* column = generation[iz][iy];
-      if (shadedArea > 0.0) {
-        shaded += lit * shadedArea / l;
-        // Light that reaches the cell beside the metal is spread over the whole column.
-        double total = 0.0;
-        for (int ix = 0; ix < mesh.nx; ++ix) total += column[ix];
-        for (int ix = 0; ix < mesh.nx; ++ix)
-          column[ix] = total / w * f * mesh.controlWidthX[static_cast<std::size_t>(ix)];
-      } else {
-        for (int ix = 0; ix < mesh.nx; ++ix) column[ix] *= f;
-      }
+      for (int ix = 0; ix < mesh.nx; ++ix) column[ix] *= f;
     }
   }
   // An illumination that misses the device shades nothing of it.

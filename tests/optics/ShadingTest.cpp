@@ -1,9 +1,11 @@
 // Shading by metal and pad features, the illuminated area, the user Jgen correction and the
 // hand-over of the generation to the mesh, on a two-dimensional slab 100 um wide under a
-// uniform defined generation.
+// uniform defined generation, and under Text-Z light for the depth profile of shaded columns.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -68,7 +70,7 @@ TEST_P(OpticsShadingTest, MetalFractionReducesTheGenerationByItsShading) {
   EXPECT_NEAR(optics.frontShadedFraction, c.shadedFraction, 1e-12);
   EXPECT_NEAR(optics.jgen, (1.0 - c.shadedFraction) * kUnshadedJgen, 1e-9 * kUnshadedJgen);
   EXPECT_NEAR(optics.frontIlluminatedArea, kWx, 1e-15);
-  // Every column keeps its generation spread in proportion to the node widths.
+  // Every column keeps its uniform profile: the generation in proportion to the node widths.
   for (int iy = 0; iy < mesh.ny; ++iy) {
     const double* column = optics.frontGeneration[0][iy];
     for (int ix = 1; ix < mesh.nx; ++ix) {
@@ -111,6 +113,103 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     0.3}),
     [](const ::testing::TestParamInfo<ShadingCase>& param) { return std::string(param.param.name); });
+
+// The share of the cell [y0, y1] (cm along Domain.Wx) that a finger of `width` centred on the
+// west edge covers.
+double CoveredShare(double width, double y0, double y1) {
+  const double covered = std::max(0.0, std::min(y1, width / 2.0) - std::max(y0, -width / 2.0));
+  return covered / (y1 - y0);
+}
+
+struct ProfileCase {
+  const char* name;
+  double width;            // cm, of a front finger centred on the west edge; 0: full-width metal
+  double shadingFraction;  // of that metal
+};
+
+class OpticsShadedProfileTest : public ::testing::TestWithParam<ProfileCase> {};
+
+// Under Text-Z light the generation falls steeply with depth. The light beside a finger, and what
+// a partly transparent cover lets through, is absorbed as in an unshaded column: every node keeps
+// its unshaded value times its column's unshaded share, and the generation lost is the shaded
+// share of it.
+TEST_P(OpticsShadedProfileTest, ShadedColumnsKeepTheirDepthProfile) {
+  const ProfileCase& c = GetParam();
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(Slab(s, 2, kW, kWx, 1e-4));
+  BulkMeshClass mesh;
+  OpticalSolverClass unshaded;
+  ASSERT_NO_FATAL_FAILURE(MeshAndSolveGeneration(mesh, s, unshaded));
+  MetalFeatureSettings metal = Finger(0.0, c.width, c.shadingFraction);
+  if (c.width == 0.0) metal = MetalOn(Geometry(FeatureGeometry::kFront, FeatureGeometry::kFull));
+  metal.shadingFraction = c.shadingFraction;
+  s.metalFeatures = {metal};
+  OpticalSolverClass shaded;
+  const ErrorClass solved = SolveGenerationOf(shaded, mesh);
+  ASSERT_FALSE(solved.hasErrors) << FirstError(solved);
+
+  double expectedShare = 0.0;  // of the front, area-weighted
+  for (int iy = 0; iy < mesh.ny; ++iy) {
+    const double y0 = mesh.yFace[static_cast<std::size_t>(iy)];
+    const double y1 = mesh.yFace[static_cast<std::size_t>(iy) + 1];
+    const double covered = c.width == 0.0 ? 1.0 : CoveredShare(c.width, y0, y1);
+    const double kept = 1.0 - c.shadingFraction * covered;
+    expectedShare += c.shadingFraction * covered * (y1 - y0) / kWx;
+    const double* before = unshaded.frontGeneration[0][iy];
+    const double* after = shaded.frontGeneration[0][iy];
+    for (int ix = 0; ix < mesh.nx; ++ix)
+      EXPECT_NEAR(after[ix], kept * before[ix], 1e-12 * before[ix]) << "column " << iy << " node " << ix;
+  }
+  EXPECT_NEAR(shaded.frontShadedFraction, expectedShare, 1e-12);
+  // The generation is conserved: what is not shaded is generated.
+  EXPECT_NEAR(shaded.jgen, unshaded.jgen * (1.0 - shaded.frontShadedFraction), 1e-12 * unshaded.jgen);
+  unshaded.Destroy();
+  shaded.Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shading, OpticsShadedProfileTest,
+    ::testing::Values(ProfileCase{"FullWidthThreePercent", 0.0, 0.03},
+                      ProfileCase{"FullWidthOnePpm", 0.0, 1e-6}, ProfileCase{"FullWidthOpaque", 0.0, 1.0},
+                      // Edges inside lateral cells: the cells beside them are partly covered.
+                      ProfileCase{"OpaqueFingerEdgeInACell", 0.00231, 1.0},
+                      ProfileCase{"HalfTransparentFinger", 0.00231, 0.5},
+                      ProfileCase{"AlmostTransparentFinger", 0.00757, 1e-6}),
+    [](const ::testing::TestParamInfo<ProfileCase>& param) { return std::string(param.param.name); });
+
+TEST(OpticsShading, GenerationIsContinuousInAFingerEdge) {
+  // A finger edge a nanometre either side of a lateral face: no node's generation may jump, and
+  // the generation of every node changes by the covered nanometres only.
+  SettingsClass s;
+  ASSERT_NO_FATAL_FAILURE(Slab(s, 2, kW, kWx, 1e-4));
+  BulkMeshClass mesh;
+  OpticalSolverClass unshaded;
+  ASSERT_NO_FATAL_FAILURE(MeshAndSolveGeneration(mesh, s, unshaded));
+  ASSERT_GE(mesh.ny, 3);
+  const std::size_t k = static_cast<std::size_t>(mesh.ny / 2);
+  const double face = mesh.yFace[k];
+  const double step = 1e-7;  // cm
+  OpticalSolverClass west;
+  OpticalSolverClass east;
+  s.metalFeatures = {Finger(0.0, 2.0 * (face - step), 1.0)};
+  ASSERT_FALSE(SolveGenerationOf(west, mesh).hasErrors);
+  s.metalFeatures = {Finger(0.0, 2.0 * (face + step), 1.0)};
+  ASSERT_FALSE(SolveGenerationOf(east, mesh).hasErrors);
+  for (int iy = 0; iy < mesh.ny; ++iy) {
+    const double width =
+        mesh.yFace[static_cast<std::size_t>(iy) + 1] - mesh.yFace[static_cast<std::size_t>(iy)];
+    for (int ix = 0; ix < mesh.nx; ++ix) {
+      const double reference = unshaded.frontGeneration[0][iy][ix];
+      const double moved = std::fabs(east.frontGeneration[0][iy][ix] - west.frontGeneration[0][iy][ix]);
+      EXPECT_LE(moved, (step / width) * reference * (1.0 + 1e-9) + 1e-30)
+          << "column " << iy << " node " << ix;
+    }
+  }
+  EXPECT_NEAR(west.jgen - east.jgen, 2.0 * step / kWx * unshaded.jgen, 1e-9 * unshaded.jgen);
+  unshaded.Destroy();
+  west.Destroy();
+  east.Destroy();
+}
 
 TEST(OpticsShading, IlluminationRectangleLightsOnlyItsCells) {
   // Text-Z light on the western half only: the cells of the eastern half get nothing, and the
