@@ -221,7 +221,7 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
           if (e.skinContactState != BoundaryElement::kGroundedTerminal &&
               e.skinContactState != BoundaryElement::kInternalTerminal)
             return;
-          const double faceArea = faceAreas[static_cast<std::size_t>(o.face / 2)];
+          const double faceArea = faceAreas[static_cast<std::size_t>(o.face / 2)] * e.areaWeight;
           if (!(faceArea > 0.0)) return;
           const FaceTerm& f = I[static_cast<std::size_t>(o.face)];
           const double through = f.electron + (quasiNeutral ? f.hole : 0.0);
@@ -454,7 +454,7 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
           loss(metal + ": CurrentTransport", "Domain: CurrentTransport", lateral * Z);
           // The pad's resistivity is spread over the depth face; a metal node of no lateral
           // width (at the end of a line beside a lateral skin) has none and passes no pad current.
-          const double faceArea = stencil.areaX;
+          const double faceArea = stencil.areaX * e.areaWeight;
           if (e.pad >= 0 && faceArea > 0.0) {
             const std::size_t outer = &side == &m.rear ? StencilClass::kFaceXMinus : StencilClass::kFaceXPlus;
             const double through = I[outer].electron + (quasiNeutral ? I[outer].hole : 0.0);

@@ -166,6 +166,20 @@ int BulkMeshClass::NextFeatureEdge(double xValue, char axis, double& next, doubl
       width = std::min(width, m / 3.0);
     }
   });
+  // A half segment of at most 1.33 widths is one cell as long as the half: the cell at the edge
+  // is then wider than the width, and the face between the two cells at the edge misses it. Such
+  // a half gets two equal cells instead; a width reduced for one neighbour can bring another half
+  // into that range, so until none is.
+  for (bool changed = true; changed;) {
+    changed = false;
+    forEachEdge([&](std::size_t, const FeatureGeometry&, double edge) {
+      const double m = std::fabs(next - edge) / 2.0;
+      if (m > width + tol && m <= 1.33 * width + tol) {
+        width = m / 2.0;
+        changed = true;
+      }
+    });
+  }
   return 0;
 }
 
