@@ -398,8 +398,9 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
                 (settings == nullptr ? std::string() : NameOf(settings->contactFeatures, e.contact)) +
                 ": CurrentTransport";
             // Spread over the face across the plane, as in the stencil's contact flux: the depth
-            // face on the front and rear planes, the Y or Z face on the lateral ones.
-            const double contactArea = faceAreas[outer / 2];
+            // face on the front and rear planes, the Y or Z face on the lateral ones, of which the
+            // element stands for its weighted share.
+            const double contactArea = faceAreas[outer / 2] * e.areaWeight;
             if (contactArea > 0.0) {
               loss(name, "Domain: CurrentTransport",
                    through * through * e.contactResistivity / contactArea * Z);

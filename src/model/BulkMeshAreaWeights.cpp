@@ -5,10 +5,13 @@
 // combination of features therefore gets the weight that makes the area its elements stand for
 // equal to the area it covers, measured by sampling the crossed rectangles.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "model/BulkMeshClass.h"
 #include "model/BulkMeshExtent.h"
@@ -29,6 +32,25 @@ struct AreaTally {
   double coveredArea = 0.0;  // cm2, area the combination covers
 };
 
+// The range of repetitions [low, high] whose centres may lie in [from, to], so that a grid of
+// many shapes is not searched whole for every element; false when none can.
+bool RepetitionsNear(const FeatureExtent& along, double from, double to, int& low, int& high) {
+  low = 0;
+  high = along.repetitions - 1;
+  if (high < 0) return false;
+  if (along.pitch == 0.0 || high == 0) return true;
+  double a = (from - along.position) / along.pitch;
+  double b = (to - along.position) / along.pitch;
+  if (a > b) std::swap(a, b);
+  // One repetition of slack on each side keeps rounding from losing a shape; clamped before the
+  // conversion, which a far range would overflow.
+  const double last = static_cast<double>(high);
+  if (!(std::floor(a) - 1.0 <= last) || !(std::ceil(b) + 1.0 >= 0.0)) return false;
+  low = static_cast<int>(std::max(0.0, std::floor(a) - 1.0));
+  high = static_cast<int>(std::min(last, std::ceil(b) + 1.0));
+  return low <= high;
+}
+
 // Whether the rectangle [u0, u1] x [v0, v1] meets the box around some circle of a skin, contact
 // or pad feature on the side: only there can an edge cross the rectangle between mesh lines.
 template <typename Feature>
@@ -39,10 +61,17 @@ bool MeetsCircle(const std::vector<Feature>& kind, int side, double u0, double u
     const FeatureExtent first = ExtentAlongSettingsAxis(g, 'X');
     const FeatureExtent second = ExtentAlongSettingsAxis(g, 'Y');
     const double radius = first.size / 2.0;
-    for (int i = 0; i < first.repetitions; ++i) {
+    int iLow = 0;
+    int iHigh = 0;
+    int jLow = 0;
+    int jHigh = 0;
+    if (!RepetitionsNear(first, u0 - radius, u1 + radius, iLow, iHigh) ||
+        !RepetitionsNear(second, v0 - radius, v1 + radius, jLow, jHigh))
+      continue;
+    for (int i = iLow; i <= iHigh; ++i) {
       const double cu = first.position + i * first.pitch;
       if (cu + radius < u0 || cu - radius > u1) continue;
-      for (int j = 0; j < second.repetitions; ++j) {
+      for (int j = jLow; j <= jHigh; ++j) {
         const double cv = second.position + j * second.pitch;
         if (cv + radius >= v0 && cv - radius <= v1) return true;
       }

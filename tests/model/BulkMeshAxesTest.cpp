@@ -132,6 +132,12 @@ TEST(BulkMeshAxes, ControlWidthsSumToTheExtentAndCellsEndAtEveryEdge) {
          s.contactFeatures = {ContactOn(Rectangle(FeatureGeometry::kFront, 0.0, 0.004, 0.01, 0.02)),
                               ContactOn(dot)};
        }},
+      {"a front line 25 um from a west skin, nearer its end than 1.33 widths",
+       [](SettingsClass& s) {
+         Device(s, 2);
+         s.skinFeatures.push_back(FullSkin(FeatureGeometry::kWest, 1e-4));
+         s.contactFeatures = {ContactOn(Rectangle(FeatureGeometry::kFront, 0.0, 0.005))};
+       }},
       {"two grooves cut into the depth",
        [](SettingsClass& s) {
          Device(s, 1);
