@@ -221,7 +221,7 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
           if (e.skinContactState != BoundaryElement::kGroundedTerminal &&
               e.skinContactState != BoundaryElement::kInternalTerminal)
             return;
-          const double faceArea = faceAreas[static_cast<std::size_t>(o.face / 2)];
+          const double faceArea = faceAreas[static_cast<std::size_t>(o.face / 2)] * e.areaWeight;
           if (!(faceArea > 0.0)) return;
           const FaceTerm& f = I[static_cast<std::size_t>(o.face)];
           const double through = f.electron + (quasiNeutral ? f.hole : 0.0);
@@ -398,8 +398,9 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
                 (settings == nullptr ? std::string() : NameOf(settings->contactFeatures, e.contact)) +
                 ": CurrentTransport";
             // Spread over the face across the plane, as in the stencil's contact flux: the depth
-            // face on the front and rear planes, the Y or Z face on the lateral ones.
-            const double contactArea = faceAreas[outer / 2];
+            // face on the front and rear planes, the Y or Z face on the lateral ones, of which the
+            // element stands for its weighted share.
+            const double contactArea = faceAreas[outer / 2] * e.areaWeight;
             if (contactArea > 0.0) {
               loss(name, "Domain: CurrentTransport",
                    through * through * e.contactResistivity / contactArea * Z);
@@ -454,7 +455,7 @@ ErrorClass ElectricalSolverClass::PowerBalanceBulk() {
           loss(metal + ": CurrentTransport", "Domain: CurrentTransport", lateral * Z);
           // The pad's resistivity is spread over the depth face; a metal node of no lateral
           // width (at the end of a line beside a lateral skin) has none and passes no pad current.
-          const double faceArea = stencil.areaX;
+          const double faceArea = stencil.areaX * e.areaWeight;
           if (e.pad >= 0 && faceArea > 0.0) {
             const std::size_t outer = &side == &m.rear ? StencilClass::kFaceXMinus : StencilClass::kFaceXPlus;
             const double through = I[outer].electron + (quasiNeutral ? I[outer].hole : 0.0);

@@ -175,8 +175,8 @@ void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance
     if (earlierPlane) {
       onEdge = true;
     } else {
-      g.electron[normal] = element.couplingConductanceB * area[normal];
-      g.hole[normal] = element.couplingConductanceA * area[normal];
+      g.electron[normal] = element.couplingConductanceB * area[normal] * element.areaWeight;
+      g.hole[normal] = element.couplingConductanceA * area[normal] * element.areaWeight;
     }
   };
   if (m.west.hasSkinNode && nodeY == 0 && m.west.plane.Rows() > 0) {
@@ -251,14 +251,15 @@ void StencilClass::EvaluateNode(int nodeX, int nodeY, int nodeZ, NodeConductance
     if (detailedElement != nullptr && !(inRearGroove || inFrontGroove)) {
       const std::array<double, 8>& d = detailedElement->couplingDerivatives;
       const auto e = static_cast<std::size_t>(detailedEntry);
-      g.dHoleByElectron[0] = d[kCouplingHoleBySkinElectron] * areaX;
-      g.dHoleByHole[0] = d[kCouplingHoleBySkinHole] * areaX;
-      g.dElectronByElectron[0] = d[kCouplingElectronBySkinElectron] * areaX;
-      g.dElectronByHole[0] = d[kCouplingElectronBySkinHole] * areaX;
-      g.remote[0][e] = d[kCouplingElectronByBulkElectron] * areaX;
-      g.remote[1][e] = d[kCouplingElectronByBulkHole] * areaX;
-      g.remote[2][e] = d[kCouplingHoleByBulkElectron] * areaX;
-      g.remote[3][e] = d[kCouplingHoleByBulkHole] * areaX;
+      const double weightedArea = areaX * detailedElement->areaWeight;
+      g.dHoleByElectron[0] = d[kCouplingHoleBySkinElectron] * weightedArea;
+      g.dHoleByHole[0] = d[kCouplingHoleBySkinHole] * weightedArea;
+      g.dElectronByElectron[0] = d[kCouplingElectronBySkinElectron] * weightedArea;
+      g.dElectronByHole[0] = d[kCouplingElectronBySkinHole] * weightedArea;
+      g.remote[0][e] = d[kCouplingElectronByBulkElectron] * weightedArea;
+      g.remote[1][e] = d[kCouplingElectronByBulkHole] * weightedArea;
+      g.remote[2][e] = d[kCouplingHoleByBulkElectron] * weightedArea;
+      g.remote[3][e] = d[kCouplingHoleByBulkHole] * weightedArea;
     }
   }
   sample.onPlane = onPlane;
@@ -387,7 +388,8 @@ void StencilClass::ContactFlux(int face, bool metalSelector, BoundaryElement* el
   const int axis = face / 2;
   const double s = FaceSign(face);
   const std::array<double, 3> area = {areaX, areaY, areaZ};
-  const double a = area[static_cast<std::size_t>(axis)];
+  // The element stands for its weighted share of the face.
+  const double a = area[static_cast<std::size_t>(axis)] * (element != nullptr ? element->areaWeight : 1.0);
   const int state = element == nullptr
                         ? BoundaryElement::kNotContacted
                         : (metalSelector ? element->metalContactState : element->skinContactState);
@@ -570,6 +572,7 @@ void StencilClass::NeighbourFlux(int face) {
       if (element == nullptr) return;
       const bool holes = model != 0 && element->skinPolarity == BoundaryElement::kPType;
       NodeConductance& outerRecord = outerIsCentre ? gc : gn;
+      const double elementArea = areaX * element->areaWeight;
       if (element->skinModel == 1) {
         // A skin simulated in detail: its coupling gives the plane's conductance, and the
         // contact between metal and skin is the lumped contact resistivity that the skin coupling
@@ -579,7 +582,7 @@ void StencilClass::NeighbourFlux(int face) {
         if (!(element->contactResistivity > 0.0) ||
             element->skinContactState == BoundaryElement::kNotContacted)
           return;
-        (holes ? outerRecord.hole : outerRecord.electron)[0] = areaX / element->contactResistivity;
+        (holes ? outerRecord.hole : outerRecord.electron)[0] = elementArea / element->contactResistivity;
         std::array<double, 4>& d =
             outerIsCentre ? (holes ? dCentreH : dCentreE) : (holes ? dNeighbourH : dNeighbourE);
         d.fill(0.0);
@@ -595,8 +598,8 @@ void StencilClass::NeighbourFlux(int face) {
       double value = 0.0;
       double byOuter = 0.0;
       double byInner = 0.0;
-      if (!ContactConductance(*element, mode, otherConductance, areaX, outerPotential, innerPotential, value,
-                              byOuter, byInner))
+      if (!ContactConductance(*element, mode, otherConductance, elementArea, outerPotential, innerPotential,
+                              value, byOuter, byInner))
         return;
       (holes ? outerRecord.hole : outerRecord.electron)[0] = value;
       // The contact conductance depends on the majority potentials of the two nodes only.

@@ -375,7 +375,7 @@ void StencilClass::ComputeSourceTerms() {
       const BoundaryElement* element = SideElement(side.code, ix, iy, iz);
       // The bulk node below a front or rear skin node lies across the opposite X face.
       const int inward = side.code == 0 ? kFaceXMinus : (side.code == 1 ? kFaceXPlus : -1);
-      if (element != nullptr) SurfaceRecombination(*element, side.area, inward);
+      if (element != nullptr) SurfaceRecombination(*element, side.area * element->areaWeight, inward);
     }
     return;
   }
@@ -387,7 +387,8 @@ void StencilClass::ComputeSourceTerms() {
     if (!side.info.hasSkinNode || !side.nextToPlane) continue;
     const BoundaryElement* element = SideElement(side.code, ix, iy, iz);
     if (element == nullptr) continue;
-    (void)SubsurfaceRecombination(*element, side.area, side.face, 2.0 * conductance[0].electron[side.axis],
+    (void)SubsurfaceRecombination(*element, side.area * element->areaWeight, side.face,
+                                  2.0 * conductance[0].electron[side.axis],
                                   2.0 * conductance[0].hole[side.axis], FaceSign(side.face), side.distance);
   }
   if (m.status.nErrors > errorsBefore) return;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "model/BulkMeshClass.h"
 #include "model/BulkMeshExtent.h"
@@ -166,6 +167,24 @@ int BulkMeshClass::NextFeatureEdge(double xValue, char axis, double& next, doubl
       width = std::min(width, m / 3.0);
     }
   });
+  // A half segment of at most 1.33 widths is one cell as long as the half: the cell at the edge
+  // is then narrower or wider than the width, and the face between the two cells at the edge
+  // misses it. Such a half gets one cell of the width, or two equal cells; a width reduced for
+  // one neighbour can bring another half into that range, so until none is. The neighbours are
+  // the other edges and, for the first segment, a lower end that is not mirrored.
+  std::vector<double> halves;
+  forEachEdge([&](std::size_t, const FeatureGeometry&, double edge) {
+    halves.push_back(std::fabs(next - edge) / 2.0);
+  });
+  if (std::fabs(xValue - frame.start) < tol && !frame.lowerBare) halves.push_back((next - frame.start) / 2.0);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const double m : halves) {
+      if (m > 1.33 * width + tol || std::fabs(m - width) <= tol || !(m > tol)) continue;
+      width = m < width ? m : m / 2.0;
+      changed = true;
+    }
+  }
   return 0;
 }
 

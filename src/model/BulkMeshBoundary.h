@@ -37,10 +37,13 @@ struct BoundaryElement {
   double rsheet = 0.0;              // ohm, sheet resistance of the skin here
   double metalRsheet = 0.0;         // ohm, sheet resistance of the metal here
   double extraTerm = 0.0;
-  double j0 = 0.0;                        // A/cm2, saturation current density of the skin's surface model
-  double j02 = 0.0;                       // A/cm2, second diode, edge J02 per width included
-  double seff = 0.0;                      // cm/s, surface recombination velocity or its equivalent
-  double skinDepth = 0.0;                 // cm
+  double j0 = 0.0;         // A/cm2, saturation current density of the skin's surface model
+  double j02 = 0.0;        // A/cm2, second diode, edge J02 per width included
+  double seff = 0.0;       // cm/s, surface recombination velocity or its equivalent
+  double skinDepth = 0.0;  // cm
+  // The share of the element's control area that its skin, contact and pad stand for: the
+  // features' areas on the mesh then equal their geometric areas (1 where no edge crosses it).
+  double areaWeight = 1.0;
   double collectionEfficiency = 1.0;      // 0 to 1; the optics keeps a weighted mean here
   bool conductive = false;                // the skin's sheet resistance is enabled
   bool onMetal = false;                   // a metal-node element with a metal feature

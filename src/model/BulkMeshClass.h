@@ -82,6 +82,17 @@ class BulkMeshClass : public MeshClass {
   // south. The last covering feature of each kind in array order wins.
   void FindFeatureAt(int side, double u, double v, int& skin, int& contact, int& metal, int& pad) const;
 
+  // Weights every front and rear element so that each combination of skin, contact and pad
+  // stands for the area it covers (areaWeight); run once the elements hold their features.
+  void AssignAreaWeights();
+  // Kinds of FeatureAreaOnMesh.
+  static constexpr int kSkinKind = 0;
+  static constexpr int kContactKind = 1;
+  static constexpr int kPadKind = 2;
+  // cm2, the area that the weighted front (0) or rear (1) elements of feature `index` of a kind
+  // stand for.
+  double FeatureAreaOnMesh(int side, int kind, int index) const;
+
   // The side record of plane code 0 to 5.
   SideInfo& Side(int plane);
   const SideInfo& Side(int plane) const;

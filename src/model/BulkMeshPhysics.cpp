@@ -49,6 +49,7 @@ ErrorClass BulkMeshClass::AssignPhysics() {
   lambertTableNeeded = false;
   result.Merge(AssignSidePlanes());
   if (result.hasErrors) return result;
+  AssignAreaWeights();
   if (edgeJ02SamePolarity)
     result.AddWarning(
         "an edge-J02 is defined for a skin with the same polarity as the bulk, which is usually not "

@@ -633,6 +633,11 @@ TEST(StencilClassTest, OuterFaceTermsOfPadAndHoleReference) {
   EXPECT_NEAR(stencil.flux[StencilClass::kFaceXPlus].dElectronByCentreElectron, -1.0 / r, 1e-14);
   EXPECT_NEAR(stencil.coupling[StencilClass::kFaceXPlus].electron, 1.0 / r, 1e-14);
   EXPECT_EQ(stencil.flux[StencilClass::kFaceXPlus].hole, 0.0);
+  // An element that stands for 80 % of its face conducts through 80 % of it.
+  pad.areaWeight = 0.8;
+  stencil.ContactFlux(StencilClass::kFaceXPlus, true, &pad);
+  EXPECT_NEAR(stencil.flux[StencilClass::kFaceXPlus].electron, 0.8 * (0.6 - 0.5) / r, 1e-14);
+  EXPECT_NEAR(stencil.coupling[StencilClass::kFaceXPlus].electron, 0.8 / r, 1e-14);
   // A mesh without contacts ties the holes of its rear corner node to 0.
   mesh.contacted = false;
   stencil.ContactFlux(StencilClass::kFaceXMinus, false, nullptr);

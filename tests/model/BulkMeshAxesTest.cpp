@@ -13,15 +13,8 @@
 
 namespace {
 
-// A rectangle on `plane` centred at (x, y) of the settings' lateral axes, of sizes (sx, sy); the
-// default is a line of a two-dimensional device, which the readers make 1 cm long along Y.
 FeatureGeometry Rectangle(int plane, double x, double sx, double y = 0.0, double sy = 1.0) {
-  FeatureGeometry g = Geometry(plane, FeatureGeometry::kRectangle);
-  g.positionX = x;
-  g.sizeX = sx;
-  g.positionY = y;
-  g.sizeY = sy;
-  return g;
+  return LateralShape(plane, FeatureGeometry::kRectangle, x, sx, y, sy);
 }
 
 // Two skins of 1 um, front and rear, on a 180 um x 500 um x 300 um device (2-D uses the first
@@ -127,6 +120,24 @@ TEST(BulkMeshAxes, ControlWidthsSumToTheExtentAndCellsEndAtEveryEdge) {
          window.geometry.sizeY = 0.012;
          s.skinFeatures.push_back(window);
        }},
+      {"a front line 10 um beside the edge of a rear circle, nearer than the width at the line",
+       [](SettingsClass& s) {
+         SetDomain(s, 3, 0.015, 0.02, 0.02);
+         s.skinFeatures = {FullSkin(FeatureGeometry::kFront, 1e-4), FullSkin(FeatureGeometry::kRear, 1e-4)};
+         FeatureGeometry dot = Geometry(FeatureGeometry::kRear, FeatureGeometry::kCircle);
+         dot.sizeX = 0.002;
+         dot.sizeY = 0.002;
+         dot.positionX = 0.004;
+         dot.positionY = 0.01;
+         s.contactFeatures = {ContactOn(Rectangle(FeatureGeometry::kFront, 0.0, 0.004, 0.01, 0.02)),
+                              ContactOn(dot)};
+       }},
+      {"a front line 25 um from a west skin, nearer its end than 1.33 widths",
+       [](SettingsClass& s) {
+         Device(s, 2);
+         s.skinFeatures.push_back(FullSkin(FeatureGeometry::kWest, 1e-4));
+         s.contactFeatures = {ContactOn(Rectangle(FeatureGeometry::kFront, 0.0, 0.005))};
+       }},
       {"two grooves cut into the depth",
        [](SettingsClass& s) {
          Device(s, 1);
@@ -176,12 +187,11 @@ TEST(BulkMeshAxes, ControlWidthsSumToTheExtentAndCellsEndAtEveryEdge) {
           while (below + 1 < x.size() && std::fabs(x[below] + w[below] / 2.0 - edge) > 1e-8) ++below;
           ASSERT_LT(below + 1, x.size()) << "no cell ends at the edge";
           EXPECT_NEAR(x[below + 1] - w[below + 1] / 2.0, edge, 1e-8);
-          // The control-volume face lies midway between the two nodes: on the edge when the two
-          // cells are equally wide, as the widths allowed at edges make them. Where a half
-          // segment shorter than 1.33 first cells becomes one cell of its own length, the face
-          // moves by a quarter of the difference, at most a twelfth of the narrower cell.
-          const double narrower = std::min(w[below], w[below + 1]);
-          EXPECT_LE(std::fabs((*axis.faces)[below + 1] - edge), narrower / 12.0 + 1e-8);
+          // The control-volume face lies midway between the two nodes, so on the edge only when
+          // the two cells are equally wide; otherwise the features found at the nodes would stand
+          // for an area that the edge does not bound.
+          EXPECT_NEAR(w[below], w[below + 1], 1e-8);
+          EXPECT_NEAR((*axis.faces)[below + 1], edge, 1e-8);
         }
       }
     }

@@ -23,6 +23,19 @@ inline FeatureGeometry Geometry(int plane, int shape) {
   return g;
 }
 
+// A rectangle or circle on `plane` centred at (x, y) of the settings' lateral axes, of sizes
+// (sx, sy); the default is a line of a two-dimensional device, which the readers make 1 cm long
+// along Y.
+inline FeatureGeometry LateralShape(int plane, int shape, double x, double sx, double y = 0.0,
+                                    double sy = 1.0) {
+  FeatureGeometry g = Geometry(plane, shape);
+  g.positionX = x;
+  g.sizeX = sx;
+  g.positionY = y;
+  g.sizeY = sy;
+  return g;
+}
+
 // A full skin of `depth` cm on `plane` (a lumped skin with a user depth).
 inline SkinFeatureSettings FullSkin(int plane, double depth) {
   SkinFeatureSettings skin;
