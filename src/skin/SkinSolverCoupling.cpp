@@ -4,8 +4,9 @@
 //
 // Injection-dependent mode: a grid over the QFPsplit a (V) at the skin's inner end, spaced by
 // delta = qfpStepBase / stencilDivisor, with per point the vertical conductance G (S/cm2), J0
-// (A/cm2), the contact resistivity (ohm cm2), the collection efficiency and the two sheet
-// resistances (ohm); six splines over a answer a query inside the grid without a solve.
+// (A/cm2), the contact resistivity (ohm cm2), the collection efficiency, the two sheet
+// resistances (ohm) and, for a skin holding a share of the base, that share's quasi-neutral
+// width (cm); splines over a answer a query inside the grid without a solve.
 
 #include <algorithm>
 #include <cmath>
@@ -242,7 +243,7 @@ void SkinSolverClass::ShareAtJunction(double a, bool clamped, double drop, doubl
   const double sign = contactPolarity == 1 ? 1.0 : -1.0;
   const double junction = a + sign * drop;
   // Above the grid the share is held at its end; below it, down to a junction at short circuit
-  // under the grid's lowest splitting, it follows the end's slope.
+  // (0 V) under the grid's lowest splitting, it follows the end's slope, and is held below that.
   const double top = baseShareSpline.XMax();
   const double bottom = baseShareSpline.XMin();
   double atJunction = 0.0;
@@ -250,8 +251,9 @@ void SkinSolverClass::ShareAtJunction(double a, bool clamped, double drop, doubl
   if (junction > top) {
     atJunction = baseShareSpline.Evaluate(top);
   } else if (junction < bottom) {
-    junctionSlope = baseShareSpline.EvaluateDerivative(bottom);
-    atJunction = baseShareSpline.Evaluate(bottom) + junctionSlope * (junction - bottom);
+    const double endSlope = baseShareSpline.EvaluateDerivative(bottom);
+    atJunction = baseShareSpline.Evaluate(bottom) + endSlope * (std::max(junction, 0.0) - bottom);
+    if (junction > 0.0) junctionSlope = endSlope;
   } else {
     atJunction = baseShareSpline.Evaluate(junction);
     junctionSlope = baseShareSpline.EvaluateDerivative(junction);
