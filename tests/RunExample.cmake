@@ -15,7 +15,12 @@ list(REMOVE_ITEM companions ${SETTINGS})
 if(companions)
   file(COPY ${companions} DESTINATION ${WORKDIR})
 endif()
-execute_process(COMMAND ${KELVOR3} "settingsfile='${name}'"
+# ARGS: further "Key=value" settings of the run, separated by '|'.
+set(extra "")
+if(ARGS)
+  string(REPLACE "|" ";" extra "${ARGS}")
+endif()
+execute_process(COMMAND ${KELVOR3} "settingsfile='${name}'" ${extra}
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
@@ -54,7 +59,12 @@ foreach(result ${stem}_results.h5 ${stem}_results.xls)
     message(FATAL_ERROR "kelvor3 left no ${result} for ${name}")
   endif()
 endforeach()
-execute_process(COMMAND ${FIGURES} ${WORKDIR}/${stem}_results.h5 ${FIGURES_TABLE} ${stem}
+# FIGURES_NAME: the run's name in FIGURES_TABLE when it is not the settings file's stem.
+set(figuresName ${stem})
+if(FIGURES_NAME)
+  set(figuresName ${FIGURES_NAME})
+endif()
+execute_process(COMMAND ${FIGURES} ${WORKDIR}/${stem}_results.h5 ${FIGURES_TABLE} ${figuresName}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

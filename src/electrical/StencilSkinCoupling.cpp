@@ -86,13 +86,12 @@ void StencilClass::ApplySkinCoupling() {
 
     const bool electronMajority = solver.contactPolarity == 1;
     element.skinPolarity = electronMajority ? BoundaryElement::kNType : BoundaryElement::kPType;
-    // The full coupling's tables answer for the skin at the drop itself, so that the half cell in
-    // front of it joins the same diffusion path. The injection-dependent grid answers from the
-    // resting slope, taken with the junction at the inner end's splitting, where the depletion
-    // region inside the skin is narrower than under collection: the resting slope understates the
-    // skin's part of the path by about what the half cell adds, so its half cell stays ohmic.
+    // The full coupling's tables and the injection-dependent grid answer for the skin at the drop
+    // itself, so that the half cell in front of it joins the same diffusion path. Taken as an
+    // ohmic conductance it would let the skin collect as if the first bulk node sat at the skin,
+    // by an amount that changes with the width of the bulk cells next to it.
     element.minorityInnerEnd =
-        solver.minorityInnerEnd && solver.couplingMode == SkinSolverClass::kFullCoupling;
+        solver.minorityInnerEnd && solver.couplingMode != SkinSolverClass::kSinglePointCoupling;
     const double splitting = phiNBulk - phiPBulk;
     const double majoritySkin = electronMajority ? phiNSkin : phiPSkin;
     const double majorityBulk = electronMajority ? phiNBulk : phiPBulk;

@@ -182,6 +182,9 @@ class SkinSolverClass : public DetailedMeshClass {
   std::vector<double> gridRhoContact;
   std::vector<double> gridRSheetElectron;
   std::vector<double> gridRSheetHole;
+  // The quasi-neutral width of the skin's share of the base (cm), where the skin's inner end is of
+  // the base's type: the grid point's junction voltage sets it.
+  std::vector<double> gridBaseShare;
 
   // One point of a splitting sweep's series.
   struct SweepPoint {
@@ -212,6 +215,7 @@ class SkinSolverClass : public DetailedMeshClass {
   SplineClass contactRhoSpline;
   SplineClass rSheetElectronSpline;
   SplineClass rSheetHoleSpline;
+  SplineClass baseShareSpline;
   std::vector<double> savedGeneration;  // A/cm2 per node, kept across a solve without generation
   // The last coupling solve without generation and the solve under generation before it, with
   // their voltages: each chain starts from its own previous solution (SolveCouplingPoint).
@@ -241,6 +245,13 @@ class SkinSolverClass : public DetailedMeshClass {
   // The factor of the resting conductance for a minority-carrier path at majority drop `drop`,
   // and its derivative by the drop.
   void MinorityPathFactor(double drop, double& factor, double& byD) const;
+  // The quasi-neutral width (cm) of the skin's share of the base in the last solve: each node of
+  // the base's type counts with its majority density over its net doping, at most 1.
+  double BaseShareWidth() const;
+  // The factor of the grid's resting conductance at splitting a for the share of the base at
+  // majority drop `drop`, whose width follows the junction at a + D (electrons) or a - D (holes)
+  // instead of a, and its derivatives by a and by the drop.
+  void ShareAtJunction(double a, bool clamped, double drop, double& factor, double& byA, double& byD) const;
   double ThermalVoltage() const;
   // Replaces the conductance of the coupling point just solved by the differential one,
   // dJ / d(dVskin), from a second solve one stencil half-width further in majority drop.

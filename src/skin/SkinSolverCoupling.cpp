@@ -4,8 +4,9 @@
 //
 // Injection-dependent mode: a grid over the QFPsplit a (V) at the skin's inner end, spaced by
 // delta = qfpStepBase / stencilDivisor, with per point the vertical conductance G (S/cm2), J0
-// (A/cm2), the contact resistivity (ohm cm2), the collection efficiency and the two sheet
-// resistances (ohm); six splines over a answer a query inside the grid without a solve.
+// (A/cm2), the contact resistivity (ohm cm2), the collection efficiency, the two sheet
+// resistances (ohm) and, for a skin holding a share of the base, that share's quasi-neutral
+// width (cm); splines over a answer a query inside the grid without a solve.
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,7 @@ ErrorClass SkinSolverClass::AddCouplingPoint() {
   for (const std::string& warning : solved.warnings) result.AddWarning(warning);
   for (const std::string& error : solved.errors) result.AddError(error);
   if (result.hasErrors) return result;
+  const double shareWidth = minorityInnerEnd ? BaseShareWidth() : 0.0;
   result.Merge(ProbeVerticalConductance());
   if (result.hasErrors) return result;
   qfpGrid.push_back(qfpSplit);
@@ -82,6 +84,7 @@ ErrorClass SkinSolverClass::AddCouplingPoint() {
   ceValues.push_back(collectionEfficiency);
   gridRSheetElectron.push_back(rSheetElectron);
   gridRSheetHole.push_back(rSheetHole);
+  gridBaseShare.push_back(shareWidth);
   return result;
 }
 
@@ -128,6 +131,14 @@ ErrorClass SkinSolverClass::LumpedInjectionDependent(double splitting, double dr
     result.Merge(ExtendCouplingGrid(j0Spline.XMin(), -delta, a));
   }
   if (result.hasErrors) return result;
+  if (minorityInnerEnd) {
+    // The grid reaches down to the junction's voltage under collection too, where the share of
+    // the base is thinnest.
+    const double sign = contactPolarity == 1 ? 1.0 : -1.0;
+    const double junction = std::max(a + sign * drop, kMinCouplingSplit);
+    if (junction < j0Spline.XMin()) result.Merge(ExtendCouplingGrid(j0Spline.XMin(), -delta, junction));
+    if (result.hasErrors) return result;
+  }
   EvaluateCouplingSplines(a, a != splitting, drop);
   return result;
 }
@@ -197,6 +208,7 @@ ErrorClass SkinSolverClass::BuildCouplingSplines() {
   if (!result.hasErrors) result.Merge(ceSpline.Construct(qfpGrid, ceValues));
   if (!result.hasErrors) result.Merge(rSheetElectronSpline.Construct(qfpGrid, gridRSheetElectron));
   if (!result.hasErrors) result.Merge(rSheetHoleSpline.Construct(qfpGrid, gridRSheetHole));
+  if (!result.hasErrors && minorityInnerEnd) result.Merge(baseShareSpline.Construct(qfpGrid, gridBaseShare));
   return result;
 }
 
@@ -216,6 +228,60 @@ void SkinSolverClass::MinorityPathFactor(double drop, double& factor, double& by
   byD = byU * sign / vt;
 }
 
+// The resting slope G(a) is taken with the junction at the inner end's splitting a. Under
+// collection (D < 0 for electrons) the junction sits at a + D, its depletion region reaches
+// further into the share of the base, and the share that the minority carrier diffuses across
+// is thinner: its conductance is G(a) times the ratio of the share's widths at a and at the
+// junction, both from the grid. Taken at a alone, at short circuit the skin would pass too little
+// and hold carriers back at its inner end.
+void SkinSolverClass::ShareAtJunction(double a, bool clamped, double drop, double& factor, double& byA,
+                                      double& byD) const {
+  factor = 1.0;
+  byA = 0.0;
+  byD = 0.0;
+  if (baseShareSpline.XMax() <= baseShareSpline.XMin()) return;
+  const double sign = contactPolarity == 1 ? 1.0 : -1.0;
+  const double junction = a + sign * drop;
+  // Above the grid the share is held at its end; below it, down to a junction at short circuit
+  // (0 V) under the grid's lowest splitting, it follows the end's slope, and is held below that.
+  const double top = baseShareSpline.XMax();
+  const double bottom = baseShareSpline.XMin();
+  double atJunction = 0.0;
+  double junctionSlope = 0.0;
+  if (junction > top) {
+    atJunction = baseShareSpline.Evaluate(top);
+  } else if (junction < bottom) {
+    const double endSlope = baseShareSpline.EvaluateDerivative(bottom);
+    atJunction = baseShareSpline.Evaluate(bottom) + endSlope * (std::max(junction, 0.0) - bottom);
+    if (junction > 0.0) junctionSlope = endSlope;
+  } else {
+    atJunction = baseShareSpline.Evaluate(junction);
+    junctionSlope = baseShareSpline.EvaluateDerivative(junction);
+  }
+  const double atA = baseShareSpline.Evaluate(a);
+  if (!(atA > 0.0) || !(atJunction > 0.0)) return;
+  factor = atA / atJunction;
+  const double slopeA = clamped ? 0.0 : baseShareSpline.EvaluateDerivative(a) / atJunction;
+  const double slopeJunction = -factor * junctionSlope / atJunction;
+  byA = slopeA + (clamped ? 0.0 : slopeJunction);
+  byD = slopeJunction * sign;
+}
+
+double SkinSolverClass::BaseShareWidth() const {
+  double width = 0.0;
+  const std::size_t n = std::min(nodes.size(), controlWidthX.size());
+  for (std::size_t j = 0; j < n; ++j) {
+    const NodeState& node = nodes[j];
+    // The base's majority carrier: holes under an electron-collecting skin, electrons otherwise.
+    const double net = contactPolarity == 1 ? node.acceptors - node.donors : node.donors - node.acceptors;
+    if (!(net > 0.0)) continue;
+    const double majority =
+        contactPolarity == 1 ? node.quantities.holeConcentration : node.quantities.electronConcentration;
+    width += controlWidthX[j] * std::min(1.0, majority / net);
+  }
+  return width;
+}
+
 void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped, double drop) {
   j0 = j0Spline.Evaluate(a);
   conductance = conductanceSpline.Evaluate(a);
@@ -233,6 +299,15 @@ void SkinSolverClass::EvaluateCouplingSplines(double a, bool clamped, double dro
     dConductanceDDrop = conductance * byD;
     dConductanceDQfpSplit *= factor;
     conductance *= factor;
+    if (couplingMode == kInjectionDependentCoupling) {
+      double share = 1.0;
+      double shareByA = 0.0;
+      double shareByD = 0.0;
+      ShareAtJunction(a, clamped, drop, share, shareByA, shareByD);
+      dConductanceDQfpSplit = dConductanceDQfpSplit * share + conductance * shareByA;
+      dConductanceDDrop = dConductanceDDrop * share + conductance * shareByD;
+      conductance *= share;
+    }
   }
   rhoTotal = 1.0 / conductance;
   if (!noAddSheet) {

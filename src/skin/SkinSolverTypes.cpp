@@ -34,12 +34,55 @@ SolveSettings SweepSearch(double initialStep, double splitting) {
   search.absoluteStep = true;
   search.funTolerance = 0.001;
   search.xTolerance = 0.1;
-  search.maxIterations = 40;
+  search.maxIterations = 80;
   search.stepGrowth = 2.0;
   search.maxStep = splitting / 5.0;
   search.inverseSpline = true;
   search.verbose = false;
   return search;
+}
+
+// The status of one of the splitting sweep's drop searches, its root finder's warnings said in
+// the sweep's terms: which splitting, which terminal current was sought (target in A/cm2) and
+// where the search ended. The solver's own warnings of the point kept are told with the point.
+ErrorClass SweepSearchInUserTerms(const ErrorClass& search, const SolveSettings& record, double splitting,
+                                  double target) {
+  ErrorClass status;
+  const double drop = record.xHistory.empty() ? 0.0 : record.xHistory.back();
+  const double reached = record.fHistory.empty() ? target : record.fHistory.back();
+  std::ostringstream where;
+  where << "skin QFPsplit sweep at QFPsplit = " << splitting << " V, the drop for Jterm = " << 1000.0 * target
+        << " mA/cm2";
+  for (const std::string& warning : search.warnings) {
+    std::ostringstream text;
+    if (warning == kSingleSolveLimitWarning) {
+      text << where.str() << ": not found to the search's tolerance of " << 1000.0 * record.funTolerance
+           << " mA/cm2 within " << record.maxIterations
+           << " iterations; the point kept at a majority drop of " << drop << " V carries "
+           << 1000.0 * reached << " mA/cm2";
+    } else if (warning == kSingleSolveBoundWarning) {
+      text << where.str() << ": the majority drop reached the end of its range at " << drop << " V, where "
+           << 1000.0 * reached << " mA/cm2 flow; the point kept there is not the one asked for";
+    } else {
+      text << where.str() << ", at a majority drop of " << drop << " V: " << warning;
+    }
+    status.AddWarning(text.str());
+  }
+  for (const std::string& error : search.errors) status.AddError(error);
+  return status;
+}
+
+// The status of one solve of the sweep at a given drop, its warnings told with the point.
+ErrorClass SweepPointInUserTerms(const ErrorClass& solve, const std::string& pass, double splitting,
+                                 double drop) {
+  ErrorClass status;
+  for (const std::string& warning : solve.warnings) {
+    std::ostringstream text;
+    text << pass << " at QFPsplit = " << splitting << " V, majority drop " << drop << " V: " << warning;
+    status.AddWarning(text.str());
+  }
+  for (const std::string& error : solve.errors) status.AddError(error);
+  return status;
 }
 
 }  // namespace
@@ -175,7 +218,9 @@ ErrorClass SkinSolverClass::SweepQFPsplit() {
     double x1 = -1e-5;
     solver->initPhase = true;
     currentControlled = false;
-    result.Merge(first.SingleSolve(SkinTerminalCurrentResidual, x1, -j, -qfpSplit, 2.0 - qfpSplit, this));
+    result.Merge(SweepSearchInUserTerms(
+        first.SingleSolve(SkinTerminalCurrentResidual, x1, -j, -qfpSplit, 2.0 - qfpSplit, this), first,
+        qfpSplit, -j));
     if (result.hasErrors) return result;
     const double jFirst = -jTerm;
     qfpGrid[index] = qfpSplit;
@@ -191,12 +236,14 @@ ErrorClass SkinSolverClass::SweepQFPsplit() {
     SolveSettings second = SweepSearch(5e-8, qfpSplit);
     double x2 = -1e-7;
     solver->initPhase = true;
-    result.Merge(second.SingleSolve(SkinTerminalCurrentResidual, x2, 0.1, -qfpSplit, 2.0 - qfpSplit, this));
+    result.Merge(SweepSearchInUserTerms(
+        second.SingleSolve(SkinTerminalCurrentResidual, x2, 0.1, -qfpSplit, 2.0 - qfpSplit, this), second,
+        qfpSplit, 0.1));
     if (result.hasErrors) return result;
     NextStartFromSetting();
     for (int k = 0; k < n; ++k) {
       majorityDrop = x1 + (k + 1) * (x2 - x1) / n;
-      result.Merge(SolveOnce());
+      result.Merge(SweepPointInUserTerms(SolveOnce(), "skin QFPsplit sweep", qfpSplit, majorityDrop));
       if (result.hasErrors) return result;
       NextStartFromSetting();
       RecordSweepPoint(index, 1.0);
@@ -250,7 +297,7 @@ ErrorClass SkinSolverClass::SweepCollectionEfficiency(double jgenTotal) {
     for (std::size_t k = 0; k < sweepSeries[i].size(); ++k) {
       SweepPoint& point = sweepSeries[i][k];
       majorityDrop = point.majorityDrop;
-      result.Merge(SolveOnce());
+      result.Merge(SweepPointInUserTerms(SolveOnce(), "skin collection efficiency", qfpSplit, majorityDrop));
       if (result.hasErrors) return result;
       NextStartFromSetting();
       const SkinLumpedRecord dark = LastRecord();

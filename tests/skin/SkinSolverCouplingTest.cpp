@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -23,6 +24,11 @@ double LawRhoSkin(double a) { return 1e-3 * (1.0 + a); }                // ohm c
 double LawRhoContact(double a) { return 2e-3 * (1.0 + 0.5 * a); }       // ohm cm2
 double LawRSheetElectron(double a) { return 100.0 * (1.0 - 0.1 * a); }  // ohm
 double LawRSheetHole(double a) { return 1e4 * (1.0 + a); }              // ohm
+// The quasi-neutral fraction of the skin's share of the base: the junction's depletion region
+// takes less of it as the junction's voltage a rises.
+double LawShare(double a) { return 0.4 + 0.5 * a; }
+constexpr double kShareNodeWidth = 2e-5;  // cm, the one node of the base's type
+constexpr double kShareNet = 1e16;        // cm-3, its net doping
 
 class ScriptedCouplingSkin : public SkinSolverClass {
  public:
@@ -31,6 +37,16 @@ class ScriptedCouplingSkin : public SkinSolverClass {
     solver = std::make_unique<ElectricalSolverClass>(*this);
     couplingMode = kInjectionDependentCoupling;
     textureMultiplier = 1.0;
+    nodes.resize(1);
+    controlWidthX.assign(1, kShareNodeWidth);
+  }
+
+  // The one node's doping of the base's type under a skin collecting electrons (polarity 1,
+  // p-type base) or holes (0, n-type base).
+  void SetPolarity(std::int32_t polarity) {
+    contactPolarity = polarity;
+    nodes[0].acceptors = polarity == 1 ? kShareNet : 0.0;
+    nodes[0].donors = polarity == 1 ? 0.0 : kShareNet;
   }
 
   // V, the QFPsplit of every detailed solve at the resting drop 0 (a grid point) in order, and of
@@ -62,6 +78,8 @@ class ScriptedCouplingSkin : public SkinSolverClass {
     e.contactSideResistivity = LawRhoContact(a);
     e.rsheetElectron = LawRSheetElectron(a);
     e.rsheetHole = LawRSheetHole(a);
+    nodes[0].quantities.electronConcentration = kShareNet * LawShare(a);
+    nodes[0].quantities.holeConcentration = kShareNet * LawShare(a);
     return result;
   }
 };
@@ -143,8 +161,11 @@ TEST_F(SkinSolverCoupling, ConductanceSlopeMatchesFiniteDifferencesOfTheAnswer) 
 // is the minority carrier at its inner end and crosses that share by diffusion, so its current at
 // a drop D is G Vt (exp(u) - 1), u = D / Vt for electrons and -D / Vt for holes, G the grid's
 // resting slope. Collecting, it saturates at G Vt however large the drop (the short-circuit case
-// that the resting slope alone overstates); injecting, it grows exponentially. A skin whose
-// collected carrier is the majority carrier at its inner end keeps the resting slope.
+// that the resting slope alone overstates); injecting, it grows exponentially. The share's width
+// is that of the junction at a + D (electrons) or a - D (holes), not at a: G scales by the ratio
+// of the widths at a and at the junction, below the grid's lowest splitting by the width's slope
+// there. A skin whose collected carrier is the majority carrier at its inner end keeps the
+// resting slope.
 TEST_F(SkinSolverCoupling, MinorityCarrierPathFollowsTheDiffusionLaw) {
   settings.temperature = 300.0;
   const double vt = kBoltzmannOverCharge * 300.0;
@@ -157,6 +178,7 @@ TEST_F(SkinSolverCoupling, MinorityCarrierPathFollowsTheDiffusionLaw) {
   };
   const std::vector<Case> cases = {
       {1, true, -0.4, "electrons collected across a large drop: saturated"},
+      {1, true, -0.6, "electrons collected at short circuit: the junction below the grid"},
       {1, true, -0.05, "electrons collected, two Vt"},
       {1, true, -1e-6, "electrons near rest: the resting slope"},
       {1, true, 0.02, "electrons injected into the bulk"},
@@ -168,22 +190,30 @@ TEST_F(SkinSolverCoupling, MinorityCarrierPathFollowsTheDiffusionLaw) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     ScriptedCouplingSkin s(settings);
-    s.contactPolarity = c.polarity;
+    s.SetPolarity(c.polarity);
     s.minorityInnerEnd = c.minority;
     ASSERT_FALSE(s.GetLumpedParameters(0.6, 0.0, 0.0).hasErrors);
     ASSERT_FALSE(s.GetLumpedParameters(0.65, 0.0, 0.0).hasErrors);
     ASSERT_FALSE(s.GetLumpedParameters(a, c.drop, 0.0).hasErrors);
     const double resting = 1.0 / LawRhoSkin(a);
     const double u = (c.polarity == 1 ? 1.0 : -1.0) * c.drop / vt;
-    const double expected = c.minority ? resting * std::expm1(u) / u : resting;
+    // The junction's voltage; the linear law of the share holds below the grid too.
+    const double junction = a + u * vt;
+    const double share = LawShare(a) / LawShare(junction);
+    const double expected = c.minority ? resting * share * std::expm1(u) / u : resting;
     EXPECT_NEAR(s.conductance, expected, 1e-6 * expected);
     EXPECT_NEAR(s.rhoTotal, 1.0 / s.conductance, 1e-12 * s.rhoTotal);
     const double current = s.conductance * std::fabs(c.drop);
     if (c.minority && u < 0.0) {
-      EXPECT_LE(current, resting * vt * (1.0 + 1e-6));
+      EXPECT_LE(current, share * resting * vt * (1.0 + 1e-6));
       if (u < -10.0) {
-        EXPECT_NEAR(current, resting * vt, 1e-4 * resting * vt);
+        EXPECT_NEAR(current, share * resting * vt, 1e-4 * share * resting * vt);
       }
+    }
+    if (c.minority && junction < a) {
+      // The grid reaches down to the junction, or to its lowest splitting.
+      EXPECT_LE(*std::min_element(s.solvedAt.begin(), s.solvedAt.end()),
+                std::max(junction, SkinSolverClass::kMinCouplingSplit) + 1e-12);
     }
     // The slopes against central differences of the answer.
     const double h = 1e-7;  // V
