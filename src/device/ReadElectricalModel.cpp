@@ -78,7 +78,7 @@ ErrorClass ReadExternalCircuit(SettingsClass& s) {
     // The metal grid's own resistance would then be counted twice.
     status.AddWarning("both a non-zero lumped Rs AND a finite-differences solution of the metal grid is set");
   }
-  status.Merge(s.GetDoubleRecommended("ExternalCircuit.Rshunt", s.Rshunt, 0.0, 1e30));
+  status.Merge(s.GetDoubleRecommendedOrInfinite("ExternalCircuit.Rshunt", s.Rshunt, 0.0, 1e30));
   if (status.hasErrors) return status;
   status.Merge(s.GetDoubleRecommended("ExternalCircuit.DiodeJ0", s.DiodeJ0, 0.0, 0.001));
   if (status.hasErrors) return status;

@@ -128,6 +128,10 @@ class SettingsClass {
   ErrorClass GetIntInRange(const std::string& key, int& out, int minimum, int maximum) const;
   ErrorClass GetIntRecommended(const std::string& key, int& out, int lower, int upper) const;
   ErrorClass GetDoubleRecommended(const std::string& key, double& out, double lower, double upper) const;
+  // As GetDoubleRecommended, and +inf is taken without a warning: the model's limit of a
+  // quantity it only divides by (Rshunt = inf is no shunt, a lifetime of inf no recombination).
+  ErrorClass GetDoubleRecommendedOrInfinite(const std::string& key, double& out, double lower,
+                                            double upper) const;
   ErrorClass GetDoubleInRange(const std::string& key, double& out, double lower, double upper) const;
   ErrorClass GetDouble(const std::string& key, double& out) const;
   // Optional forms of the two ranged getters: the default when the key is not set, otherwise the
