@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,26 @@ double IntegrateSpline(const SplineClass& spline, double lower, double upper, do
     const bool changed = pass == 0 ? 1e10 > tolerance : std::fabs(sum - previous) > tolerance * scale;
     if (!changed) break;
     previous = sum;
+  }
+  return sum;
+}
+
+double IntegrateLinear(const SplineClass& spline, double lower, double upper) {
+  if (!spline.Built() || !(upper != lower)) return 0.0;
+  if (upper < lower) return -IntegrateLinear(spline, upper, lower);
+  // Between two break points the linear form is a straight line, for which the trapezoid is exact.
+  double sum = 0.0;
+  double x = lower;
+  double value = spline.EvaluateLinear(x);
+  const std::vector<double>& xs = spline.Xs();
+  auto next = std::upper_bound(xs.begin(), xs.end(), lower);
+  while (x < upper) {
+    const double to = next != xs.end() && *next < upper ? *next : upper;
+    const double at = spline.EvaluateLinear(to);
+    sum += 0.5 * (value + at) * (to - x);
+    x = to;
+    value = at;
+    if (next != xs.end()) ++next;
   }
   return sum;
 }

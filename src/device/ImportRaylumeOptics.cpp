@@ -168,6 +168,21 @@ class ExportReader {
     return ErrorClass();
   }
 
+  // A list whose every value is above zero (`positive`) or at least zero; `what` says what the
+  // values are ("a path-length enhancement").
+  ErrorClass SignOf(const Node& parent, const std::string& key, const std::vector<double>& values,
+                    bool positive, const std::string& what) const {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (positive ? values[i] > 0.0 : values[i] >= 0.0) continue;
+      const std::string path = parent.path.empty() ? key : parent.path + "." + key;
+      char value[32];
+      std::snprintf(value, sizeof value, "%g", values[i]);
+      return Trouble(path, "value " + std::to_string(i + 1) + " (" + value + ") is not " + what +
+                               (positive ? ": it must be greater than zero" : ": it must not be negative"));
+    }
+    return ErrorClass();
+  }
+
   // Whether the tracer lit this side: only the sign of its "Jgen" matters.
   ErrorClass Lit(const Node& side, bool& lit) const {
     double jgen = 0.0;
@@ -424,6 +439,9 @@ ErrorClass ReadSideTextZ(const ExportReader& reader, const Node& side, RaylumeIm
   status.Merge(SettingsClass::CheckFacetAngle(reader.Named(side.path + ".textureAngle"), data.textureAngle));
   if (status.hasErrors) return status;
   status.Merge(reader.Pair(side, "alpha", "Zcell", data.alpha, data.z));
+  if (status.hasErrors) return status;
+  // Z multiplies the light's path through the cell.
+  status.Merge(reader.SignOf(side, "Zcell", data.z, true, "a path-length enhancement"));
   return status;
 }
 
@@ -520,6 +538,8 @@ ErrorClass ReadExport(SettingsClass& s, const Json& root, const std::string& fil
     status.Merge(reader.Object(data, "genProfile", profile));
     if (status.hasErrors) return status;
     status.Merge(reader.Pair(profile, "zeta", "generationRateZeta", result.depth, result.rate));
+    if (status.hasErrors) return status;
+    status.Merge(reader.SignOf(profile, "generationRateZeta", result.rate, false, "a generation rate"));
     if (status.hasErrors) return status;
     for (double& depth : result.depth) depth *= kCmPerMicrometre;  // exported in um
   }

@@ -180,7 +180,7 @@ ErrorClass ReadRecombination(SettingsClass& s, const std::string& b, double sMax
     if (model == "J0") {
       r.modelType = SurfaceRecombinationSettings::kJ0;
       s.j0SkinPresent = true;
-      if (Failed(partStatus, s.GetDoubleRecommended(b + kind + ".J0", r.j0, 0.0, 1e-10))) return partStatus;
+      if (Failed(partStatus, s.ReadSkinJ0(b + kind + ".J0", r.j0, 1e-10))) return partStatus;
       partStatus.Merge(s.GetDoubleRecommendedOptional(b + kind + ".J02", r.j02, 0.0, 1e-6, 0.0));
     } else if (model == "S") {
       r.modelType = SurfaceRecombinationSettings::kSeff;

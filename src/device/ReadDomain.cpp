@@ -17,7 +17,11 @@ constexpr double kCmPerMicrometre = 1e-4;
 // one of them, where a run only ends, after minutes, in a solve that does not converge or in a
 // mesh too large for the memory.
 constexpr double kLargestThickness = 1e5;  // 10 cm
-constexpr double kLargestWidth = 1e7;      // 10 m
+// The thinnest device solved (micrometres): a layer of a few nanometres, some ten atomic layers.
+// Below it the current-voltage points of a lit cell no longer part, and the least thickness that
+// reads as a number (down to a subnormal one) would reach the solver as a device of no volume.
+constexpr double kSmallestThickness = 0.005;  // 5 nm
+constexpr double kLargestWidth = 1e7;         // 10 m
 
 std::string ShortNumber(double value) {
   char text[32];
@@ -27,14 +31,23 @@ std::string ShortNumber(double value) {
 
 // One extent with its recommended range (micrometres), stored in cm. The range only warns, but
 // an extent of zero or below is no device at all, and the meshes would divide by it; an extent
-// beyond `largest` (`largestText` in words) is no solar cell.
+// below `smallest` (`smallestText`; 0 for none) is thinner than the models solve, and one beyond
+// `largest` (`largestText` in words) is no solar cell.
 ErrorClass ReadExtent(const SettingsClass& s, const std::string& key, double lower, double upper,
-                      double largest, const char* largestText, double& out) {
+                      double smallest, const char* smallestText, double largest, const char* largestText,
+                      double& out) {
   double value = 0.0;
   ErrorClass status = s.GetDoubleRecommended(key, value, lower, upper);
   if (status.hasErrors) return status;
   if (!(value > 0.0)) {
     status.AddError(key + " must be greater than zero");
+    return status;
+  }
+  if (value < smallest) {
+    status.ClearWarnings();
+    status.AddError(key + " = " + ShortNumber(value) + " um is less than " + ShortNumber(smallest) + " um (" +
+                    smallestText + "), thinner than any layer the device models solve; " +
+                    "the recommended range is " + ShortNumber(lower) + " to " + ShortNumber(upper) + " um");
     return status;
   }
   if (!(value <= largest)) {
@@ -62,14 +75,15 @@ ErrorClass SettingsClass::ReadDomain() {
   status.Merge(GetIntInRange("Domain.Dimensions", count, 1, 3));
   if (status.hasErrors) return status;
   dimensions = count;
-  status.Merge(ReadExtent(*this, "Domain.Wz", 0.01, 1000.0, kLargestThickness, "10 cm", wz));
+  status.Merge(ReadExtent(*this, "Domain.Wz", 0.01, 1000.0, kSmallestThickness, "5 nm", kLargestThickness,
+                          "10 cm", wz));
   if (status.hasErrors) return status;
   if (dimensions > 1) {
-    status.Merge(ReadExtent(*this, "Domain.Wx", 10.0, 200000.0, kLargestWidth, "10 m", wx));
+    status.Merge(ReadExtent(*this, "Domain.Wx", 10.0, 200000.0, 0.0, "", kLargestWidth, "10 m", wx));
     if (status.hasErrors) return status;
   }
   if (dimensions == 3) {
-    status.Merge(ReadExtent(*this, "Domain.Wy", 10.0, 200000.0, kLargestWidth, "10 m", wy));
+    status.Merge(ReadExtent(*this, "Domain.Wy", 10.0, 200000.0, 0.0, "", kLargestWidth, "10 m", wy));
     if (status.hasErrors) return status;
   }
   status.Merge(ReadMeshQuality("Bulk.Mesh", bulkMeshQuality, dimensions));

@@ -2,6 +2,7 @@
 // a pad touching a metal of opposite polarity means, the external circuit and whether each
 // operating point starts from the previous solution.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,11 +75,24 @@ ErrorClass ReadExternalCircuit(SettingsClass& s) {
   ErrorClass status;
   status.Merge(s.GetDoubleRecommended("ExternalCircuit.Rseries", s.Rseries, -1e-10, 100.0));
   if (status.hasErrors) return status;
+  // Beyond it a lit cell delivers less than a thousandth of its current, and the voltage drop
+  // of a sweep's current overflows the search for the terminal voltage.
+  constexpr double kLargestRseries = 1e4;  // Ohm cm2
+  if (s.Rseries > kLargestRseries) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  " = %g Ohm cm2 is above %g Ohm cm2, far beyond the series resistance of any cell",
+                  s.Rseries, kLargestRseries);
+    status.ClearWarnings();
+    status.AddError("ExternalCircuit.Rseries" + std::string(text) +
+                    "; the recommended range is 0 to 100 Ohm cm2");
+    return status;
+  }
   if (s.Rseries > 0.0 && s.metalModelType == Codes::kFiniteDifferences) {
     // The metal grid's own resistance would then be counted twice.
     status.AddWarning("both a non-zero lumped Rs AND a finite-differences solution of the metal grid is set");
   }
-  status.Merge(s.GetDoubleRecommended("ExternalCircuit.Rshunt", s.Rshunt, 0.0, 1e30));
+  status.Merge(s.GetDoubleRecommendedOrInfinite("ExternalCircuit.Rshunt", s.Rshunt, 0.0, 1e30));
   if (status.hasErrors) return status;
   status.Merge(s.GetDoubleRecommended("ExternalCircuit.DiodeJ0", s.DiodeJ0, 0.0, 0.001));
   if (status.hasErrors) return status;

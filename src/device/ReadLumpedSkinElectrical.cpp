@@ -3,6 +3,7 @@
 // and the recombination where the skin is contacted and where it is not.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "device/ElectricalModelSettings.h"
@@ -99,6 +100,32 @@ ErrorClass ReadSheetResistance(const SettingsClass& s, const std::string& l,
   return status;
 }
 
+// A J0 a thousand times that of an unpassivated, fully metallised surface: no cell has a
+// voltage left there, and the solver meets currents it can not represent long before 1e308.
+constexpr double kLargestSkinJ0 = 1e-6;  // A/cm2
+
+}  // namespace
+
+ErrorClass SettingsClass::ReadSkinJ0(const std::string& key, double& out, double upper) const {
+  double value = 0.0;
+  ErrorClass status = GetDoubleRecommended(key, value, 0.0, upper);
+  if (status.hasErrors) return status;
+  if (value > kLargestSkinJ0) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  " = %g A/cm2 is above %g A/cm2, far beyond the recombination of any surface; the "
+                  "recommended range is 0 to %g A/cm2",
+                  value, kLargestSkinJ0, upper);
+    status.ClearWarnings();
+    status.AddError(key + text);
+    return status;
+  }
+  out = value;
+  return status;
+}
+
+namespace {
+
 ErrorClass ReadJ02IfSet(const SettingsClass& s, const std::string& r, SurfaceRecombinationSettings& part) {
   if (!s.IsSet(r + "J02")) {
     part.j02 = 0.0;
@@ -122,7 +149,7 @@ ErrorClass ReadRecombinationPart(SettingsClass& s, const std::string& l, const s
     status.Merge(s.GetBoolOptional(r + "J0ImageEnable", part.j0ImageEnable, false));
     if (status.hasErrors) return status;
     if (!part.j0ImageEnable) {
-      status.Merge(s.GetDoubleRecommended(r + "J0", part.j0, 0.0, 1e-9));
+      status.Merge(s.ReadSkinJ0(r + "J0", part.j0, 1e-9));
     } else if (!s.IsSet(l + "J0File")) {
       std::string file;
       status.Merge(s.GetString(l + "J0File", file));  // the required-key message

@@ -239,22 +239,21 @@ ErrorClass ReadDefinedGeneration(SettingsClass& s) {
     if (status.hasErrors) return status;
     status.Merge(s.GetBool(prefix + ".Cumulative", profile.cumulative));
     if (status.hasErrors) return status;
-    if (profile.cumulative) {
-      std::string xName = prefix + ".X";
-      std::string yName = prefix + ".Y";
-      if (profile.type == ProfileInput::kConst) {
-        yName = prefix + ".Const";
-      } else if (profile.type == ProfileInput::kFile) {
-        std::string file;
-        status.Merge(s.GetString(prefix + ".File", file));
-        if (status.hasErrors) return status;
-        const std::string columns = "input file '" + file + "' of " + prefix + ".File: ";
-        xName = columns + "X";
-        yName = columns + "Y";
-      }
-      status.Merge(CheckCumulativeProfile(xName, yName, profile.x, profile.y));
+    std::string xName = prefix + ".X";
+    std::string yName = prefix + ".Y";
+    if (profile.type == ProfileInput::kConst) {
+      yName = prefix + ".Const";
+    } else if (profile.type == ProfileInput::kFile) {
+      std::string file;
+      status.Merge(s.GetString(prefix + ".File", file));
       if (status.hasErrors) return status;
+      const std::string columns = "input file '" + file + "' of " + prefix + ".File: ";
+      xName = columns + "X";
+      yName = columns + "Y";
     }
+    status.Merge(profile.cumulative ? CheckCumulativeProfile(xName, yName, profile.x, profile.y)
+                                    : CheckGenerationRateProfile(xName, yName, profile.x, profile.y));
+    if (status.hasErrors) return status;
     for (double& depth : profile.x) depth *= kCmPerMicrometre;
   } else {
     status.AddError("defined generation type '" + type + "' not supported");

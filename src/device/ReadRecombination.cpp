@@ -150,7 +150,7 @@ ErrorClass ReadFixedLifetime(const SettingsClass& settings, const std::string& p
                              RecombinationSettings& recombination) {
   double microseconds = 0.0;
   const std::string key = prefix + ".FixedLifetime";
-  ErrorClass status = settings.GetDoubleRecommended(key, microseconds, 0.0, 1e10);
+  ErrorClass status = settings.GetDoubleRecommendedOrInfinite(key, microseconds, 0.0, 1e10);
   if (status.hasErrors) return status;
   // The recombination rate divides by the lifetime.
   if (!(microseconds > 0.0)) {

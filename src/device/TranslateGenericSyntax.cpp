@@ -133,7 +133,15 @@ ErrorClass ReadShading(const SettingsClass& s, const std::string& p, double& sha
     shadingFraction = 1.0;
     return ErrorClass();
   }
-  return s.GetDoubleInRange(key, shadingFraction, 0.0, 1.0);
+  ErrorClass status = s.GetDoubleInRange(key, shadingFraction, 0.0, 1.0);
+  // Along one dimension a feature covers its whole side, so the light meets no metal edge to
+  // shade: the fraction would pass silently for a shaded cell.
+  if (!status.hasErrors && s.dimensions == 1 && shadingFraction != 0.0) {
+    status.AddWarning(key +
+                      " has no effect in a one-dimensional device: metal shades the light in 2-D and 3-D "
+                      "only (in 1-D, Optical.ScaleGeneration can take the shading into account)");
+  }
+  return status;
 }
 
 ErrorClass ReadSkins(SettingsClass& s) {

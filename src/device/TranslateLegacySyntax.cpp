@@ -71,6 +71,15 @@ ErrorClass Copy(SettingsClass& s, const std::string& key, double lower, double u
   return Copy(s, key, lower, upper, genericKey, value);
 }
 
+// As Copy, for a quantity whose +inf is the model's limit (no shunt, no recombination).
+ErrorClass CopyOrInfinite(SettingsClass& s, const std::string& key, double lower, double upper,
+                          const std::string& genericKey) {
+  double value = 0.0;
+  ErrorClass status = s.GetDoubleRecommendedOrInfinite(key, value, lower, upper);
+  if (!status.hasErrors) s.SetNumber(genericKey, value);
+  return status;
+}
+
 ErrorClass CopyVector(SettingsClass& s, const std::string& key, const std::string& genericKey) {
   std::vector<double> values;
   ErrorClass status = s.GetVector(key, values);
@@ -262,7 +271,7 @@ ErrorClass ReadBulkRecombination(SettingsClass& s) {
   ErrorClass status;
   const std::string group = "Bulk.Electrical.Recombination.";
   s.SetText(group + "Type", "all");
-  if (Failed(status, Copy(s, "bulk.taubfixed", 0.0, 1e10, group + "FixedLifetime"))) return status;
+  if (Failed(status, CopyOrInfinite(s, "bulk.taubfixed", 0.0, 1e10, group + "FixedLifetime"))) return status;
   std::string auger;
   if (Failed(status, s.GetStringOptional("bulk.Auger", auger, ""))) return status;
   if (auger == "off") {
@@ -317,7 +326,8 @@ ErrorClass ReadDopingAndCircuit(SettingsClass& s, LegacyCellValues& c) {
   c.bulkPType = type == "p-type";
   s.SetNumber("Solver.ExternalCircuit.Enable", 1);
   if (Failed(status, Copy(s, "circuit.Rseries", 0.0, 10.0, "ExternalCircuit.Rseries"))) return status;
-  if (Failed(status, Copy(s, "circuit.Rshunt", 100.0, 1e30, "ExternalCircuit.Rshunt"))) return status;
+  if (Failed(status, CopyOrInfinite(s, "circuit.Rshunt", 100.0, 1e30, "ExternalCircuit.Rshunt")))
+    return status;
   if (s.IsSet("circuit.DJ0")) {
     if (Failed(status, Copy(s, "circuit.DJ0", 0.0, 0.001, "ExternalCircuit.DiodeJ0"))) return status;
     status.Merge(Copy(s, "circuit.Dn", 0.5, 4.0, "ExternalCircuit.DiodeIdeality"));
@@ -475,13 +485,13 @@ ErrorClass ReadGeneration(SettingsClass& s, LegacyCellValues& c, const Terminal&
     std::string profileType;
     if (Failed(status, s.GetStringOptional("generation.profile_type", profileType, ""))) return status;
     s.SetNumber("Optical.DefinedGeneration.Profile.Cumulative", profileType == "cumulative" ? 1 : 0);
-    if (profileType == "cumulative") {
-      const auto& [depth, cumulative] = s.dataFiles["Optical.DefinedGeneration.Profile"];
-      const std::string columns =
-          "input file '" + s.settings["generation.ext_file"].text + "' of generation.ext_file: ";
-      if (Failed(status, CheckCumulativeProfile(columns + "X", columns + "Y", depth, cumulative)))
-        return status;
-    }
+    const auto& [depth, values] = s.dataFiles["Optical.DefinedGeneration.Profile"];
+    const std::string columns =
+        "input file '" + s.settings["generation.ext_file"].text + "' of generation.ext_file: ";
+    if (Failed(status, profileType == "cumulative"
+                           ? CheckCumulativeProfile(columns + "X", columns + "Y", depth, values)
+                           : CheckGenerationRateProfile(columns + "X", columns + "Y", depth, values)))
+      return status;
   } else if (type == "1D_model") {
     if (Failed(status, ReadTextZ(s, c))) return status;
   } else {

@@ -294,17 +294,16 @@ ErrorClass OpticalSolverClass::ComputeDefinedGeneration(MeshClass& mesh, int com
     status.Merge(spline.Construct(x, y));
     if (status.hasErrors) return status;
     // Past the table's deepest point nothing is generated: the cumulative generation stays at its
-    // last value, and a rate table ends there (its end tangent would run on to a rate nobody
-    // gave, negative for a falling table). A rate of one point is a uniform rate, as for a
-    // constant.
-    spline.clampEnds = input.cumulative;
+    // last value, and a rate table ends there. Above its first depth a rate table holds its first
+    // rate. A rate of one point is a uniform rate, as for a constant.
+    spline.clampEnds = true;
     const double deepest = spline.NPoints() > 1 ? spline.XMax() : std::numeric_limits<double>::infinity();
-    // A cumulative table is followed piecewise linearly, a uniform rate between two of its depths:
-    // a cubic through a table that rises and then stays flat dips below the flat part, which
-    // would give the layers there a negative generation.
-    const auto part = [&](double lo, double hi, double tolerance) {
+    // Both tables are followed piecewise linearly, so that between two depths of the table the
+    // rate lies between theirs: a cubic through a falling rate table, or a cumulative one that
+    // rises and then stays flat, overshoots and would give layers a negative generation.
+    const auto part = [&](double lo, double hi) {
       if (input.cumulative) return spline.EvaluateLinear(hi) - spline.EvaluateLinear(lo);
-      return lo < deepest ? IntegrateSpline(spline, lo, std::min(hi, deepest), tolerance) : 0.0;
+      return lo < deepest ? IntegrateLinear(spline, lo, std::min(hi, deepest)) : 0.0;
     };
     const std::vector<double>& faces = mesh.xFace;
     const SkinNodes nodes = SkinNodesOf(mesh);
@@ -345,7 +344,7 @@ ErrorClass OpticalSolverClass::ComputeDefinedGeneration(MeshClass& mesh, int com
           hi = w - frontWidth;
         }
       }
-      profile[i] = part(lo, hi, 1e-7);
+      profile[i] = part(lo, hi);
     }
     if (multiscale) {
       const double wz = s.wz;
@@ -357,8 +356,8 @@ ErrorClass OpticalSolverClass::ComputeDefinedGeneration(MeshClass& mesh, int com
           const std::vector<double>& fs = solver->xFace;
           const double ws = solver->wx;
           for (std::size_t m = 0; m < target.size() && m + 1 < fs.size(); ++m) {
-            target[m] = skin == litSkin ? part(ws - fs[m + 1], ws - fs[m], 1e-4)
-                                        : part(wz - ws + fs[m], wz - ws + fs[m + 1], 1e-4);
+            target[m] = skin == litSkin ? part(ws - fs[m + 1], ws - fs[m])
+                                        : part(wz - ws + fs[m], wz - ws + fs[m + 1]);
           }
         }
       }

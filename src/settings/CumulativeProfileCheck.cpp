@@ -10,19 +10,41 @@ namespace {
 
 const char* const kNeverFalls = ": a cumulative generation can not fall with depth";
 
+// The depths of either kind of profile are measured from the illuminated surface.
+ErrorClass CheckProfileDepths(const std::string& xName, const std::vector<double>& depth, std::size_t n,
+                              const char* kind) {
+  ErrorClass status;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(depth[i] < 0.0)) continue;
+    status.AddError(TableValue(xName, i, depth[i]) + " is a negative depth: the depths of " + kind +
+                    " generation profile are measured from the illuminated surface");
+    return status;
+  }
+  return status;
+}
+
 }  // namespace
+
+ErrorClass CheckGenerationRateProfile(const std::string& xName, const std::string& yName,
+                                      const std::vector<double>& depth, const std::vector<double>& rate) {
+  const std::size_t n = std::min(depth.size(), rate.size());
+  ErrorClass status = CheckProfileDepths(xName, depth, n, "a");
+  if (status.hasErrors) return status;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(rate[i] < 0.0)) continue;
+    status.AddError(
+        TableValue(yName, i, rate[i]) + " at depth " + ShownNumber(depth[i]) +
+        " um is a negative generation rate: the rates of a generation profile must not be negative");
+    return status;
+  }
+  return status;
+}
 
 ErrorClass CheckCumulativeProfile(const std::string& xName, const std::string& yName,
                                   const std::vector<double>& depth, const std::vector<double>& cumulative) {
-  ErrorClass status;
   const std::size_t n = std::min(depth.size(), cumulative.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(depth[i] < 0.0)) continue;
-    status.AddError(TableValue(xName, i, depth[i]) +
-                    " is a negative depth: the depths of a cumulative generation profile are measured from "
-                    "the illuminated surface");
-    return status;
-  }
+  ErrorClass status = CheckProfileDepths(xName, depth, n, "a cumulative");
+  if (status.hasErrors) return status;
   // The table may come in any order: the interpolation sorts it by depth.
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});

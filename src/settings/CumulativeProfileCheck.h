@@ -14,3 +14,8 @@
 // "<yName> value 3 (1e+16) at depth 90 um is below value 2 (2e+16) at depth 10 um: ...".
 ErrorClass CheckCumulativeProfile(const std::string& xName, const std::string& yName,
                                   const std::vector<double>& depth, const std::vector<double>& cumulative);
+
+// A profile of generation rates: the depths (in um, as entered) are not negative, and no rate is
+// negative. "<yName> value 2 (-1e+18) at depth 5 um is a negative generation rate: ...".
+ErrorClass CheckGenerationRateProfile(const std::string& xName, const std::string& yName,
+                                      const std::vector<double>& depth, const std::vector<double>& rate);

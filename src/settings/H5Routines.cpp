@@ -134,6 +134,14 @@ ErrorClass CheckExtents(const std::vector<hsize_t>& dims, std::size_t minRank, s
 ErrorClass ReadAll(const H5Dataset& dataset, const std::string& filePath, const std::string& objectPath,
                    double* buffer) {
   ErrorClass status;
+  // Only numbers convert to doubles; text or compound data fails the read without a cause.
+  const H5Type type(H5Dget_type(dataset.Get()));
+  const H5T_class_t kind = type.Valid() ? H5Tget_class(type.Get()) : H5T_NO_CLASS;
+  if (type.Valid() && kind != H5T_INTEGER && kind != H5T_FLOAT) {
+    status.AddError("dataset " + Quoted(objectPath, filePath) + " holds " +
+                    (kind == H5T_STRING ? "text" : "data that are not numbers") + ", not numbers");
+    return status;
+  }
   if (H5Dread(dataset.Get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer) < 0) {
     status.AddError("error reading dataset " + Quoted(objectPath, filePath));
   }

@@ -5,7 +5,11 @@
 // HDF5 input file; the preparation mode copies what it reads from its own file into the cloud
 // input file.
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,24 @@ ErrorClass LoadLifetimeImages(SettingsClass& s) {
       status.Merge(CopyH5Object(path, dataset, s.h5InputFile, dataset));
       if (status.hasErrors) return status;
     }
+  }
+  // Every pixel is a lifetime the recombination divides by: zero, negative or NaN pixels would
+  // reach the solver as infinite or negative recombination.
+  const double* pixels = s.lifetimeImages.Data();
+  const std::size_t columns = static_cast<std::size_t>(std::max(s.lifetimeColumnCount, 1));
+  const std::size_t rows = static_cast<std::size_t>(std::max(s.lifetimeRowCount, 1));
+  for (std::size_t k = 0; k < s.lifetimeImages.Size(); ++k) {
+    if (pixels[k] > 0.0 && std::isfinite(pixels[k])) continue;
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", pixels[k]);
+    status.AddError("lifetime file '" + s.lifetimeFileName +
+                    "' of Bulk.Electrical.Recombination.LifetimeFile" + ".Filename: dataset " + dataset +
+                    " pixel (image " + std::to_string(k / (rows * columns) + 1) + ", row " +
+                    std::to_string(k / columns % rows + 1) + ", column " + std::to_string(k % columns + 1) +
+                    ") = " + value +
+                    " is not a lifetime: every pixel must be a finite number of microseconds greater than "
+                    "zero");
+    return status;
   }
   s.lifetimeGenerationRates.clear();
   if (s.lifetimeImageCount > 1) {

@@ -148,8 +148,16 @@ ErrorClass SettingsClass::ParseSettingsLine(std::string line) {
 
   // Step 3: cut at the first ";" or "%"; quotes are not looked at.
   const std::size_t cut = line.find_first_of(";%");
+  // One assignment per line: a second one after the ";" would be dropped without a word.
+  bool secondAssignment = false;
+  if (cut != std::string::npos && line[cut] == ';') {
+    const std::string after = line.substr(cut + 1, line.find('%', cut) - cut - 1);
+    const std::size_t equals = after.find('=');
+    secondAssignment = equals != std::string::npos && after.find_first_not_of(" \t") < equals;
+  }
   if (cut != std::string::npos) line.erase(cut);
   if (line.empty()) return status;
+  secondAssignment = secondAssignment && line.find('=') != std::string::npos;
 
   // Step 4: blanks (spaces only), then double quotes, first leading, then trailing.
   const auto trimFront = [&line](char c) { line.erase(0, line.find_first_not_of(c)); };
@@ -168,6 +176,12 @@ ErrorClass SettingsClass::ParseSettingsLine(std::string line) {
   const std::string& trimmedLine = line;
 
   ++assignmentCount;
+  if (secondAssignment) {
+    status.AddWarning("assignment of line " + std::to_string(assignmentCount) +
+                      " holds a further assignment after its ';', which is not read (one assignment per "
+                      "line):\n" +
+                      rawLine);
+  }
 
   // Step 7: white space anywhere in the key is dropped; the value keeps everything after the
   // first "=", further "=" included.

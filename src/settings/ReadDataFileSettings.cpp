@@ -171,10 +171,13 @@ ErrorClass SettingsClass::ReadProfileFile(ProfileInput& profile, const std::stri
                     " must hold equally many values, at least one");
     }
     if (read.hasErrors) {
-      // A file that does not open says so; any other failure names the data file first.
-      if (read.errors.front() != H5FileReadError(path))
-        status.AddError("unable to read hdf5 file " + fileName);
-      status.Merge(read);
+      // A file that does not open says so; any other failure (its one error) names the data file
+      // first, and the dataset and the cause after it.
+      if (read.errors.front() == H5FileReadError(path)) {
+        status.Merge(read);
+      } else {
+        status.AddError("unable to read hdf5 file " + fileName + ": " + read.errors.front());
+      }
       return status;
     }
   } else {

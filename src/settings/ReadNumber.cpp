@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -21,7 +22,10 @@ bool ReadNumber(const char* text, double& value, std::size_t& consumed) {
   const int savedErrno = errno;
   errno = 0;
   const double v = strtod_l(text, &end, CLocale());
-  const bool outOfRange = (errno == ERANGE);
+  // ERANGE also reports an underflow into the subnormal numbers, which are doubles and read as
+  // they are; an overflow to infinity, or an underflow to 0 of a number that is not 0, has no
+  // value.
+  const bool outOfRange = errno == ERANGE && (v == 0.0 || v == HUGE_VAL || v == -HUGE_VAL);
   errno = savedErrno;
   if (end == text || outOfRange) return false;
   value = v;

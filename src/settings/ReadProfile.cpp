@@ -12,9 +12,10 @@
 namespace {
 
 constexpr double kCmPerMicrometre = 1e-4;
-// cm-3: a crystal holds no more dopant atoms than it has atoms (silicon 5e22 cm-3); the
-// carrier statistics fail long before, so a density above this is a typing mistake.
-constexpr double kMaxDopingDensity = 5e22;
+// cm-3: a tenth of the atom density of silicon (5e22 cm-3), above the solid solubility of every
+// dopant; the carrier statistics and the doping-dependent models stop solving a little beyond
+// (7e21 cm-3 in an emitter gives NaN residuals), so a density above this is a typing mistake.
+constexpr double kMaxDopingDensity = 5e21;
 
 // A value in the "%g" form of the messages (1e+30).
 std::string Shown(double value) {
@@ -51,8 +52,10 @@ ErrorClass SettingsClass::CheckDopingDensity(const std::string& what, double den
   ErrorClass status;
   // A negative density is left to the tests of the tables against negative values.
   if (!(density <= kMaxDopingDensity)) {
-    status.AddError(what + " = " + Shown(density) + " cm-3 is not a doping density: it must be at most " +
-                    Shown(kMaxDopingDensity) + " cm-3 (the atom density of silicon)");
+    status.AddError(
+        what + " = " + Shown(density) + " cm-3 is not a doping density: it must be at most " +
+        Shown(kMaxDopingDensity) +
+        " cm-3 (a tenth of the atom density of silicon, above the solid solubility of every dopant)");
   }
   return status;
 }

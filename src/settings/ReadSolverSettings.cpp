@@ -4,12 +4,14 @@
 // mode. Current densities are entered in mA/cm2 and stored in A/cm2; transient times are
 // entered in microseconds and stored in seconds.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "core/ArrayHelpers.h"
 #include "settings/SettingsClass.h"
 #include "settings/SolverSettings.h"
+#include "settings/TableValuesCheck.h"
 
 namespace {
 
@@ -108,7 +110,11 @@ ErrorClass ReadStepTable(const SettingsClass& s, const std::string& key, const c
     return status;
   }
   code = found;
-  if (code == Codes::kStepsUser) status.Merge(s.GetVector(userKey, userSteps));
+  if (code != Codes::kStepsUser) return status;
+  status.Merge(s.GetVector(userKey, userSteps));
+  if (status.hasErrors) return status;
+  // A curve is interpolated over its steps: one solved twice has two values at one abscissa.
+  status.Merge(CheckValuesUnique(userKey, userSteps, "each step must be given once"));
   return status;
 }
 
@@ -240,13 +246,29 @@ std::vector<double> WavelengthTable(double step) {
 // Both QE solution types: the monochromatic light and the wavelength table.
 ErrorClass ReadQEWavelengths(SettingsClass& s) {
   ErrorClass status;
-  status.Merge(ReadScaled(s, "Solver.QECurve.JgenMonochromatic", 0.0, 10.0, kAmperePerMilliampere,
-                          s.qeJgenMonochromatic));
+  const std::string jgenKey = "Solver.QECurve.JgenMonochromatic";
+  status.Merge(ReadScaled(s, jgenKey, 0.0, 10.0, kAmperePerMilliampere, s.qeJgenMonochromatic));
   if (status.hasErrors) return status;
+  // Every quantum efficiency divides by this current.
+  if (!(s.qeJgenMonochromatic > 0.0)) {
+    status.AddError(jgenKey +
+                    " must be greater than zero (the generation current density of the "
+                    "monochromatic light, in mA/cm2)");
+    return status;
+  }
   s.illumination = true;
   status.Merge(ReadStepTable(s, "Solver.QECurve.WavelengthStepSize", nullptr, kCurveStepTables, "QE-curve",
                              s.qeStepType, "Solver.QECurve.WavelengthUserSteps", s.qeWavelengths));
-  if (status.hasErrors || s.qeStepType == Codes::kStepsUser) return status;
+  if (status.hasErrors) return status;
+  if (s.qeStepType == Codes::kStepsUser) {
+    for (std::size_t i = 0; i < s.qeWavelengths.size(); ++i) {
+      if (s.qeWavelengths[i] > 0.0) continue;
+      status.AddError(TableValue("Solver.QECurve.WavelengthUserSteps", i, s.qeWavelengths[i]) +
+                      " is not a wavelength: wavelengths (nm) must be greater than zero");
+      return status;
+    }
+    return status;
+  }
   const double steps[] = {50.0, 25.0, 10.0, 5.0};  // nm, coarse to very fine
   s.qeWavelengths = WavelengthTable(steps[s.qeStepType]);
   return status;

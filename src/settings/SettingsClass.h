@@ -99,8 +99,8 @@ class SettingsClass {
 
   // Reads the profile whose keys are `prefix` followed by ".Type", ".Const", ... into `profile`.
   ErrorClass ReadProfile(ProfileInput& profile, std::string prefix);
-  // The densities (cm-3) of a doping profile read under `prefix` are at most the atom density of
-  // silicon; the error names the key (or the value of a table) that is not.
+  // The densities (cm-3) of a doping profile read under `prefix` are at most a tenth of the atom
+  // density of silicon; the error names the key (or the value of a table) that is not.
   static ErrorClass CheckDopingDensities(const ProfileInput& profile, const std::string& prefix);
   // One doping density; `what` names the key, or the key and the index of a table's value.
   static ErrorClass CheckDopingDensity(const std::string& what, double density);
@@ -113,6 +113,9 @@ class SettingsClass {
   ErrorClass ReadFacetAngle(const std::string& key, double& out) const;
   // The refusal of an angle outside 0 to 90 degrees; `what` names where it came from.
   static ErrorClass CheckFacetAngle(const std::string& what, double angle);
+  // A skin's saturation current density J0 (A/cm2) read from `key`: above the recommended
+  // `upper` it warns, above 1e-6 A/cm2 it is refused.
+  ErrorClass ReadSkinJ0(const std::string& key, double& out, double upper) const;
   ErrorClass CheckProfileRange(const ProfileInput& profile, std::string prefix, double lower, double upper,
                                const std::string& quantity) const;
 
@@ -128,6 +131,10 @@ class SettingsClass {
   ErrorClass GetIntInRange(const std::string& key, int& out, int minimum, int maximum) const;
   ErrorClass GetIntRecommended(const std::string& key, int& out, int lower, int upper) const;
   ErrorClass GetDoubleRecommended(const std::string& key, double& out, double lower, double upper) const;
+  // As GetDoubleRecommended, and +inf is taken without a warning: the model's limit of a
+  // quantity it only divides by (Rshunt = inf is no shunt, a lifetime of inf no recombination).
+  ErrorClass GetDoubleRecommendedOrInfinite(const std::string& key, double& out, double lower,
+                                            double upper) const;
   ErrorClass GetDoubleInRange(const std::string& key, double& out, double lower, double upper) const;
   ErrorClass GetDouble(const std::string& key, double& out) const;
   // Optional forms of the two ranged getters: the default when the key is not set, otherwise the

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct NumberRule {
   double lower = 0.0;
   double upper = 0.0;
   bool integer = false;  // also prints the bounds as decimal integers
+  // +inf is the model's limit of the quantity (no shunt, no recombination), taken as it is.
+  bool infiniteLimit = false;
 };
 
 // Int bounds in decimal, double bounds as printf's "%e" (1.000000e+04).
@@ -94,6 +97,7 @@ ErrorClass CheckNumber(const std::string& key, double value, const NumberRule& r
     status.AddError(RangeMessage(key, rule));
     return status;
   } else if (rule.range == RangeKind::kRecommended && outside) {
+    if (rule.infiniteLimit && value == std::numeric_limits<double>::infinity()) return status;
     if (rule.lower == 0.0 && value < 0.0) {
       status.AddError(key + " must be greater than zero");
       return status;
@@ -256,6 +260,11 @@ ErrorClass SettingsClass::GetIntRecommended(const std::string& key, int& out, in
 ErrorClass SettingsClass::GetDoubleRecommended(const std::string& key, double& out, double lower,
                                                double upper) const {
   return GetCheckedNumber(settings, key, {RangeKind::kRecommended, lower, upper, false}, out);
+}
+
+ErrorClass SettingsClass::GetDoubleRecommendedOrInfinite(const std::string& key, double& out, double lower,
+                                                         double upper) const {
+  return GetCheckedNumber(settings, key, {RangeKind::kRecommended, lower, upper, false, true}, out);
 }
 
 ErrorClass SettingsClass::GetDoubleInRange(const std::string& key, double& out, double lower,

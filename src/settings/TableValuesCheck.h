@@ -14,6 +14,10 @@
 ErrorClass CheckTableValues(const std::string& xName, const std::string& yName, const std::vector<double>& x,
                             const std::vector<double>& y);
 
+// No value of `values` may repeat another: "<name> value 3 (1) repeats value 1; <rule>".
+ErrorClass CheckValuesUnique(const std::string& name, const std::vector<double>& values,
+                             const std::string& rule);
+
 // A number as the messages show it ("%g"), and one value of a table column as they name it:
 // "<column> value 2 (nan)", counting from 1.
 std::string ShownNumber(double value);

@@ -206,6 +206,17 @@ ErrorClass SweepStep(DomainClass& domain) {
   return status;
 }
 
+// Whether every solver of the domain holds the solution stored at the best point of the curve
+// (a cell with mobile ions drops it when its equation set is rebuilt with another layout).
+bool HoldsStoredSolutions(const DomainClass& domain) {
+  if (!domain.multiDomain)
+    return domain.electricalSolver != nullptr && domain.electricalSolver->hasStoredSolution;
+  for (const auto& solver : domain.domainSolvers) {
+    if (!solver->hasStoredSolution) return false;
+  }
+  return !domain.domainSolvers.empty();
+}
+
 ErrorClass AutomaticLightSweep(DomainClass& domain) {
   ErrorClass status;
   const SettingsClass& s = *domain.settings;
@@ -262,8 +273,16 @@ ErrorClass AutomaticLightSweep(DomainClass& domain) {
   }
   domain.solveCounter = 0;
   if (domain.progress) std::cout << "iterating to find maximum power point ..." << std::endl;
-  status.Merge(LoadAllSolutions(domain));
-  if (status.hasErrors) return status;
+  if (HoldsStoredSolutions(domain)) {
+    status.Merge(LoadAllSolutions(domain));
+    if (status.hasErrors) return status;
+  } else {
+    // No step delivered power: under a large series resistance the whole curve from open
+    // circuit to short circuit lies within the first step. The maximum lies just below open
+    // circuit, where the search starts from the physics guess.
+    domain.initialisation = true;
+    domain.vinternMpp = domain.vinternOc;
+  }
   search.funTolerance = 0.001;
   search.xTolerance = 3e-4;
   double x = domain.vinternMpp;
@@ -288,17 +307,6 @@ ErrorClass StartFromKeptPoint(DomainClass& domain, const CurvePointStates& state
   ErrorClass status = states.Restore(domain, slot, restored);
   if (!status.hasErrors && restored) domain.initialisation = false;
   return status;
-}
-
-// Whether every solver of the domain holds the solution stored at the best point of the curve
-// (a cell with mobile ions drops it when its equation set is rebuilt with another layout).
-bool HoldsStoredSolutions(const DomainClass& domain) {
-  if (!domain.multiDomain)
-    return domain.electricalSolver != nullptr && domain.electricalSolver->hasStoredSolution;
-  for (const auto& solver : domain.domainSolvers) {
-    if (!solver->hasStoredSolution) return false;
-  }
-  return !domain.domainSolvers.empty();
 }
 
 // Runs a search as the domain is set to start it. A search started from a kept solution that fails

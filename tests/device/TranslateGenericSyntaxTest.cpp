@@ -43,7 +43,9 @@ struct FixtureCase {
 
 TEST(TranslateGenericSyntax, FixturesTranslateToTheirExpectedDescription) {
   const FixtureCase cases[] = {
-      {"Generic1D.m", "Generic1D.txt", ""},
+      {"Generic1D.m", "Generic1D.txt",
+       "MetalFeature(2).Optical.ShadingFraction has no effect in a one-dimensional device: metal shades the "
+       "light in 2-D and 3-D only (in 1-D, Optical.ScaleGeneration can take the shading into account)"},
       {"Generic2D.m", "Generic2D.txt",
        "'ContactFeature(3).Electrical.ContactResistivity' will be deprecated soon, use "
        "'ContactFeature(3).OhmicResistivity' instead"},

@@ -191,3 +191,81 @@ TEST(OpticsDefinedGeneration, NeedsNoSurfaceRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rate of a table (depths and rates) followed piecewise linearly, its first rate above its
+// first depth and nothing below its deepest one.
+double TableRate(const std::vector<double>& depth, const std::vector<double>& rate, double z) {
+  if (z <= depth.front()) return rate.front();
+  for (std::size_t i = 1; i < depth.size(); ++i) {
+    if (z <= depth[i])
+      return rate[i - 1] + (rate[i] - rate[i - 1]) * (z - depth[i - 1]) / (depth[i] - depth[i - 1]);
+  }
+  return 0.0;
+}
+
+// Its integral from lo to hi by the trapezoid rule on the table's own break points, exact for it.
+double TableIntegral(const std::vector<double>& depth, const std::vector<double>& rate, double lo,
+                     double hi) {
+  std::vector<double> points = {lo};
+  for (const double d : depth) {
+    if (d > lo && d < hi) points.push_back(d);
+  }
+  points.push_back(hi);
+  double sum = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    // Just inside each piece, so that the step at the deepest depth falls on the right side.
+    const double a = TableRate(depth, rate, points[i - 1] + 1e-12 * (points[i] - points[i - 1]));
+    const double b = TableRate(depth, rate, points[i] - 1e-12 * (points[i] - points[i - 1]));
+    sum += 0.5 * (a + b) * (points[i] - points[i - 1]);
+  }
+  return sum;
+}
+
+}  // namespace
+
+// A rate table of four points falling over three decades, which a cubic overshoots below zero:
+// every node generates the piecewise-linear integral of the table over its depth, so that no
+// node's rate leaves the range of the two table points around it, whether the table starts at
+// the surface or deeper (its first rate holds above) and ends at the rear or before it.
+TEST(OpticsDefinedGeneration, RateTableGeneratesItsPiecewiseLinearIntegral) {
+  const struct {
+    const char* why;
+    std::vector<double> depth;  // cm
+    std::vector<double> rate;   // cm-3 s-1
+  } cases[] = {
+      {"from the surface to the rear", {0.0, 5e-4, 50e-4, kW}, {1e20, 1e19, 1e18, 1e17}},
+      {"starting 10 um deep", {10e-4, 50e-4, kW}, {1e20, 1e18, 1e17}},
+      {"ending at 100 um", {0.0, 5e-4, 100e-4}, {1e20, 1e19, 1e18}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    SettingsClass s;
+    ASSERT_NO_FATAL_FAILURE(Slab(s, 1, kW, 1.0, 1e-4));
+    DefinedGeneration(s, OpticalSettings::kProfileGeneration, 0);
+    ProfileInput& p = s.opticalSettings.generationProfile;
+    p.type = ProfileInput::kXY;
+    p.x = c.depth;
+    p.y = c.rate;
+    p.cumulative = false;
+    BulkMeshClass mesh;
+    OpticalSolverClass optics;
+    ASSERT_NO_FATAL_FAILURE(MeshAndSolveGeneration(mesh, s, optics));
+    const double* profile = optics.frontProfiles[0];
+    double total = 0.0;
+    for (int i = 0; i < mesh.nx; ++i) total += profile[i];
+    const double expected = TableIntegral(c.depth, c.rate, 0.0, kW);
+    EXPECT_NEAR(total, expected, 1e-9 * expected);
+    // The inner nodes (the skin nodes at both ends carry widths of their own), from the front.
+    for (int i = 2; i + 2 < mesh.nx; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      const double lo = kW - mesh.xFace[k + 1];
+      const double hi = kW - mesh.xFace[k];
+      const double node = TableIntegral(c.depth, c.rate, lo, hi);
+      EXPECT_NEAR(profile[i], node, 1e-9 * node + 1e-30) << "node " << i;
+      EXPECT_GE(profile[i], 0.0) << "node " << i;
+    }
+    optics.Destroy();
+  }
+}

@@ -212,14 +212,14 @@ TEST(DataFile, Hdf5DataFilesReadXAndYUnderTheirGroup) {
        {"error reading file " + dir.Path("none.h5")}},
       {"no Y",
        {"P.File = 'd.h5';", "P.DataGroup = '/onlyX';"},
-       {"unable to read hdf5 file d.h5", "dataset '/onlyX/Y' not found in file " + file}},
+       {"unable to read hdf5 file d.h5: dataset '/onlyX/Y' not found in file " + file}},
       {"no group",
        {"P.File = 'd.h5';", "P.DataGroup = '/h';"},
-       {"unable to read hdf5 file d.h5", "dataset '/h/X' not found in file " + file}},
+       {"unable to read hdf5 file d.h5: dataset '/h/X' not found in file " + file}},
       {"columns of different lengths",
        {"P.File = 'd.h5';", "P.DataGroup = '/short';"},
-       {"unable to read hdf5 file d.h5", "the datasets '/short/X' and '/short/Y' of file " + file +
-                                             " must hold equally many values, at least one"}},
+       {"unable to read hdf5 file d.h5: the datasets '/short/X' and '/short/Y' of file " + file +
+        " must hold equally many values, at least one"}},
       {"a repeated X",
        {"P.File = 'd.h5';", "P.DataGroup = '/twice';"},
        {"input file 'd.h5' of P.File: X value 2 (1) repeats value 1; the X values must be unique"}},

@@ -62,7 +62,8 @@ TEST(ParseSettingsLineFuzz, NeverCrashesOrHangs) {
   for (int i = 0; i < kLines; ++i) {
     const std::string line = (i % 3 == 0) ? RandomLine(rng) : Mutate(kSeeds[rng() % kSeeds.size()], rng);
     const ErrorClass status = settings.ParseSettingsLine(line);
-    ASSERT_LE(status.nWarnings, 1) << line;
+    // A key given again, and a further assignment after the ';'.
+    ASSERT_LE(status.nWarnings, 2) << line;
     ASSERT_LE(status.nErrors, 1) << line;
     ASSERT_EQ(status.nErrors, static_cast<int>(status.errors.size())) << line;
     for (const auto& [key, value] : settings.settings) {

@@ -1,6 +1,7 @@
 // A cumulative generation profile in a whole run, in the generic and in the legacy syntax: a
 // table that starts at the lit surface runs and generates q times its last value (less the
-// legacy front shading), and a table no cumulative generation can be, or a legacy device
+// legacy front shading), a rate table generates its piecewise-linear integral, and a table no
+// cumulative generation can be, a negative rate, or a legacy device
 // temperature the models are not used at, ends the run with an error naming the key the user
 // wrote.
 
@@ -53,6 +54,20 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::string&
   return lines;
 }
 
+const std::string kRates = "0 1e20\n5 1e19\n50 1e18\n180 1e17\n";
+const double kRateCurrent =
+    kElementaryCharge * 1e-4 *
+    ((1e20 + 1e19) / 2.0 * 5.0 + (1e19 + 1e18) / 2.0 * 45.0 + (1e18 + 1e17) / 2.0 * 130.0) * 1e3;  // mA/cm2
+const std::vector<std::string> kLegacyRate = {"generation.type='ext_file'", "generation.ext_file='c.txt'",
+                                              "circuit.terminal='Jsc'"};
+const std::vector<std::string> kGenericRate = {"Optical.GenerationModelType='defined-generation'",
+                                               "Optical.DefinedGeneration.Type='profile'",
+                                               "Optical.DefinedGeneration.Profile.Type='file'",
+                                               "Optical.DefinedGeneration.Profile.File='c.txt'",
+                                               "Optical.DefinedGeneration.Profile.Cumulative=0",
+                                               "Solver.SolutionType='single JV-point'",
+                                               "Solver.SingleJVPoint.Type='Jsc'"};
+
 TEST(CumulativeGenerationRun, RunsOrNamesTheKeyTheUserWrote) {
   const std::string fromSurface = "0 0\n90 1.5e17\n180 2.2e17\n";
   const double current = kElementaryCharge * 2.2e17 * 1e3;  // mA/cm2
@@ -83,6 +98,15 @@ TEST(CumulativeGenerationRun, RunsOrNamesTheKeyTheUserWrote) {
       {"legacy, falls with depth", "LegacyCell2D", "0 0\n90 1.5e17\n180 1e17\n", kLegacy, 0.0,
        "input file 'c.txt' of generation.ext_file: Y value 3 (1e+17) at depth 180 um is below value 2 "
        "(1.5e+17) at depth 90 um: a cumulative generation can not fall with depth"},
+      // A rate table (legacy syntax without profile_type 'cumulative') of four points over three
+      // decades, followed piecewise linearly: 5.94e16 cm-2 s-1 over the wafer.
+      {"legacy rate table, falling", "LegacyCell2D", kRates, kLegacyRate, kRateCurrent * (1.0 - 20.0 / 500.0),
+       ""},
+      {"generic rate table, falling", "LightJV1D", kRates, kGenericRate, kRateCurrent, ""},
+      {"legacy rate table, a negative rate", "LegacyCell2D", "0 1e20\n5 -1e19\n50 1e18\n180 1e17\n",
+       kLegacyRate, 0.0,
+       "input file 'c.txt' of generation.ext_file: Y value 2 (-1e+19) at depth 5 um is a negative generation "
+       "rate: the rates of a generation profile must not be negative"},
       {"legacy, at 0 K", "LegacyCell2D", fromSurface, With(kLegacy, "bulk.T=0"), 0.0,
        "bulk.T must be greater than zero"},
       {"legacy, at 700 K", "LegacyCell2D", fromSurface, With(kLegacy, "bulk.T=700"), 0.0,

@@ -77,9 +77,10 @@ TEST(ImportedProfileRun, SameJscAsTheDefinedGenerationProfile) {
   const ResultsFileReader a(imported.results);
   const ResultsFileReader b(defined.results);
   const double jsc = ScalarOf(b, "Jsc");
-  // About 40 mA/cm2 generated, most of it collected.
+  // The table followed piecewise linearly generates 42.56 mA/cm2 (its exponentials 40.8), most of
+  // it collected.
   EXPECT_GT(jsc, 35.0);
-  EXPECT_LT(jsc, 41.0);
+  EXPECT_LT(jsc, 42.56);
   // The same profile through the same optics: only the reading differs, so the solves agree to
   // far better than their own tolerance.
   EXPECT_NEAR(ScalarOf(a, "Jsc"), jsc, 1e-6 * jsc);

@@ -217,9 +217,9 @@ TEST(ProgramEntry, StartUpWarningsArePrintedOnce) {
     std::size_t descriptions;  // how often the device description is built
   };
   const Case cases[] = {
-      {"without a sweep", {"Domain.Wz=0.001"}, banner + warning + "meshing domain ... \n", 1},
+      {"without a sweep", {"Domain.Wz=0.005"}, banner + warning + "meshing domain ... \n", 1},
       {"with a sweep",
-       {"Domain.Wz=0.001", "Solver.Sweep.Enable=1", "Sweep.NGroups=1",
+       {"Domain.Wz=0.005", "Solver.Sweep.Enable=1", "Sweep.NGroups=1",
         "Sweep.GroupA(1).Parameter='Thermal.T'", "Sweep.GroupA(1).Values=[300 310]"},
        banner + "started sweeping of 2 variations ...\n" + warning,
        2},

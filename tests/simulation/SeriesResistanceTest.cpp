@@ -50,6 +50,21 @@ TEST(SeriesResistance, EachMethodAtTheMppFindsTheAddedResistance) {
   EXPECT_EQ(r.run.out.find(kSmallRs), std::string::npos);
 }
 
+// Under 20 Ohm cm2 the whole curve from open circuit to short circuit lies within the first step
+// of the light sweep, so no step delivers power: the maximum-power search still finds the point,
+// whose power stays below the resistive limit Voc^2 / (4 Rs) (Voc below 0.7 V), and the ohmic
+// losses there read the added resistance.
+TEST(SeriesResistance, ResistanceBeyondTheFirstSweepStepStillFindsTheMpp) {
+  const ExampleRun r = RunExampleWith("RsMPP1D", KnownResistance("20"));
+  ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
+  const ResultsFileReader file(r.results);
+  ASSERT_TRUE(file.Valid());
+  EXPECT_NEAR(ScalarOf(file, "RsLoss"), 20.0, 1.0);
+  const double power = ScalarOf(file, "Vmpp") * ScalarOf(file, "Jmpp");  // V mA/cm2 = mW/cm2
+  EXPECT_GT(power, 0.0);
+  EXPECT_LT(power, 0.7 * 0.7 / (4.0 * 20.0) * 1000.0);
+}
+
 TEST(SeriesResistance, CurveFromMppToOpenCircuitFindsTheAddedResistance) {
   const ExampleRun r = RunExampleWith("RsCurve1D", KnownResistance("1"));
   ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;

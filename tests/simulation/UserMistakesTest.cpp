@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,10 @@
 #include <vector>
 
 #include "core/igzstream.h"
+#include "output/ResultsFileReader.h"
 #include "settings/H5TestFiles.h"
 #include "simulation/ChildProcess.h"
+#include "simulation/ExampleRun.h"
 
 namespace {
 
@@ -138,22 +141,22 @@ TEST(UserMistakes, EndTheRunWithAnErrorNamingTheSetting) {
        "LightJV1D",
        {"Bulk.Electrical.BackgroundDoping.SettingType='NA-ND'", "Bulk.Electrical.BackgroundDoping.NA=1e30",
         "Bulk.Electrical.BackgroundDoping.ND=0"},
-       "Bulk.Electrical.BackgroundDoping.NA = 1e+30 cm-3 is not a doping density: it must be at most 5e+22 "
-       "cm-3 "
-       "(the atom density of silicon)"},
+       "Bulk.Electrical.BackgroundDoping.NA = 1e+30 cm-3 is not a doping density: it must be at most 5e+21 "
+       "cm-3 (a tenth of the atom density of silicon, above the solid solubility of every dopant)"},
       {"peak of a diffusion 1e30",
        "DetailedPn1D",
        {"SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.Npeak=1e30"},
        "SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.Npeak = 1e+30 cm-3 is not a doping "
-       "density: it "
-       "must be at most 5e+22 cm-3 (the atom density of silicon)"},
+       "density: it must be at most 5e+21 cm-3 (a tenth of the atom density of silicon, above the solid "
+       "solubility of every dopant)"},
       {"table of a diffusion 1e30",
        "DetailedPn1D",
        {"SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.Type='XY'",
         "SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.X=[0 0.2 0.4]",
         "SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.Y=[1e20 1e30 1e16]"},
        "SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.Y (value 2) = 1e+30 cm-3 is not a doping "
-       "density: it must be at most 5e+22 cm-3 (the atom density of silicon)"},
+       "density: it must be at most 5e+21 cm-3 (a tenth of the atom density of silicon, above the solid "
+       "solubility of every dopant)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -161,6 +164,7 @@ TEST(UserMistakes, EndTheRunWithAnErrorNamingTheSetting) {
     EXPECT_EQ(run.exitStatus, 255) << run.out;
     EXPECT_EQ(FirstErrorLine(run.out), c.error) << run.out;
     EXPECT_EQ(run.out.find("internal"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("report bug"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
   }
 }
@@ -186,6 +190,23 @@ std::vector<std::string> UndopedWafer(const std::string& mobility) {
       lines.push_back(skin + feature + ").Lumped.Electrical." + side + "Recombination.ModelType='off'");
   }
   return lines;
+}
+
+// A list of two texts, where a list of numbers belongs.
+void WriteTextDataset(const std::string& file, const std::string& path) {
+  const H5File f = OpenForWriting(file);
+  ASSERT_TRUE(f.Valid()) << file;
+  const H5PropertyList links(H5Pcreate(H5P_LINK_CREATE));
+  ASSERT_GE(H5Pset_create_intermediate_group(links.Get(), 1), 0);
+  const H5Type type(H5Tcopy(H5T_C_S1));
+  ASSERT_GE(H5Tset_size(type.Get(), 4), 0);
+  const hsize_t two = 2;
+  const H5Space space(H5Screate_simple(1, &two, nullptr));
+  const H5Dataset dataset(
+      H5Dcreate2(f.Get(), path.c_str(), type.Get(), space.Get(), links.Get(), H5P_DEFAULT, H5P_DEFAULT));
+  ASSERT_TRUE(dataset.Valid()) << path;
+  const char texts[8] = {'a', 'b', 'c', '\0', 'd', 'e', 'f', '\0'};
+  ASSERT_GE(H5Dwrite(dataset.Get(), type.Get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, texts), 0);
 }
 
 // Mistakes in the settings file itself, in the data files it names and in values that no
@@ -250,7 +271,105 @@ TEST(UserMistakes, InputMistakesNameTheFileOrTheSetting) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // LocalRearContact2D whose bulk lifetime is the image (2 rows of 2 pixels) written here.
+  const auto lifetimeImage = [example](const std::vector<double>& pixels) {
+    return [example, pixels](const std::string& dir) {
+      WriteTestDataset(dir + "tau.h5", "/Lifetime", {2, 2}, pixels);
+      return example("LocalRearContact2D", {"Bulk.Electrical.Recombination.Type='lifetime-file'",
+                                            "Bulk.Electrical.Recombination.LifetimeFile.Filename='tau.h5'",
+                                            "Bulk.Electrical.Recombination.LifetimeFile.PixelSize=250"})(dir);
+    };
+  };
+  const std::string lifetimeRule =
+      " is not a lifetime: every pixel must be a finite number of microseconds greater than zero";
+  const std::string lifetimePixel =
+      "lifetime file 'tau.h5' of Bulk.Electrical.Recombination.LifetimeFile.Filename: dataset /Lifetime "
+      "pixel ";
+  // LightJV1D lit by the spectrum of s.h5, whose /S/X the writer puts there.
+  const std::string spectrumKeys = "Optical.FrontIllumination.Spectrum.";
+  const auto spectrumFile = [example, spectrumKeys](const std::function<void(const std::string&)>& writeX) {
+    return [example, spectrumKeys, writeX](const std::string& dir) {
+      writeX(dir + "s.h5");
+      WriteTestVector(dir + "s.h5", "/S/Y", {1.0, 1.0});
+      return example("LightJV1D", {spectrumKeys + "Type='file'", spectrumKeys + "File='s.h5'",
+                                   spectrumKeys + "DataGroup='/S'"})(dir);
+    };
+  };
+  const std::string unreadable = "unable to read hdf5 file s.h5: dataset '/S/X' of file ";
+  // LightJV1D generated by a rate table over depth.
+  const std::string profile = "Optical.DefinedGeneration.Profile.";
+  const auto rateTable = [example, profile](const std::string& x, const std::string& y) {
+    return example("LightJV1D", {"Optical.GenerationModelType='defined-generation'",
+                                 "Optical.DefinedGeneration.Type='profile'", profile + "Type='XY'",
+                                 profile + "Cumulative=0", profile + "X=" + x, profile + "Y=" + y});
+  };
+  const std::string j0 = "SkinFeature(1).Lumped.Electrical.";
+  const std::string thinnest =
+      " um is less than 0.005 um (5 nm), thinner than any layer the device models solve; the recommended "
+      "range is 0.01 to 1000 um";
   const std::vector<Case> cases = {
+      {"the same user step three times",
+       example("LightJV1D", {"Solver.JVCurve.VtermStepSize='user'", "Solver.JVCurve.VtermUserSteps=[0 0 0]"}),
+       "Solver.JVCurve.VtermUserSteps value 2 (0) repeats value 1; each step must be given once"},
+      {"a wafer of 1 nm", example("LightJV1D", {"Domain.Wz=1e-3"}), "Domain.Wz = 0.001" + thinnest},
+      {"a wafer of the least subnormal thickness", example("LightJV1D", {"Domain.Wz=0x1p-1074"}),
+       "Domain.Wz = 4.94066e-324" + thinnest},
+      {"a subnormal thickness reads as a number", example("LightJV1D", {"Domain.Wz=1e-320"}),
+       "Domain.Wz = 9.99989e-321" + thinnest},
+      {"both front J0 of 1e308",
+       example("LightJV1D",
+               {j0 + "ContactedRecombination.J0=1e308", j0 + "NonContactedRecombination.J0=1e308"}),
+       j0 + "ContactedRecombination.J0 = 1e+308 A/cm2 is above 1e-06 A/cm2, far beyond the recombination of "
+            "any "
+            "surface; the recommended range is 0 to 1e-09 A/cm2"},
+      {"an emitter doped at 1e22",
+       example("DetailedPn1D", {"SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.Npeak=1e22"}),
+       "SkinFeature(1).Detailed.Electrical.Layer(1).DopingProfile.Npeak = 1e+22 cm-3 is not a doping "
+       "density: "
+       "it must be at most 5e+21 cm-3 (a tenth of the atom density of silicon, above the solid solubility of "
+       "every dopant)"},
+      {"a series resistance of 1e200", example("RsMPP1D", {"ExternalCircuit.Rseries=1e200"}),
+       "ExternalCircuit.Rseries = 1e+200 Ohm cm2 is above 10000 Ohm cm2, far beyond the series resistance of "
+       "any cell; the recommended range is 0 to 100 Ohm cm2"},
+      {"a temperature of 5 K", example("LightJV1D", {"Thermal.T=5"}),
+       "Thermal.T = 5 K is below 150 K, the lowest temperature the material models are used at"},
+      {"QE light of no current", example("QECurve1D", {"Solver.QECurve.JgenMonochromatic=0"}),
+       "Solver.QECurve.JgenMonochromatic must be greater than zero (the generation current density of the "
+       "monochromatic light, in mA/cm2)"},
+      {"a lifetime image of zeros", lifetimeImage({0.0, 0.0, 0.0, 0.0}),
+       lifetimePixel + "(image 1, row 1, column 1) = 0" + lifetimeRule},
+      {"a lifetime image with NaN", lifetimeImage({100.0, 100.0, nan, 100.0}),
+       lifetimePixel + "(image 1, row 2, column 1) = nan" + lifetimeRule},
+      {"a lifetime image with a negative pixel", lifetimeImage({100.0, -5.0, 100.0, 100.0}),
+       lifetimePixel + "(image 1, row 1, column 2) = -5" + lifetimeRule},
+      {"a spectrum dataset of two dimensions", spectrumFile([](const std::string& file) {
+         WriteTestDataset(file, "/S/X", {1, 2}, {300.0, 1200.0});
+       }),
+       unreadable + "s.h5 has 2 dimensions, expected 1"},
+      {"a spectrum dataset of text",
+       spectrumFile([](const std::string& file) { WriteTextDataset(file, "/S/X"); }),
+       unreadable + "s.h5 holds text, not numbers"},
+      {"an empty spectrum dataset",
+       spectrumFile([](const std::string& file) { WriteTestDataset(file, "/S/X", {0}, {}); }),
+       "unable to read hdf5 file s.h5: the datasets '/S/X' and '/S/Y' of file s.h5 must hold equally many "
+       "values, at least one"},
+      {"a negative generation rate", rateTable("[0 5 50 180]", "[1e20 -1e19 1e18 1e17]"),
+       profile + "Y value 2 (-1e+19) at depth 5 um is a negative generation rate: the rates of a generation "
+                 "profile must not be negative"},
+      {"a rate table at a negative depth", rateTable("[-1 5 50 180]", "[1e20 1e19 1e18 1e17]"),
+       profile +
+           "X value 1 (-1) is a negative depth: the depths of a generation profile are measured from the "
+           "illuminated surface"},
+      {"ray-tracer export with negative Z values",
+       [example](const std::string& dir) {
+         igzstream in(KELVOR_SOURCE_DIR "/examples/RaylumeTextZ1D.json.gz");
+         nlohmann::json document = nlohmann::json::parse(in);
+         for (nlohmann::json& z : document["data"][0]["front"]["Zcell"]) z = -z.get<double>();
+         WriteBytes(dir + "export.json", document.dump());
+         return example("RaylumeTextZ1D", {"Optical.Raylume.File='export.json'"})(dir);
+       },
+       "trouble reading Raylume file 'export.json': member 'data[0].front.Zcell' value 1 ({z}) is not a "
+       "path-length enhancement: it must be greater than zero"},
       {"transmission table above 1", textTable({1.5, 0.96}),
        "input file 'T.h5' of " + text +
            "File: Y value 1 (1.5) is not a transmission: it must lie from 0 to 1"},
@@ -357,22 +476,95 @@ TEST(UserMistakes, InputMistakesNameTheFileOrTheSetting) {
     const std::string dir = FreshDirectory();
     const ProcessRun run = RunProgramIn(dir, c.prepare(dir));
     std::string expected = c.error;
-    const std::size_t value = expected.find("{a}");
-    if (value != std::string::npos) {
+    // {a} and {z}: the first absorption coefficient and the first Z value of the shipped export,
+    // negated for the latter.
+    for (const char* member : {"alpha", "Zcell"}) {
+      const std::string mark = std::string(member) == "alpha" ? "{a}" : "{z}";
+      const std::size_t value = expected.find(mark);
+      if (value == std::string::npos) continue;
       igzstream in(KELVOR_SOURCE_DIR "/examples/RaylumeTextZ1D.json.gz");
+      const double first = nlohmann::json::parse(in)["data"][0]["front"][member][0].get<double>();
       char shown[32];
-      std::snprintf(shown, sizeof shown, "%g",
-                    nlohmann::json::parse(in)["data"][0]["front"]["alpha"][0].get<double>());
+      std::snprintf(shown, sizeof shown, "%g", mark == "{a}" ? first : -first);
       expected.replace(value, 3, shown);
     }
     EXPECT_EQ(run.exitStatus, 255) << run.out;
     EXPECT_EQ(FirstErrorLine(run.out), expected) << run.out;
     EXPECT_EQ(run.out.find("internal"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("spline"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("report bug"), std::string::npos) << run.out;
     // Nothing raw reaches the console.
     for (const char byte : run.out) EXPECT_TRUE(byte == '\n' || byte >= ' ') << static_cast<int>(byte);
     EXPECT_EQ(run.err, "");
   }
+}
+
+// Where the model has a limit for an infinite value (no shunt, no recombination through a fixed
+// lifetime), inf is that limit and gives the figures of 1e30, without a warning; a thickness of inf
+// has none and is refused by name.
+TEST(UserMistakes, InfinityIsTheLimitWhereTheModelHasOne) {
+  const struct {
+    const char* example;
+    const char* key;
+    std::vector<const char*> figures;
+  } cases[] = {
+      {"RsMPP1D", "ExternalCircuit.Rshunt", {"Vmpp", "Jmpp", "eta", "RsLoss"}},
+      {"LightJV1D", "Bulk.Electrical.Recombination.FixedLifetime", {"Voc", "Jsc", "FF", "eta"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const ExampleRun limit = RunExampleWith(c.example, {std::string(c.key) + "=inf"}, "inf");
+    const ExampleRun large = RunExampleWith(c.example, {std::string(c.key) + "=1e30"}, "1e30");
+    ASSERT_EQ(limit.run.exitStatus, 0) << limit.run.out;
+    ASSERT_EQ(large.run.exitStatus, 0) << large.run.out;
+    EXPECT_EQ(limit.run.out.find(std::string("Warning: ") + c.key), std::string::npos) << limit.run.out;
+    const ResultsFileReader a(limit.results);
+    const ResultsFileReader b(large.results);
+    for (const char* figure : c.figures) {
+      const double expected = ScalarOf(b, figure);
+      ASSERT_TRUE(std::isfinite(expected)) << figure;
+      EXPECT_NEAR(ScalarOf(a, figure), expected, 1e-12 * std::fabs(expected)) << figure;
+    }
+  }
+  const ProcessRun thick = RunExample("LightJV1D", {"Domain.Wz=inf"});
+  EXPECT_EQ(thick.exitStatus, 255) << thick.out;
+  EXPECT_EQ(FirstErrorLine(thick.out),
+            "Domain.Wz = inf is not a finite number; recommended value range 1.000000e-02 to 1.000000e+03");
+}
+
+// In one dimension a metal feature covers its whole side and shades nothing: a shading fraction
+// other than 0 is named in a warning and leaves the figures as they are. A second assignment
+// after a ';' is not read, and the warning names its line.
+TEST(UserMistakes, WarningsNameWhatIsNotApplied) {
+  const ExampleRun unshaded = RunExampleWith("LightJV1D", {}, "unshaded");
+  const ExampleRun shaded =
+      RunExampleWith("LightJV1D", {"MetalFeature(1).Optical.ShadingFraction=0.5"}, "shaded");
+  ASSERT_EQ(unshaded.run.exitStatus, 0) << unshaded.run.out;
+  ASSERT_EQ(shaded.run.exitStatus, 0) << shaded.run.out;
+  EXPECT_EQ(unshaded.run.out.find("Warning: "), std::string::npos) << unshaded.run.out;
+  EXPECT_NE(shaded.run.out.find("Warning: MetalFeature(1).Optical.ShadingFraction has no effect in a "
+                                "one-dimensional device: metal shades the light in 2-D and 3-D only (in 1-D, "
+                                "Optical.ScaleGeneration can take the shading into account)\n"),
+            std::string::npos)
+      << shaded.run.out;
+  EXPECT_EQ(ScalarOf(ResultsFileReader(shaded.results), "Jsc"),
+            ScalarOf(ResultsFileReader(unshaded.results), "Jsc"));
+
+  const std::string dir = FreshDirectory();
+  std::ifstream in(KELVOR_SOURCE_DIR "/examples/BulkDarkJV1D.m", std::ios::binary);
+  std::ostringstream body;
+  body << in.rdbuf() << "Domain.Wz = 100; Thermal.T = 350;\n";
+  WriteBytes(dir + "run.m", body.str());
+  const ProcessRun twice = RunProgramIn(dir, {"settingsfile='run.m'"});
+  EXPECT_EQ(twice.exitStatus, 0) << twice.out;
+  const std::string warning = "assignment of line ";
+  const std::size_t at = twice.out.find("Warning: " + warning);
+  ASSERT_NE(at, std::string::npos) << twice.out;
+  EXPECT_NE(twice.out.find(" holds a further assignment after its ';', which is not read (one assignment per "
+                           "line):\nDomain.Wz = 100; Thermal.T = 350;\n",
+                           at),
+            std::string::npos)
+      << twice.out;
 }
 
 // The undoped wafer solves at the largest constant mobility accepted; its open-circuit voltage
