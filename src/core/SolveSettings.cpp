@@ -228,11 +228,11 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
 
   // 3.-4. Walk towards the target: the residual is target - f, so a positive one asks for a
   // larger f. The first step stops short of a bound it would pass. A start that met the target
-  // on its value is first tried against its neighbour one x tolerance away.
+  // on its value is first tried against its neighbour half an x tolerance away.
   const double d = r0 >= 0.0 ? 1.0 : -1.0;
   if (x0 + d * s >= upper) s = 0.9 * (upper - x0) / d;
   if (x0 + d * s <= lower) s = 0.9 * (lower - x0) / d;
-  double probe = startMeetsTarget ? xTolerance * std::fabs(x0) : 0.0;
+  double probe = startMeetsTarget ? 0.5 * xTolerance * std::fabs(x0) : 0.0;
 
   // 5. Until the residual changes sign; a step that made the residual no smaller turns back.
   while ((target - fHistory.back()) * d > 0.0 && iterations < maxIterations) {
@@ -258,13 +258,20 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
   }
   const bool signChanged = (target - fHistory.back()) * d <= 0.0;
 
-  // The bracket: the last two points of the walk, on either side of the target. Every later
-  // point lies inside it and replaces the end on its own side.
+  // The bracket: the newest point of the walk and the point of the start's side nearest to it
+  // (a walk that turned back has passed the start). Every later point lies inside it and
+  // replaces the end on its own side.
   Bracket bracket;
-  if (signChanged && xHistory.size() >= 2) {
-    const std::size_t n = xHistory.size();
-    bracket =
-        MakeBracket(xHistory[n - 2], target - fHistory[n - 2], xHistory[n - 1], target - fHistory[n - 1]);
+  if (signChanged) {
+    const std::size_t n = xHistory.size() - 1;
+    std::size_t near = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      if ((target - fHistory[i]) * d > 0.0 &&
+          std::fabs(xHistory[i] - xHistory[n]) < std::fabs(xHistory[near] - xHistory[n])) {
+        near = i;
+      }
+    }
+    bracket = MakeBracket(xHistory[near], target - fHistory[near], xHistory[n], target - fHistory[n]);
   }
   // Whether two values are too close to tell apart: equal, or within the accuracy reported.
   const auto inseparable = [&](double fa, double fb) {

@@ -48,7 +48,7 @@ struct SolveSettings {
   // When set, SingleSolve's function tolerance for the newest value, in place of funTolerance.
   SolveAccuracy toleranceOf = nullptr;
   // When cleared, a start that meets the function tolerance is an answer only once its
-  // neighbour one x tolerance away lies on the other side of the target.
+  // neighbour half an x tolerance away lies on the other side of the target.
   bool acceptStartOnValue = true;
   double lastTolerance = 0.0;  // the function tolerance of SingleSolve's last test, in the unit of f
 

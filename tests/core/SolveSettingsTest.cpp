@@ -309,6 +309,49 @@ TEST(SolveSettingsSingleSolve, StartOnTheTargetReturnsAtOnce) {
   EXPECT_EQ(solve.iterations, 77);  // untouched
 }
 
+// A current limited by a resistance, 1e-3 A/cm2 per volt below its root at 0.7 V: at 0.663 V it
+// is within a tolerance made for the generation current (0.001 of 40 mA/cm2).
+double LimitedCurrent(double v) { return 1e-3 * (v - 0.7); }
+
+TEST(SolveSettingsSingleSolve, StartMeetingTheToleranceIsBracketedWhenAsked) {
+  struct Case {
+    const char* why;
+    double (*g)(double);
+    double start, target, funTolerance;
+    double root, within;
+    std::size_t evaluations;  // 0: not checked
+  };
+  const Case cases[] = {
+      {"a start on the root: its neighbour lies across, the start is the best point", Identity, 1.0 + 5e-8,
+       1.0, 1e-7, 1.0, 5e-8, 3},
+      {"a start within a coarse tolerance of a shallow function walks on to its root", LimitedCurrent, 0.663,
+       0.0, 4e-5, 0.7, 1e-5 * 0.7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SolveSettings solve;
+    solve.acceptStartOnValue = false;
+    solve.funTolerance = c.funTolerance;
+    solve.inverseSpline = true;
+    solve.maxIterations = 20;
+    Problem p(c.g);
+    double x = c.start;
+    const ErrorClass status = solve.SingleSolve(Call, x, c.target, 0.1, 3.5, &p);
+    EXPECT_EQ(status.nErrors + status.nWarnings, 0);
+    EXPECT_NEAR(x, c.root, c.within);
+    EXPECT_EQ(x, solve.xHistory.back());
+    if (c.evaluations > 0) {
+      EXPECT_EQ(solve.xHistory.size(), c.evaluations);
+    }
+    // Accepted on its value, the shallow function's start would stand 37 mV off.
+    SolveSettings plain = solve;
+    plain.acceptStartOnValue = true;
+    double y = c.start;
+    static_cast<void>(plain.SingleSolve(Call, y, c.target, 0.1, 3.5, &p));
+    EXPECT_EQ(y, c.start);
+  }
+}
+
 TEST(SolveSettingsSingleSolve, SignChangeInTheFirstStepIsRefinedBySecant) {
   SolveSettings solve = AbsoluteSteps(1);
   solve.maxIterations = 50;  // regula falsi on a convex function keeps one end: linear convergence

@@ -210,4 +210,22 @@ TEST(SearchVinternRun, TerminalVoltagePointsAcrossALargeSeriesDropAreFound) {
   }
 }
 
+TEST(SearchVinternRun, OpenCircuitVoltageDoesNotDependOnTheContactResistance) {
+  // No current flows at open circuit, so a contact resistance cannot move Voc. A cell limited by
+  // 1e3 Ohm cm2 delivers 0.03 mA/cm2 at the search's start, within a tolerance made for its
+  // 40 mA/cm2 of generation: the start was taken as Voc, 33 mV low.
+  const ExampleRun reference = RunExampleWith("LightJV1D", {}, "reference");
+  ASSERT_EQ(reference.run.exitStatus, 0) << reference.run.out;
+  const double voc = ScalarOf(ResultsFileReader(reference.results), "Voc");
+  for (const char* resistivity : {"1e-3", "1e3", "1e4"}) {
+    SCOPED_TRACE(resistivity);
+    const ExampleRun run = RunExampleWith(
+        "LightJV1D", {std::string("ContactFeature(1).OhmicResistivity=") + resistivity}, resistivity);
+    ASSERT_EQ(run.run.exitStatus, 0) << run.run.out;
+    EXPECT_FALSE(PrintsInternal(run.run.out)) << run.run.out;
+    EXPECT_EQ(run.run.out.find("Equation solved at initial point"), std::string::npos) << run.run.out;
+    EXPECT_NEAR(ScalarOf(ResultsFileReader(run.results), "Voc"), voc, 1e-4);
+  }
+}
+
 }  // namespace
