@@ -401,9 +401,10 @@ struct MaximumCase {
 TEST(SolveSettingsSingleMaximize, FlatNoisyAndBoundMaximaEndAtTheBestPoint) {
   // clang-format off
   const MaximumCase cases[] = {
-      // A flat top has equal values and equal (zero) slopes: no spline step, yet a maximum.
-      {"flat top", FlatTop, 0.0, 0.3, -5, 5, 17, 1.0, 0.2},
-      {"flat top reached from above", FlatTop, 2.5, 0.3, -5, 5, 17, 1.0, 0.2},
+      // A flat top has equal values and equal (zero) slopes: no spline step, yet a maximum. Its
+      // bracket shrinks by golden sections only, from 0.6 to 6e-4, which takes some 15 steps.
+      {"flat top", FlatTop, 0.0, 0.3, -5, 5, 30, 1.0, 0.2},
+      {"flat top reached from above", FlatTop, 2.5, 0.3, -5, 5, 30, 1.0, 0.2},
       // Noise far above the tolerance: the slope's zero is anywhere among the points near the
       // top; the result is a point whose parabola lies within a few noise amplitudes of 0.
       {"noisy parabola", NoisyParabola, 0.0, 0.3, -5, 5, 17, 1.0, 4.0 * std::sqrt(kValueNoise)},
