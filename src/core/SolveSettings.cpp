@@ -116,6 +116,23 @@ PeakBracket BracketOfBest(const std::vector<double>& xs, const std::vector<doubl
   return peak;
 }
 
+// Whether point i lies below the straight line through its nearest visited neighbours on both
+// sides, by more than the rounding of the values; false for a point without both neighbours.
+bool BelowChordOfNeighbours(const std::vector<double>& xs, const std::vector<double>& fs, std::size_t i) {
+  const std::size_t none = xs.size();
+  std::size_t left = none;
+  std::size_t right = none;
+  for (std::size_t j = 0; j < xs.size(); ++j) {
+    if (xs[j] < xs[i] && (left == none || xs[j] > xs[left])) left = j;
+    if (xs[j] > xs[i] && (right == none || xs[j] < xs[right])) right = j;
+  }
+  if (left == none || right == none) return false;
+  const double weight = (xs[i] - xs[left]) / (xs[right] - xs[left]);
+  const double chord = fs[left] + weight * (fs[right] - fs[left]);
+  const double rounding = 1e-12 * std::max({std::fabs(fs[left]), std::fabs(fs[right]), std::fabs(fs[i])});
+  return fs[i] < chord - rounding;
+}
+
 // The index of the visited x nearest to v.
 std::size_t NearestIndex(const std::vector<double>& xs, double v) {
   std::size_t nearest = 0;
@@ -436,6 +453,13 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
                 << ", FunResidual: " << std::fabs(dfHistory.back()) << std::endl;
     }
     ++iterations;
+    // Near a smooth maximum f is concave: a new point below the chord of its visited neighbours
+    // shows values that no longer resolve the maximum at this scale (a function known only to
+    // some accuracy), and further steps would only sample that scatter.
+    if (BelowChordOfNeighbours(xHistory, fHistory, xHistory.size() - 1)) {
+      bracketMet = true;
+      break;
+    }
   }
 
   // The answer is the best visited point; when the newest point falls short of it (or the search

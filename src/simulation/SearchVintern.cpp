@@ -421,6 +421,10 @@ ErrorClass FindJscWithExternalCircuit(DomainClass& domain) {
   return status;
 }
 
+double ShortCircuitStopDistance(double jgen, double lowestJintern) {
+  return 0.003 * std::min(std::fabs(jgen), std::max(0.0, -lowestJintern));
+}
+
 ErrorClass ComputeEdgeLoss(DomainClass& domain) {
   ErrorClass status;
   // Only a multi-domain device with an edge-loss reference sub-domain has one.
@@ -501,7 +505,9 @@ ErrorClass FindJsc(DomainClass& domain) {
   SplineClass estimate;
   for (std::int32_t pass = 0;; ++pass) {
     ++domain.solveCounter;
-    const bool nearShortCircuit = domain.distanceFromJsc <= 0.003 * jgen || domain.vintern <= 0.05;
+    const bool nearShortCircuit =
+        domain.distanceFromJsc <= ShortCircuitStopDistance(jgen, domain.lowestJintern) ||
+        domain.vintern <= 0.05;
     if (nearShortCircuit && domain.vintern <= 2.0 / 3.0 * vocGuess) {
       domain.vintern += domain.largestVinternStep;
       status.Merge(FindJscWithExternalCircuit(domain));
