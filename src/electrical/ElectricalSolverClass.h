@@ -183,6 +183,18 @@ class ElectricalSolverClass {
   // The bulk solve from a neighbouring point converges on its absolute residual only once its
   // last Newton step has settled (see ConvergedAtThePoint).
   bool requireSettledStep = false;
+  // The inputs of the last steady-state point, with the norm of the solution it left (a solution
+  // put in place since, as a stored one, differs in it), and whether the next solve is at that
+  // same point: only such a solve may end without a Newton step.
+  struct SolvedInputs {
+    bool known = false;
+    double vintern = 0.0;          // V
+    double totalGeneration = 0.0;  // A
+    double majorityDrop = 0.0;     // V
+    double solutionNorm = 0.0;
+  };
+  SolvedInputs solvedInputs;
+  bool samePointAsSolved = false;
   std::map<std::string, double> powerTerms;    // mW/cm2, "FELA"
   std::map<std::string, double> currentTerms;  // mA/cm2, "CLA"
   // The owners, in creation order for a bulk solver; a detailed solver makes its grids (private,

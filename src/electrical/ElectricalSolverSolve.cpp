@@ -92,6 +92,11 @@ ErrorClass UseDirectFactorisation(SNES snes) {
 //   solution), after which Newton's method has converged to rounding. It applies to the solves
 //   of operating points, not to the continuation steps on the way to the first one nor to a
 //   transient step, whose rounding floor is tested apart (Solve).
+// - A start whose residual is already below the absolute tolerance is not taken as the point
+//   either: a guess that followed the contacts to a nearby voltage can start within it, and
+//   would report the neighbour's current for the new point. A steady-state solve whose inputs
+//   moved therefore takes at least one Newton step (Solve), whose size the test above then
+//   judges; the same point solved again may end at once.
 // At the iteration limit PETSc's verdict stands.
 constexpr PetscReal kSettledStep = 1e-7;
 // The fall of a transient step's residual at which a failing line search means rounding.
@@ -358,6 +363,9 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
 
   bool solveHere = true;
   const double neighbourVintern = solvedVintern;
+  // Known again only once this point is solved.
+  const SolvedInputs before = solvedInputs;
+  solvedInputs.known = false;
   if (mesh->transient) {
     status.Merge(ScaleGuessToVoltage());
     solvedVintern = mesh->vintern;
@@ -383,10 +391,19 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
         KELVOR_PETSC_FAILED(VecCopy(solution, neighbour), status)) {
       return status;
     }
+    PetscReal norm = 0.0;
+    if (KELVOR_PETSC_FAILED(VecNorm(solution, NORM_2, &norm), status)) return status;
+    samePointAsSolved = before.known && before.vintern == neighbourVintern &&
+                        mesh->vintern == neighbourVintern &&
+                        before.totalGeneration == mesh->totalGeneration &&
+                        before.majorityDrop == mesh->majorityDrop && before.solutionNorm == norm;
     status.Merge(ScaleGuessToVoltage());
     solvedVintern = mesh->vintern;
   }
-  if (status.hasErrors) return status;
+  if (status.hasErrors) {
+    samePointAsSolved = false;
+    return status;
+  }
 
   if (solveHere) {
     const bool fromNeighbour = !mesh->transient && !mesh->ionTransport && !initPhase;
@@ -427,8 +444,14 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
         solved = again;
       }
     }
+    samePointAsSolved = false;
     status.Merge(solved);
     if (status.hasErrors) return status;
+    if (fromNeighbour || initPhase) {
+      PetscReal norm = 0.0;
+      if (KELVOR_PETSC_FAILED(VecNorm(solution, NORM_2, &norm), status)) return status;
+      solvedInputs = SolvedInputs{true, mesh->vintern, mesh->totalGeneration, mesh->majorityDrop, norm};
+    }
   }
 
   if (verbose) {
@@ -504,6 +527,13 @@ ErrorClass ElectricalSolverClass::Solve() {
       if (status.hasErrors) return status;
     }
 
+    // At least one Newton step at every steady-state point that moved (ConvergedAtThePoint); a
+    // transient step whose inputs barely changed may end at its start.
+    const bool forceStep = !mesh->transient && !samePointAsSolved;
+    samePointAsSolved = false;
+    if (KELVOR_PETSC_FAILED(SNESSetForceIteration(snes, forceStep ? PETSC_TRUE : PETSC_FALSE), status)) {
+      return status;
+    }
     // Options of the command line, and the monitors only when asked for.
     if (KELVOR_PETSC_FAILED(SNESSetFromOptions(snes), status)) return status;
     PetscBool monitorOption = PETSC_FALSE;

@@ -312,9 +312,9 @@ TEST(ElectricalSolverSolveTest, ThreeDimensionalFiniteDifferenceMetalAddsThePadR
 
 // A damped start far from the solution stops on the relative tolerance with a residual well above
 // the absolute one; the solve must not hand such a point on as converged. Started from the
-// physical guess at a forward voltage, the point ends at the absolute tolerance and with the
-// current of the same point reached from a solved neighbour.
-TEST(ElectricalSolverSolveTest, PointFromTheInitialGuessEndsAtTheAbsoluteTolerance) {
+// physical guess at a forward voltage, the point ends at the absolute tolerance, and solved again
+// there it ends at once with the same current.
+TEST(ElectricalSolverSolveTest, SamePointMayEndAtOnceAMovedPointTakesANewtonStep) {
   SettingsClass s;
   ASSERT_NO_FATAL_FAILURE(DarkBulkCell(s));
   BulkMeshClass mesh;
@@ -337,6 +337,31 @@ TEST(ElectricalSolverSolveTest, PointFromTheInitialGuessEndsAtTheAbsoluteToleran
   const ErrorClass warm = solver.SolveCarrierTransport();
   ASSERT_FALSE(warm.hasErrors) << FirstMessage(warm);
   EXPECT_NEAR(coldCurrent, solver.terminalCurrent, 1e-7 * std::fabs(solver.terminalCurrent));
+  PetscInt iterations = -1;
+  ASSERT_EQ(SNESGetIterationNumber(solver.snes, &iterations), 0);
+  EXPECT_EQ(iterations, 0);
+  // A point moved by so little that its start already meets the absolute tolerance still takes
+  // a Newton step and reports a current of its own, larger at the larger voltage; the same point
+  // again may end at once.
+  const struct {
+    double move;  // V
+    bool stepped;
+  } cases[] = {{2e-7, true}, {2e-7, true}, {0.0, false}};
+  double previous = solver.terminalCurrent;
+  for (const auto& c : cases) {
+    mesh.vintern += c.move;
+    const ErrorClass solved = solver.SolveCarrierTransport();
+    ASSERT_FALSE(solved.hasErrors) << FirstMessage(solved);
+    ASSERT_EQ(SNESGetIterationNumber(solver.snes, &iterations), 0);
+    EXPECT_EQ(iterations >= 1, c.stepped) << "move " << c.move << " V";
+    if (c.move > 0.0) {
+      // A dark diode's current grows by J/(n kT/q) per volt: about 4e-6 of itself over 2e-7 V.
+      EXPECT_GT(solver.terminalCurrent - previous, 1e-6 * std::fabs(previous)) << "move " << c.move << " V";
+    } else {
+      EXPECT_EQ(solver.terminalCurrent, previous);
+    }
+    previous = solver.terminalCurrent;
+  }
   EXPECT_FALSE(solver.Destroy().hasErrors);
 }
 
