@@ -117,7 +117,8 @@ PeakBracket BracketOfBest(const std::vector<double>& xs, const std::vector<doubl
 }
 
 // Whether point i lies below the straight line through its nearest visited neighbours on both
-// sides, by more than the rounding of the values; false for a point without both neighbours.
+// sides by more than a quarter of the three values' spread; false for a point without both
+// neighbours.
 bool BelowChordOfNeighbours(const std::vector<double>& xs, const std::vector<double>& fs, std::size_t i) {
   const std::size_t none = xs.size();
   std::size_t left = none;
@@ -129,8 +130,11 @@ bool BelowChordOfNeighbours(const std::vector<double>& xs, const std::vector<dou
   if (left == none || right == none) return false;
   const double weight = (xs[i] - xs[left]) / (xs[right] - xs[left]);
   const double chord = fs[left] + weight * (fs[right] - fs[left]);
+  // A smooth function may bend the other way between points far apart (a spline through
+  // sparse samples does): only a dip that is a good part of the values' spread counts.
+  const double spread = std::max({fs[left], fs[right], fs[i]}) - std::min({fs[left], fs[right], fs[i]});
   const double rounding = 1e-12 * std::max({std::fabs(fs[left]), std::fabs(fs[right]), std::fabs(fs[i])});
-  return fs[i] < chord - rounding;
+  return fs[i] < chord - 0.25 * spread - rounding;
 }
 
 // The index of the visited x nearest to v.
