@@ -41,19 +41,64 @@ bool NewestRepeatsEarlier(SolveSettings& s, const std::vector<double>& values) {
   return false;
 }
 
-// Whether the search has stalled on a bracketed root: the nearest visited points above and at or
-// below the target lie within the relative x tolerance of each other, the newest point is one of
-// them, and it came no nearer to the target than an earlier point. The values then no longer
-// follow x at that scale (a function known only to some accuracy), and further steps only
-// wander inside the bracket.
-bool StalledInNarrowBracket(const std::vector<double>& xHistory, const std::vector<double>& fHistory,
-                            double target, double xTolerance) {
-  std::vector<double> xs = xHistory;
-  std::vector<double> fs = fHistory;
-  if (!KeepNearestBracket(xs, fs, target)) return false;
+// The interval of a bracketed root: two visited points with residuals (target - f) of opposite
+// signs, a the one of the start's sign. The weights are the residuals of the regula falsi with
+// the Illinois modification: an end kept through two replacements in a row counts half as much
+// at each further one, so that the bracket closes from both sides.
+struct Bracket {
+  double xa = -std::numeric_limits<double>::infinity();
+  double ra = 0.0;
+  double xb = std::numeric_limits<double>::infinity();
+  double rb = 0.0;
+  double wa = 0.0;
+  double wb = 0.0;
+  int lastReplaced = 0;  // 1: a, 2: b
+};
+
+Bracket MakeBracket(double xa, double ra, double xb, double rb) { return Bracket{xa, ra, xb, rb, ra, rb, 0}; }
+
+bool StrictlyInside(const Bracket& b, double v) {
+  return std::isfinite(v) && v > std::min(b.xa, b.xb) && v < std::max(b.xa, b.xb);
+}
+
+bool Holds(const Bracket& b, double v) { return v >= std::min(b.xa, b.xb) && v <= std::max(b.xa, b.xb); }
+
+// A point inside the bracket replaces the end on its own side.
+void Replace(Bracket& b, double v, double r) {
+  if (!StrictlyInside(b, v)) return;
+  if (r * b.ra > 0.0) {
+    b.xa = v;
+    b.ra = r;
+    b.wa = r;
+    if (b.lastReplaced == 1) b.wb *= 0.5;
+    b.lastReplaced = 1;
+  } else {
+    b.xb = v;
+    b.rb = r;
+    b.wb = r;
+    if (b.lastReplaced == 2) b.wa *= 0.5;
+    b.lastReplaced = 2;
+  }
+}
+
+// The bracket's own step: the Illinois regula falsi, or the midpoint when `bisect` is set (its
+// values do not separate) or the regula falsi does not fall strictly inside.
+double BracketStep(const Bracket& b, bool bisect) {
+  const double mid = 0.5 * (b.xa + b.xb);
+  if (bisect || b.wb == b.wa) return mid;
+  const double v = b.xa - b.wa * (b.xb - b.xa) / (b.wb - b.wa);
+  return StrictlyInside(b, v) ? v : mid;
+}
+
+// Whether the search has stalled on its bracketed root: the bracket is within the relative x
+// tolerance, the newest point is one of its ends, and it came no nearer to the target than an
+// earlier point. The values then no longer follow x at that scale (a function known only to some
+// accuracy), and further steps only wander inside the bracket.
+bool Stalled(const Bracket& b, const std::vector<double>& xHistory, const std::vector<double>& fHistory,
+             double target, double xTolerance) {
   const double newest = xHistory.back();
-  if (newest != xs[0] && newest != xs[1]) return false;
-  if (std::fabs(xs[0] - xs[1]) > xTolerance * std::max(std::fabs(xs[0]), std::fabs(xs[1]))) return false;
+  if (newest != b.xa && newest != b.xb) return false;
+  if (std::fabs(b.xa - b.xb) > xTolerance * std::max(std::fabs(b.xa), std::fabs(b.xb))) return false;
   const double residual = std::fabs(target - fHistory.back());
   for (std::size_t i = 0; i + 1 < fHistory.size(); ++i) {
     if (std::fabs(target - fHistory[i]) <= residual) return true;
@@ -201,16 +246,20 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
   xHistory.clear();
   fHistory.clear();
 
-  // 1.-2. The start point; a start that already meets the target is the answer.
+  // 1.-2. The start point; a start that already meets the target is the answer, unless the
+  // caller asks for its voltage to be bracketed as well.
   const double x0 = x;
   double s = absoluteStep ? step : step * x0;
   if (!EvaluateAt(*this, f, x0, data, status)) return status;
-  // The function tolerance, never finer than what the newest value is known to.
+  // The function tolerance for the newest value, never finer than what that value is known to.
   const auto tolerance = [&]() {
-    return accuracy == nullptr ? funTolerance : std::max(funTolerance, accuracy(data));
+    const double own = toleranceOf == nullptr ? funTolerance : toleranceOf(data);
+    lastTolerance = accuracy == nullptr ? own : std::max(own, accuracy(data));
+    return lastTolerance;
   };
   const double r0 = target - fHistory[0];
-  if (std::fabs(r0) < tolerance()) {
+  const bool startMeetsTarget = std::fabs(r0) < tolerance();
+  if (startMeetsTarget && (acceptStartOnValue || r0 == 0.0)) {
     if (verbose)
       std::cout << "Equation solved at initial point"
                 << ", X = " << x0 << ", FunResidual: " << std::fabs(r0) << std::endl;
@@ -221,21 +270,27 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
   if (verbose) PrintSolveProgress(0, x0, fHistory[0], target);
 
   // 3.-4. Walk towards the target: the residual is target - f, so a positive one asks for a
-  // larger f. The first step stops short of a bound it would pass.
+  // larger f. The first step stops short of a bound it would pass. A start that met the target
+  // on its value is first tried against its neighbour half an x tolerance away.
   const double d = r0 >= 0.0 ? 1.0 : -1.0;
   if (x0 + d * s >= upper) s = 0.9 * (upper - x0) / d;
   if (x0 + d * s <= lower) s = 0.9 * (lower - x0) / d;
+  double probe = startMeetsTarget ? 0.5 * xTolerance * std::fabs(x0) : 0.0;
 
   // 5. Until the residual changes sign; a step that made the residual no smaller turns back.
   while ((target - fHistory.back()) * d > 0.0 && iterations < maxIterations) {
     const double xOld = xHistory.back();
     const double fOld = fHistory.back();
-    const double xNew = ClampToBounds(xOld + d * s, lower, upper);
+    const double xNew = ClampToBounds(xOld + (probe > 0.0 ? d * probe : d * s), lower, upper);
     if (!EvaluateAt(*this, f, xNew, data, status)) return status;
     ++iterations;
     const double fNew = fHistory.back();
-    s = std::copysign(std::min(maxStep, std::fabs(s) * stepGrowth), s);
-    if (std::fabs(target - fNew) >= std::fabs(target - fOld)) s = -s;
+    if (probe > 0.0) {
+      probe = 0.0;
+    } else {
+      s = std::copysign(std::min(maxStep, std::fabs(s) * stepGrowth), s);
+      if (std::fabs(target - fNew) >= std::fabs(target - fOld)) s = -s;
+    }
     if (verbose) PrintSolveProgress(xHistory.size() - 1, xNew, fNew, target);
     if (xNew == upper || xNew == lower) {
       if (verbose) std::cout << (xNew == upper ? "upper bound reached" : "lower bound reached") << std::endl;
@@ -244,16 +299,52 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
       return status;
     }
   }
+  const bool signChanged = (target - fHistory.back()) * d <= 0.0;
+
+  // The bracket: the newest point of the walk and the point of the start's side nearest to it
+  // (a walk that turned back has passed the start). Every later point lies inside it and
+  // replaces the end on its own side.
+  Bracket bracket;
+  if (signChanged) {
+    const std::size_t n = xHistory.size() - 1;
+    std::size_t near = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      if ((target - fHistory[i]) * d > 0.0 &&
+          std::fabs(xHistory[i] - xHistory[n]) < std::fabs(xHistory[near] - xHistory[n])) {
+        near = i;
+      }
+    }
+    bracket = MakeBracket(xHistory[near], target - fHistory[near], xHistory[n], target - fHistory[n]);
+  }
+  // Whether two values are too close to tell apart: equal, or within the accuracy reported.
+  const auto inseparable = [&](double fa, double fb) {
+    const double resolution = accuracy == nullptr ? 0.0 : accuracy(data);
+    return fa == fb || std::fabs(fa - fb) <= resolution;
+  };
+  // A trial of an interpolation stands when it lies strictly inside the bracket and its values
+  // separate; otherwise the bracket's own step replaces it.
+  const auto safeguarded = [&](double trial, const std::vector<double>& used) {
+    bool usable = StrictlyInside(bracket, trial);
+    for (std::size_t i = 0; usable && i < used.size(); ++i) {
+      for (std::size_t j = i + 1; usable && j < used.size(); ++j) usable = !inseparable(used[i], used[j]);
+    }
+    return usable ? trial : BracketStep(bracket, inseparable(bracket.ra, bracket.rb));
+  };
+  const auto evaluateInside = [&](double trial) {
+    if (!EvaluateAt(*this, f, trial, data, status)) return false;
+    Replace(bracket, trial, target - fHistory.back());
+    return true;
+  };
 
   // 6. A sign change in the very first step: one secant step through the two points.
-  if (iterations == 1) {
+  if (signChanged && iterations == 1 && fHistory[1] != target) {
     const double xa = xHistory[0];
     const double fa = fHistory[0];
     const double xb = xHistory[1];
     const double fb = fHistory[1];
     double xs = xb + (xb - xa) / (fb - fa) * (target - fb);
-    xs = LimitStep(ClampToBounds(xs, lower, upper), xb, maxStep);
-    if (!EvaluateAt(*this, f, xs, data, status)) return status;
+    xs = safeguarded(LimitStep(ClampToBounds(xs, lower, upper), xb, maxStep), {fa, fb});
+    if (!evaluateInside(xs)) return status;
     iterations = 2;
     if (verbose) PrintSolveProgress(xHistory.size() - 1, xs, fHistory.back(), target);
   }
@@ -264,15 +355,17 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
   const auto converged = [&]() {
     const std::size_t i = xHistory.size() - 1;
     if (i == 0) return false;
+    if (fHistory[i] == target) return true;
     if (std::fabs(target - fHistory[i]) <= tolerance() &&
         std::fabs((xHistory[i] - xHistory[i - 1]) / xHistory[i]) <= xTolerance) {
       return true;
     }
-    return StalledInNarrowBracket(xHistory, fHistory, target, xTolerance);
+    return Stalled(bracket, xHistory, fHistory, target, xTolerance);
   };
+  bool found = false;
   SplineClass inverse;
   bool firstPass = true;
-  while (iterations < maxIterations && !converged()) {
+  while (signChanged && iterations < maxIterations && !(found = converged())) {
     const double xi = xHistory.back();
     const double fi = fHistory.back();
     double xNext = xi;
@@ -281,40 +374,72 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
       const std::size_t count = splineAllPoints ? xHistory.size() : std::min<std::size_t>(3, xHistory.size());
       const std::vector<double> fs(fHistory.end() - static_cast<std::ptrdiff_t>(count), fHistory.end());
       const std::vector<double> xs(xHistory.end() - static_cast<std::ptrdiff_t>(count), xHistory.end());
-      status.Merge(InterpolateSplineAt(inverse, fs, xs, target, xNext));
-      if (status.hasErrors) return status;
-      xNext = ClampToBounds(LimitStep(xNext, xi, maxStep), lower, upper);
+      bool separate = true;
+      for (std::size_t i = 0; separate && i < count; ++i) {
+        for (std::size_t j = i + 1; separate && j < count; ++j) separate = !inseparable(fs[i], fs[j]);
+      }
+      xNext = std::numeric_limits<double>::quiet_NaN();
+      if (separate) {
+        status.Merge(InterpolateSplineAt(inverse, fs, xs, target, xNext));
+        if (status.hasErrors) return status;
+        xNext = ClampToBounds(LimitStep(xNext, xi, maxStep), lower, upper);
+      }
+      xNext = safeguarded(xNext, {});
     } else {
       // Regula falsi between the newest point and the nearest point on the other side.
       std::vector<double> bx = xHistory;
       std::vector<double> bf = fHistory;
-      // One side stays empty only when a visited value met the target exactly from below and
-      // no point lies above it; that point is the newest one, and a root.
-      if (!KeepNearestBracket(bx, bf, target)) break;
-      const std::size_t own = fi > target ? 0 : 1;
-      bx[own] = xi;
-      bf[own] = fi;
-      const double xo = bx[1 - own];
-      const double fo = bf[1 - own];
-      xNext = xi + (xi - xo) / (fi - fo) * (target - fi);
-      xNext = LimitStep(ClampToBounds(xNext, lower, upper), xi, maxStep);
+      xNext = std::numeric_limits<double>::quiet_NaN();
+      if (KeepNearestBracket(bx, bf, target)) {
+        const std::size_t own = fi > target ? 0 : 1;
+        const double xo = bx[1 - own];
+        const double fo = bf[1 - own];
+        xNext = xi + (xi - xo) / (fi - fo) * (target - fi);
+        xNext = safeguarded(LimitStep(ClampToBounds(xNext, lower, upper), xi, maxStep), {fi, fo});
+      }
+      xNext = safeguarded(xNext, {});
     }
     firstPass = false;
-    if (!EvaluateAt(*this, f, xNext, data, status)) return status;
-    // A value seen before brings nothing new (and would make the inverse spline fail).
-    if (NewestRepeatsEarlier(*this, fHistory)) break;
+    // A bracket closed to adjacent numbers holds the root to rounding.
+    if (!StrictlyInside(bracket, xNext)) {
+      found = true;
+      break;
+    }
+    if (!evaluateInside(xNext)) return status;
     if (verbose) PrintSolveProgress(xHistory.size() - 1, xNext, fHistory.back(), target);
     ++iterations;
   }
+  if (signChanged && !found) found = converged();
 
-  // 8. The newest point is the answer, also at the iteration limit.
-  if (iterations >= maxIterations) {
+  // 8. The best visited point is the answer: inside the bracket, of the smallest residual (the
+  // newest at equal residuals). When it is not the newest it is evaluated again, so that
+  // whatever state f leaves behind belongs to it.
+  std::size_t best = xHistory.size() - 1;
+  for (std::size_t i = xHistory.size(); i-- > 0;) {
+    if (signChanged && !Holds(bracket, xHistory[i])) continue;
+    if (std::fabs(target - fHistory[i]) < std::fabs(target - fHistory[best])) best = i;
+  }
+  if (!signChanged || !Holds(bracket, xHistory[best])) {
+    best = xHistory.size() - 1;
+    for (std::size_t i = xHistory.size(); i-- > 0;) {
+      if (std::fabs(target - fHistory[i]) < std::fabs(target - fHistory[best])) best = i;
+    }
+  }
+  if (best + 1 != xHistory.size()) {
+    const double kept = std::fabs(target - fHistory[best]);
+    if (!EvaluateAt(*this, f, xHistory[best], data, status)) return status;
+    if (verbose) PrintSolveProgress(xHistory.size() - 1, xHistory.back(), fHistory.back(), target);
+    // A point that does not evaluate to its value again is no answer found.
+    found = found && std::fabs(target - fHistory.back()) <= kept + tolerance();
+  }
+  x = xHistory.back();
+  found = found || std::fabs(target - fHistory.back()) <= tolerance();
+  if (!found) {
     status.AddWarning(kSingleSolveLimitWarning);
     if (verbose) std::cout << "maximum number of iterations reached" << std::endl;
   } else if (verbose) {
     std::cout << "Equation solved" << std::endl;
   }
-  x = xHistory.back();
   return status;
 }
 

@@ -43,19 +43,31 @@ struct SolveSettings {
   double thermalVoltage = 0.02585203;  // kT/q at 300 K in V; for the callers, neither search reads it
   std::int32_t scanIndex = 0;          // working index of the repeated-value scan
   // When set, SingleSolve's function tolerance is never finer than the accuracy it reports for
-  // the newest value.
+  // the newest value, and values closer than it are not told apart.
   SolveAccuracy accuracy = nullptr;
+  // When set, SingleSolve's function tolerance for the newest value, in place of funTolerance.
+  SolveAccuracy toleranceOf = nullptr;
+  // When cleared, a start that meets the function tolerance is an answer only once its
+  // neighbour half an x tolerance away lies on the other side of the target.
+  bool acceptStartOnValue = true;
+  double lastTolerance = 0.0;  // the function tolerance of SingleSolve's last test, in the unit of f
 
   // Finds x in [lower, upper] with f(x) = target, starting from the value in x: a walk with
   // growing steps until the residual changes sign, then secant, regula-falsi or inverse-spline
-  // steps. Converged when the newest point meets the function tolerance (never finer than the
-  // reported accuracy) and moved by at most the x tolerance, or when the nearest points on both
-  // sides of the target lie within the x tolerance of each other, the newest among them, and the
-  // newest came no nearer to the target than an earlier point (the root is then known to the x
-  // tolerance, and the values no longer resolve it). On return x is the
-  // newest visited point. Reaching a bound during the walk ("internal: SingleSolve bound reach",
-  // x = that bound) and the iteration limit ("internal: SingleSolve max iterations") are
-  // warnings. An error of f ends the search with x unchanged.
+  // steps inside the bracket that the sign change gives. A step that would leave the bracket, or
+  // that comes from values that do not separate (equal, or within the reported accuracy), is
+  // replaced by the bracket's own step (regula falsi with the Illinois modification, or
+  // bisection), so that the bracket only closes. Converged when the newest point meets the
+  // function tolerance (never finer than the reported accuracy) and moved by at most the x
+  // tolerance, or when the bracket lies within the x tolerance, the newest point is one of its
+  // ends, and it came no nearer to the target than an earlier point (the root is then known to
+  // the x tolerance, and the values no longer resolve it). On return x is the best visited point:
+  // inside the bracket, of the smallest residual; when that is not the newest it is evaluated
+  // again, so that it is the newest and whatever state f leaves belongs to it. Reaching a bound
+  // during the walk ("internal: SingleSolve bound reach", x = that bound) and ending without the
+  // tolerances met, at the iteration limit ("internal: SingleSolve max iterations"), are
+  // warnings; a best point that meets the function tolerance is found. An error of f ends the
+  // search with x unchanged.
   ErrorClass SingleSolve(SolveFunction f, double& x, double target, double lower, double upper, void* data);
 
   // Finds the x in [lower, upper] where f is largest, starting from the value in x: a walk with a

@@ -188,9 +188,10 @@ class ElectricalSolverClass {
   // same point: only such a solve may end without a Newton step.
   struct SolvedInputs {
     bool known = false;
-    double vintern = 0.0;          // V
-    double totalGeneration = 0.0;  // A
-    double majorityDrop = 0.0;     // V
+    double vintern = 0.0;            // V
+    double totalGeneration = 0.0;    // A
+    double generationProfile = 0.0;  // the per-node generation weighted by node index
+    double majorityDrop = 0.0;       // V
     double solutionNorm = 0.0;
   };
   SolvedInputs solvedInputs;

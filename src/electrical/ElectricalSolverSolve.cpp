@@ -347,6 +347,17 @@ ErrorClass PolishRelativeConvergence(SNES snes, Vec solution, MeshClass& mesh, S
   return status;
 }
 
+// The per-node generation in one number, each node weighted by its index: a generation moved
+// between nodes at the same total (as by photon recycling) changes it.
+double GenerationProfile(const MeshClass& mesh) {
+  const double* g = mesh.generation.Data();
+  double profile = 0.0;
+  for (std::size_t i = 0; g != nullptr && i < mesh.generation.Size(); ++i) {
+    profile += g[i] * static_cast<double>(i + 1);
+  }
+  return profile;
+}
+
 std::string Number(double value) {
   std::ostringstream text;
   text << value;
@@ -396,6 +407,7 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
     samePointAsSolved = before.known && before.vintern == neighbourVintern &&
                         mesh->vintern == neighbourVintern &&
                         before.totalGeneration == mesh->totalGeneration &&
+                        before.generationProfile == GenerationProfile(*mesh) &&
                         before.majorityDrop == mesh->majorityDrop && before.solutionNorm == norm;
     status.Merge(ScaleGuessToVoltage());
     solvedVintern = mesh->vintern;
@@ -450,7 +462,8 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
     if (fromNeighbour || initPhase) {
       PetscReal norm = 0.0;
       if (KELVOR_PETSC_FAILED(VecNorm(solution, NORM_2, &norm), status)) return status;
-      solvedInputs = SolvedInputs{true, mesh->vintern, mesh->totalGeneration, mesh->majorityDrop, norm};
+      solvedInputs = SolvedInputs{
+          true, mesh->vintern, mesh->totalGeneration, GenerationProfile(*mesh), mesh->majorityDrop, norm};
     }
   }
 

@@ -160,6 +160,8 @@ ErrorClass FindLightOpenCircuit(DomainClass& domain, SolveSettings& search, cons
   if (domain.progress) std::cout << "iterating to find open circuit ..." << std::endl;
   search.step = 0.05;
   search.funTolerance = 0.001 * jgen;
+  search.toleranceOf = OpenCircuitTolerance;
+  search.acceptStartOnValue = false;
   search.xTolerance = 1e-4;
   search.maxIterations = 15;
   search.maxStep = 0.07 * vocGuess;

@@ -149,6 +149,14 @@ double JtermAccuracy(void* data) {
          std::max(std::fabs(domain.jterm), std::fabs(domain.totalGenerationCurrent));
 }
 
+double OpenCircuitTolerance(void* data) {
+  const DomainClass& domain = DomainOf(data);
+  const double jgen = std::fabs(domain.totalGenerationCurrent);
+  double delivered = 0.0;
+  for (const double j : domain.jtermCurve) delivered = std::max(delivered, -j);
+  return 0.001 * (delivered > 0.0 ? std::min(jgen, delivered) : jgen);
+}
+
 double VtermAtVintern(double x, void* data, ErrorClass& status) {
   DomainClass& domain = DomainOf(data);
   SolveTrial(domain, x, status, false);
@@ -224,10 +232,14 @@ ErrorClass InUserTerms(const ErrorClass& search, const SolveSettings& record, co
            << "; the point reported there is not the one asked for";
       status.AddWarning(text.str());
     } else if (warning == kSingleSolveLimitWarning) {
+      // The searched functions are the terminal voltage and the terminal current density.
+      const char* quantity = unit == "V" ? "Vterm" : "Jterm";
+      const double tolerance = record.lastTolerance > 0.0 ? record.lastTolerance : record.funTolerance;
       std::ostringstream text;
-      text << what << ": not found to the search's tolerance of " << shown(record.funTolerance) << " within "
-           << record.maxIterations << " iterations; the point reported at " << x << " V is off by "
-           << shown(std::fabs(target - f));
+      text << what << ": " << quantity << " = " << shown(target)
+           << " not reached to the search's tolerance of " << shown(tolerance) << " within "
+           << record.maxIterations << " iterations; the point reported has " << quantity << " = " << shown(f)
+           << ", off by " << shown(std::fabs(target - f)) << ", at Vintern = " << x << " V";
       status.AddWarning(text.str());
     } else {
       status.AddWarning(warning);
@@ -259,6 +271,8 @@ ErrorClass FindOpenCircuit(DomainClass& domain) {
   SolveSettings record = SearchRecord(domain, true);
   record.step = 0.04;
   record.funTolerance = 0.001 * std::fabs(domain.totalGenerationCurrent);
+  record.toleranceOf = OpenCircuitTolerance;
+  record.acceptStartOnValue = false;
   record.xTolerance = 1e-4;
   record.maxIterations = kOpenCircuitIterations;
   record.maxStep = 0.07 * vocGuess;
@@ -289,6 +303,9 @@ ErrorClass SearchVterm(DomainClass& domain, const bool fromPresentSolution) {
   const SearchScope scope(domain, "Vterm search");
   SolveSettings record = SearchRecord(domain, true);
   record.inverseSpline = true;
+  // From Vintern = Vterm the walk crosses the series-resistance drop, which takes a dozen of its
+  // growing steps when the drop exceeds the terminal voltage.
+  record.maxIterations = kCurrentIterations;
   const double target = domain.vintern;
   if (target == 0.0) {
     // A step relative to a start of 0 V would never move: short circuit at the terminals walks in

@@ -42,6 +42,11 @@ double OutputPowerAtVintern(double x, void* data, ErrorClass& status);
 // How accurately the last solve's terminal current density is known (A/cm2): its relative
 // power-balance error times the larger of that current and the generation current.
 double JtermAccuracy(void* data);
+// The function tolerance of the open-circuit searches (A/cm2): 0.001 of the smaller of the
+// generation current and the largest current the curve has delivered so far (of the generation
+// current before it has delivered any), so that a cell whose resistance limits its current is
+// searched to the same share of its own current.
+double OpenCircuitTolerance(void* data);
 // Sets the illumination to x suns, finds the open circuit there and returns the pseudo power.
 double SunsVocPseudoPower(double x, void* data, ErrorClass& status);
 // The domain's work spline at x (no solve).

@@ -119,8 +119,8 @@ TEST(SolveSettingsSingleSolve, Table) {
   const SolveCase cases[] = {
       // why, g, start, target, lower, upper, absolute, step, maxIterations, inverseSpline,
       // allPoints, root, tolerance, warnings, visited
-      {"linear: walk, regula falsi, stop at a repeated value",
-       Identity, 1, 2, 0, 10, true, 0.5, 10, false, false, 2, 0, {}, {1, 1.5, 2.25, 2, 2}},
+      {"linear: walk, regula falsi, stop on the exact root",
+       Identity, 1, 2, 0, 10, true, 0.5, 10, false, false, 2, 0, {}, {1, 1.5, 2.25, 2}},
       {"linear with the defaults: the walk uses up the iterations",
        Identity, 1, 2, 0, 10, false, 0.01, 10, false, false, tenSteps, 1e-12, {kLimitWarning}, {}},
       {"no root in the bounds: the walk stops at the upper bound",
@@ -167,6 +167,87 @@ TEST(SolveSettingsSingleSolve, Table) {
       EXPECT_EQ(solve.fHistory[i], c.g(solve.xHistory[i]));
     if (!c.visited.empty()) {
       EXPECT_EQ(solve.xHistory, c.visited);
+    }
+  }
+}
+
+// Functions whose values do not follow x everywhere: the search keeps to the bracket of its
+// first sign change and ends on its best point inside it, or warns.
+double FlatStretch(double x) { return x < 1.0 ? x - 1.5 : (x < 2.0 ? -0.5 : x - 2.5); }
+double Step(double x) { return x < 1.0 ? -1.0 : 1.0; }
+// A solve that within 1e-4 V of its previous point returns that point's value unchanged, as a
+// solve accepted at its start did.
+struct StaleDiode {
+  double lastX = -1.0;
+  double lastValue = 0.0;
+};
+double StaleCall(double x, void* data, ErrorClass&) {
+  StaleDiode& d = *static_cast<StaleDiode*>(data);
+  if (std::fabs(x - d.lastX) >= 1e-4) d.lastValue = Diode(x);
+  d.lastX = x;
+  return d.lastValue;
+}
+
+TEST(SolveSettingsSingleSolve, UnresolvedValuesEndInsideTheBracketOnTheBestPoint) {
+  const double voc = kVt * std::log(kJsc / kJ0 + 1);
+  struct Case {
+    const char* why;
+    SolveFunction f;
+    double (*plain)(double);  // null for the stale diode
+    double start, target, lower, upper;
+    bool inverseSpline;
+    double funTolerance;
+    SolveAccuracy accuracy;
+    double root, within;  // the answer lies within `within` of `root`
+  };
+  const Case cases[] = {
+      {"a flat stretch between start and root", Call, FlatStretch, 0.5, 0, 0, 10, true, 1e-9, nullptr, 2.5,
+       1e-9},
+      {"a flat stretch, regula falsi", Call, FlatStretch, 0.5, 0, 0, 10, false, 1e-9, nullptr, 2.5, 1e-9},
+      {"a step across the target: bracketed to the x tolerance", Call, Step, 0.3, 0, -10, 10, true, 1e-9,
+       nullptr, 1.0, 2e-5},
+      {"a value repeated at a second x (a stale solve)", StaleCall, nullptr, 0.6, 0, 1e-10, 1.6, true, 1e-7,
+       nullptr, voc, 2e-4},
+      {"known to 1e-6 only, accuracy reported", Call, NoisyDiode, 0.6, 0, 1e-10, 1.6, true, 2e-8,
+       NoiseAccuracy, voc, kCurrentNoise / 1.5 + 1e-5 * voc},
+      {"known to 1e-6 only, accuracy not reported", Call, NoisyDiode, 0.6, 0, 1e-10, 1.6, true, 2e-8, nullptr,
+       voc, kCurrentNoise / 1.5 + 1e-5 * voc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SolveSettings solve;
+    solve.inverseSpline = c.inverseSpline;
+    solve.funTolerance = c.funTolerance;
+    solve.accuracy = c.accuracy;
+    solve.maxIterations = 40;
+    StaleDiode stale;
+    Problem plain(c.plain);
+    void* data = c.plain != nullptr ? static_cast<void*>(&plain) : static_cast<void*>(&stale);
+    double x = c.start;
+    const ErrorClass status = solve.SingleSolve(c.f, x, c.target, c.lower, c.upper, data);
+    ASSERT_FALSE(status.hasErrors);
+    EXPECT_EQ(x, solve.xHistory.back());
+    EXPECT_GT(x, c.lower);
+    EXPECT_LT(x, c.upper);
+    // Inside the bracket: between the nearest visited points on each side of the root.
+    double below = c.lower;
+    double above = c.upper;
+    for (std::size_t i = 0; i < solve.xHistory.size(); ++i) {
+      const double v = solve.xHistory[i];
+      if (v < x && solve.fHistory[i] * solve.fHistory.back() <= 0.0) below = std::max(below, v);
+      if (v > x && solve.fHistory[i] * solve.fHistory.back() <= 0.0) above = std::min(above, v);
+    }
+    if (!status.warnings.empty()) {
+      EXPECT_EQ(status.warnings, std::vector<std::string>{kLimitWarning});
+      continue;
+    }
+    EXPECT_NEAR(x, c.root, c.within);
+    const double residual = std::fabs(c.target - solve.fHistory.back());
+    for (std::size_t i = 0; i < solve.xHistory.size(); ++i) {
+      if (solve.xHistory[i] >= below && solve.xHistory[i] <= above) {
+        EXPECT_LE(residual, std::fabs(c.target - solve.fHistory[i]))
+            << "a better point at " << solve.xHistory[i];
+      }
     }
   }
 }
@@ -228,6 +309,49 @@ TEST(SolveSettingsSingleSolve, StartOnTheTargetReturnsAtOnce) {
   EXPECT_EQ(solve.iterations, 77);  // untouched
 }
 
+// A current limited by a resistance, 1e-3 A/cm2 per volt below its root at 0.7 V: at 0.663 V it
+// is within a tolerance made for the generation current (0.001 of 40 mA/cm2).
+double LimitedCurrent(double v) { return 1e-3 * (v - 0.7); }
+
+TEST(SolveSettingsSingleSolve, StartMeetingTheToleranceIsBracketedWhenAsked) {
+  struct Case {
+    const char* why;
+    double (*g)(double);
+    double start, target, funTolerance;
+    double root, within;
+    std::size_t evaluations;  // 0: not checked
+  };
+  const Case cases[] = {
+      {"a start on the root: its neighbour lies across, the start is the best point", Identity, 1.0 + 5e-8,
+       1.0, 1e-7, 1.0, 5e-8, 3},
+      {"a start within a coarse tolerance of a shallow function walks on to its root", LimitedCurrent, 0.663,
+       0.0, 4e-5, 0.7, 1e-5 * 0.7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SolveSettings solve;
+    solve.acceptStartOnValue = false;
+    solve.funTolerance = c.funTolerance;
+    solve.inverseSpline = true;
+    solve.maxIterations = 20;
+    Problem p(c.g);
+    double x = c.start;
+    const ErrorClass status = solve.SingleSolve(Call, x, c.target, 0.1, 3.5, &p);
+    EXPECT_EQ(status.nErrors + status.nWarnings, 0);
+    EXPECT_NEAR(x, c.root, c.within);
+    EXPECT_EQ(x, solve.xHistory.back());
+    if (c.evaluations > 0) {
+      EXPECT_EQ(solve.xHistory.size(), c.evaluations);
+    }
+    // Accepted on its value, the shallow function's start would stand 37 mV off.
+    SolveSettings plain = solve;
+    plain.acceptStartOnValue = true;
+    double y = c.start;
+    static_cast<void>(plain.SingleSolve(Call, y, c.target, 0.1, 3.5, &p));
+    EXPECT_EQ(y, c.start);
+  }
+}
+
 TEST(SolveSettingsSingleSolve, SignChangeInTheFirstStepIsRefinedBySecant) {
   SolveSettings solve = AbsoluteSteps(1);
   solve.maxIterations = 50;  // regula falsi on a convex function keeps one end: linear convergence
@@ -241,15 +365,16 @@ TEST(SolveSettingsSingleSolve, SignChangeInTheFirstStepIsRefinedBySecant) {
   EXPECT_NEAR(x, std::sqrt(2.0), 1e-7);
 }
 
-TEST(SolveSettingsSingleSolve, DegenerateSecantGoesToTheBound) {
-  // One allowed step on a flat function: the secant through two equal values is infinite.
+TEST(SolveSettingsSingleSolve, FlatWalkEndsAtTheLimitWithoutAStepBeyondIt) {
+  // One allowed step on a flat function: no sign change, so no secant through the two equal
+  // values (it would be infinite); the search ends on its best point, the newer of two equals.
   SolveSettings solve = AbsoluteSteps(0.1);
   solve.maxIterations = 1;
   Problem p(Constant);
   double x = 0.5;
   const ErrorClass status = solve.SingleSolve(Call, x, 1, 0, 1, &p);
-  EXPECT_EQ(solve.xHistory, (std::vector<double>{0.5, 0.6, 1.0}));
-  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(solve.xHistory, (std::vector<double>{0.5, 0.6}));
+  EXPECT_EQ(x, 0.6);
   EXPECT_EQ(status.warnings, std::vector<std::string>{kLimitWarning});
 }
 

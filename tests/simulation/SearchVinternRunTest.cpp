@@ -136,4 +136,96 @@ TEST(SearchVinternRun, TransientNamesTheStepsThatMissTheOpenCircuit) {
   }
 }
 
+// The 1-D wafer of the series-resistance grid with settings of its own.
+ExampleRun RunWafer(const std::vector<std::string>& extra, const std::string& tag) {
+  return RunSettingsFileWith(KELVOR_SOURCE_DIR "/tests/data/", "RsMppWafer1D", extra, tag);
+}
+
+// A dark run reads none of the optics: those are its only warnings.
+void ExpectOnlyUnreadSettings(const ExampleRun& run) {
+  EXPECT_EQ(run.run.exitStatus, 0) << run.run.out;
+  EXPECT_FALSE(PrintsInternal(run.run.out)) << run.run.out;
+  for (const std::string& w : Warnings(run.run.out)) {
+    EXPECT_NE(w.find("was never read"), std::string::npos) << w;
+  }
+}
+
+TEST(SearchVinternRun, DarkCurveRisesAtEveryStepAndItsPointIsTheSinglePoint) {
+  // Points 1e-5 V apart, whose starts from their neighbours already met the solves' absolute
+  // tolerance, reported the neighbour's current; the search of a single point then ended on a
+  // bound. Each step's current must exceed the one before, the diode's rise from 0.4949 V to
+  // 0.5 V (exp(0.0051 V / kT/q) = 1.22 at ideality 1) must show, and the single point at 0.4949 V
+  // must carry the curve's current there.
+  const std::vector<std::string> cell = {"ExternalCircuit.Rseries=0.045", "Domain.Wz=160",
+                                         "Bulk.Electrical.BackgroundDoping.NA=5e+15",
+                                         "ExternalCircuit.DiodeIdeality=1"};
+  std::vector<std::string> curve = cell;
+  curve.insert(curve.end(),
+               {"Solver.SolutionType='dark JV-curve'", "Solver.JVCurve.VtermStepSize='user'",
+                "Solver.JVCurve.VtermUserSteps=[0.45 0.4949 0.5 0.6126 0.61261 0.61262 0.61263]"});
+  std::vector<std::string> point = cell;
+  point.insert(point.end(), {"Solver.SolutionType='single JV-point'", "Solver.SingleJVPoint.Type='Vterm'",
+                             "Solver.SingleJVPoint.Vterm=0.4949", "Solver.Illumination.Enable=0"});
+  const ExampleRun c = RunWafer(curve, "curve");
+  const ExampleRun p = RunWafer(point, "point");
+  ExpectOnlyUnreadSettings(c);
+  ExpectOnlyUnreadSettings(p);
+  const ResultsFileReader curveFile(c.results);
+  const std::vector<double> vterm = curveFile.Doubles("/Curves/Vterm");
+  const std::vector<double> jterm = curveFile.Doubles("/Curves/Jterm");
+  ASSERT_EQ(vterm.size(), 7u);
+  ASSERT_EQ(jterm.size(), 7u);
+  for (std::size_t i = 1; i < jterm.size(); ++i)
+    EXPECT_GT(jterm[i], jterm[i - 1]) << "at " << vterm[i] << " V";
+  EXPECT_NEAR(jterm[2] / jterm[1], std::exp(0.0051 / 0.025852), 0.02);
+  const ResultsFileReader pointFile(p.results);
+  EXPECT_NEAR(ScalarOf(pointFile, "Vterm"), 0.4949, 1e-6);
+  EXPECT_NEAR(ScalarOf(pointFile, "Jterm"), jterm[1], 1e-4 * jterm[1]);
+}
+
+TEST(SearchVinternRun, TerminalVoltagePointsAcrossALargeSeriesDropAreFound) {
+  // Lit, the internal voltage lies a series-resistance drop above the terminal voltage (0.11 V at
+  // 2.641 Ohm cm2), beyond the reach of the walk's first ten steps from 0.0953 V; at 0.4444 V the
+  // point was found to 4e-11 V but reported as missed. Both end on their voltage without a
+  // warning, delivering less than the generation current.
+  struct Case {
+    const char* rseries;
+    const char* ideality;
+    double vterm;
+  };
+  for (const Case& c : {Case{"2.641", "2", 0.0953}, Case{"2.509", "1", 0.4444}}) {
+    SCOPED_TRACE(c.vterm);
+    std::ostringstream target;
+    target << "Solver.SingleJVPoint.Vterm=" << c.vterm;
+    const ExampleRun run =
+        RunWafer({"Solver.SolutionType='single JV-point'", "Solver.SingleJVPoint.Type='Vterm'", target.str(),
+                  "Solver.Illumination.Enable=1", std::string("ExternalCircuit.Rseries=") + c.rseries,
+                  std::string("ExternalCircuit.DiodeIdeality=") + c.ideality},
+                 c.rseries);
+    ExpectCleanRun(run);
+    const ResultsFileReader file(run.results);
+    EXPECT_NEAR(ScalarOf(file, "Vterm"), c.vterm, 1e-6);
+    EXPECT_LT(ScalarOf(file, "Jterm"), 0.0);
+    EXPECT_GT(ScalarOf(file, "Jterm"), -42.8);  // mA/cm2, the generation current
+  }
+}
+
+TEST(SearchVinternRun, OpenCircuitVoltageDoesNotDependOnTheContactResistance) {
+  // No current flows at open circuit, so a contact resistance cannot move Voc. A cell limited by
+  // 1e3 Ohm cm2 delivers 0.03 mA/cm2 at the search's start, within a tolerance made for its
+  // 40 mA/cm2 of generation: the start was taken as Voc, 33 mV low.
+  const ExampleRun reference = RunExampleWith("LightJV1D", {}, "reference");
+  ASSERT_EQ(reference.run.exitStatus, 0) << reference.run.out;
+  const double voc = ScalarOf(ResultsFileReader(reference.results), "Voc");
+  for (const char* resistivity : {"1e-3", "1e3", "1e4"}) {
+    SCOPED_TRACE(resistivity);
+    const ExampleRun run = RunExampleWith(
+        "LightJV1D", {std::string("ContactFeature(1).OhmicResistivity=") + resistivity}, resistivity);
+    ASSERT_EQ(run.run.exitStatus, 0) << run.run.out;
+    EXPECT_FALSE(PrintsInternal(run.run.out)) << run.run.out;
+    EXPECT_EQ(run.run.out.find("Equation solved at initial point"), std::string::npos) << run.run.out;
+    EXPECT_NEAR(ScalarOf(ResultsFileReader(run.results), "Voc"), voc, 1e-4);
+  }
+}
+
 }  // namespace

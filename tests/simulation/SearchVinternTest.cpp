@@ -197,8 +197,8 @@ TEST(InUserTerms, SearchLimitsAreToldAsWhatWasSearchedAndHowFarItEnded) {
         "value is 2 mA/cm2 instead of 0 mA/cm2; the point reported there is not the one asked for",
         "the solve's own warning"}},
       {kSingleSolveLimitWarning,
-       {"open-circuit search: not found to the search's tolerance of 0.001 mA/cm2 within 15 iterations; the "
-        "point reported at 0.7 V is off by 2 mA/cm2",
+       {"open-circuit search: Jterm = 0 mA/cm2 not reached to the search's tolerance of 0.001 mA/cm2 within "
+        "15 iterations; the point reported has Jterm = 2 mA/cm2, off by 2 mA/cm2, at Vintern = 0.7 V",
         "the solve's own warning"}},
   };
   for (const Case& c : cases) {

@@ -98,4 +98,37 @@ TEST(SeriesResistance, NoAddedResistanceWarnsOfExtractionArtifacts) {
   }
 }
 
+TEST(SeriesResistance, MethodsAgreeOverAGridOfWafers) {
+  // A 1-D wafer with an external series resistance: the three methods read the same
+  // resistance, within 2 % of each other, and the resistance of the ohmic losses (the external
+  // one plus the cell's own skins and contacts) within 5 %. A search that ends on a stale or a
+  // bound point gives figures off by orders of magnitude.
+  struct Case {
+    const char* rseries;  // Ohm cm2
+    const char* ideality;
+    const char* wz;  // um
+  };
+  const Case cases[] = {{"0.9", "2", "160"}, {"0.3", "1", "100"}, {"0.3", "2", "250"},
+                        {"2.5", "1", "250"}, {"2.5", "2", "100"}, {"1.4", "1", "160"}};
+  for (const Case& c : cases) {
+    const std::string tag = std::string(c.rseries) + "_" + c.ideality + "_" + c.wz;
+    SCOPED_TRACE(tag);
+    const ExampleRun r = RunSettingsFileWith(
+        KELVOR_SOURCE_DIR "/tests/data/", "RsMppWafer1D",
+        {std::string("ExternalCircuit.Rseries=") + c.rseries,
+         std::string("ExternalCircuit.DiodeIdeality=") + c.ideality, std::string("Domain.Wz=") + c.wz},
+        tag);
+    ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
+    const ResultsFileReader file(r.results);
+    ASSERT_TRUE(file.Valid());
+    const double loss = ScalarOf(file, "RsLoss");
+    const double methods[] = {ScalarOf(file, "RsDLM"), ScalarOf(file, "RsDarkLightJV"),
+                              ScalarOf(file, "RsSunsVocLightJV")};
+    for (const double rs : methods) {
+      EXPECT_NEAR(rs, loss, 0.05 * loss);
+      for (const double other : methods) EXPECT_NEAR(rs, other, 0.02 * other);
+    }
+  }
+}
+
 }  // namespace
