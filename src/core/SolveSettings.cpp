@@ -31,16 +31,6 @@ bool EvaluateAt(SolveSettings& s, SolveFunction f, double x, void* data, ErrorCl
   return !status.hasErrors;
 }
 
-// Whether the last entry of `values` equals an earlier one exactly; scanIndex runs over them.
-bool NewestRepeatsEarlier(SolveSettings& s, const std::vector<double>& values) {
-  const double newest = values.back();
-  const int earlier = static_cast<int>(values.size()) - 1;
-  for (s.scanIndex = 0; s.scanIndex < earlier; ++s.scanIndex) {
-    if (values[static_cast<std::size_t>(s.scanIndex)] == newest) return true;
-  }
-  return false;
-}
-
 // The interval of a bracketed root: two visited points with residuals (target - f) of opposite
 // signs, a the one of the start's sign. The weights are the residuals of the regula falsi with
 // the Illinois modification: an end kept through two replacements in a row counts half as much

@@ -41,7 +41,6 @@ struct SolveSettings {
   std::vector<double> dfHistory;       // slope of a spline of f over x at each visited x (maximiser)
   bool inverseSpline = false;          // refine by inverse cubic-spline steps after the first one
   double thermalVoltage = 0.02585203;  // kT/q at 300 K in V; for the callers, neither search reads it
-  std::int32_t scanIndex = 0;          // working index of the repeated-value scan
   // When set, SingleSolve's function tolerance is never finer than the accuracy it reports for
   // the newest value, and values closer than it are not told apart.
   SolveAccuracy accuracy = nullptr;
