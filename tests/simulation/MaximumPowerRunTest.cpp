@@ -137,6 +137,42 @@ TEST(MaximumPowerRuns, SunsVocPseudoFillFactorIsNotBelowItsOwnCurve) {
   }
 }
 
+TEST(MaximumPowerRuns, ContactResistanceLimitedCellSweepsToShortCircuit) {
+  const std::string resistivities = "[1e-3 1e-2 0.1 1 10 100]";
+  const ExampleRun curves =
+      RunExampleWith("LightJV1D", SweepOf("ContactFeature(1).OhmicResistivity", resistivities), "curves");
+  ASSERT_EQ(curves.run.exitStatus, 0) << curves.run.out;
+  // The current at 0 V of each cell, solved on its own.
+  const ExampleRun shorted =
+      RunExampleWith("LightJV1D",
+                     Joined({"Solver.SolutionType='single JV-point'", "Solver.SingleJVPoint.Type='Vterm'",
+                             "Solver.SingleJVPoint.Vterm=0", "Solver.Illumination.Enable=1"},
+                            SweepOf("ContactFeature(1).OhmicResistivity", resistivities)),
+                     "shorted");
+  ASSERT_EQ(shorted.run.exitStatus, 0) << shorted.run.out;
+  const ResultsFileReader file(curves.results);
+  const std::vector<double> voc = SweptScalar(file, "Voc");
+  const std::vector<double> jsc = SweptScalar(file, "Jsc");
+  const std::vector<double> ff = SweptScalar(file, "FF");
+  const std::vector<double> jAtZero = SweptScalar(ResultsFileReader(shorted.results), "Jterm");
+  ASSERT_EQ(voc.size(), 6u);
+  ASSERT_EQ(jsc.size(), 6u);
+  ASSERT_EQ(ff.size(), 6u);
+  ASSERT_EQ(jAtZero.size(), 6u);
+  for (std::size_t i = 0; i < voc.size(); ++i) {
+    SCOPED_TRACE("resistivity number " + std::to_string(i));
+    // No current flows at open circuit: the series resistance does not move it.
+    EXPECT_NEAR(voc[i], voc[0], 1e-4);
+    EXPECT_NEAR(jsc[i], -jAtZero[i], 3e-3 * std::fabs(jAtZero[i]));
+    if (i > 0) {
+      EXPECT_LT(ff[i], ff[i - 1] + 1e-3);
+    }
+  }
+  // A resistor's curve J = (V - Voc) / R delivers Voc^2 / 4R at Voc / 2: a fill factor of 25 %;
+  // at 100 Ohm cm2 the cell's own diode still bends it a little.
+  EXPECT_NEAR(ff.back(), 25.0, 0.2);
+}
+
 TEST(MaximumPowerRuns, FigureThatIsNotFiniteIsAnErrorAndNoResult) {
   const ExampleRun r = RunExampleWith("LightJV1D", {"ContactFeature(1).OhmicResistivity=1e308"});
   EXPECT_EQ(r.run.exitStatus, 255) << r.run.out;
