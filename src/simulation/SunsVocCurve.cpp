@@ -149,6 +149,8 @@ ErrorClass SolveSunsVocCurve(DomainClass& domain) {
   domain.vintern = 0.975 * vocGuess;
   domain.initialisation = true;
   record.funTolerance = 0.001 * domain.totalGenerationCurrent;
+  record.toleranceOf = OpenCircuitTolerance;
+  record.acceptStartOnValue = false;
   record.xTolerance = 1e-4;
   record.step = 0.04;
   record.inverseSpline = true;
@@ -157,6 +159,9 @@ ErrorClass SolveSunsVocCurve(DomainClass& domain) {
   if (mesh.contacted && domain.progress) std::cout << "iterating to find Voc at 1 sun ..." << std::endl;
   if (Failed(status, OpenCircuitAtPresentLight(domain, record, 0.1 * vocGuess, 5.0 * vocGuess)))
     return status;
+  // The levels of the sweep keep tolerances of their own; their starts, the open circuit of the
+  // level before, are bracketed as well.
+  record.toleranceOf = nullptr;
   domain.voc = domain.vterm;
   domain.generationStale = false;
   domain.initialisation = true;

@@ -228,4 +228,20 @@ TEST(SearchVinternRun, OpenCircuitVoltageDoesNotDependOnTheContactResistance) {
   }
 }
 
+TEST(SearchVinternRun, PseudoCurveDoesNotDependOnTheContactResistance) {
+  // The suns-Voc curve is a curve of open circuits: a contact of 1e3 Ohm cm2, which limits the
+  // current to under 1 mA/cm2, leaves its Voc and pseudo fill factor as they are. Each level's
+  // search used to take its start, the open circuit of the level before, as its answer.
+  const ExampleRun reference = RunExampleWith("SunsVoc1D", {}, "reference");
+  const ExampleRun limited =
+      RunExampleWith("SunsVoc1D", {"ContactFeature(1).OhmicResistivity=1e3"}, "limited");
+  ASSERT_EQ(reference.run.exitStatus, 0) << reference.run.out;
+  ASSERT_EQ(limited.run.exitStatus, 0) << limited.run.out;
+  EXPECT_EQ(limited.run.out.find("Equation solved at initial point"), std::string::npos) << limited.run.out;
+  const ResultsFileReader a(reference.results);
+  const ResultsFileReader b(limited.results);
+  EXPECT_NEAR(ScalarOf(b, "Voc"), ScalarOf(a, "Voc"), 1e-4);
+  EXPECT_NEAR(ScalarOf(b, "pFF"), ScalarOf(a, "pFF"), 0.01);
+}
+
 }  // namespace
