@@ -138,7 +138,7 @@ TEST(MaximumPowerRuns, SunsVocPseudoFillFactorIsNotBelowItsOwnCurve) {
 }
 
 TEST(MaximumPowerRuns, ContactResistanceLimitedCellSweepsToShortCircuit) {
-  const std::string resistivities = "[1e-3 1e-2 0.1 1 10 100]";
+  const std::string resistivities = "[1e-3 1e-2 0.1 1 10 100 1e3 1e4]";
   const ExampleRun curves =
       RunExampleWith("LightJV1D", SweepOf("ContactFeature(1).OhmicResistivity", resistivities), "curves");
   ASSERT_EQ(curves.run.exitStatus, 0) << curves.run.out;
@@ -155,10 +155,10 @@ TEST(MaximumPowerRuns, ContactResistanceLimitedCellSweepsToShortCircuit) {
   const std::vector<double> jsc = SweptScalar(file, "Jsc");
   const std::vector<double> ff = SweptScalar(file, "FF");
   const std::vector<double> jAtZero = SweptScalar(ResultsFileReader(shorted.results), "Jterm");
-  ASSERT_EQ(voc.size(), 6u);
-  ASSERT_EQ(jsc.size(), 6u);
-  ASSERT_EQ(ff.size(), 6u);
-  ASSERT_EQ(jAtZero.size(), 6u);
+  ASSERT_EQ(voc.size(), 8u);
+  ASSERT_EQ(jsc.size(), 8u);
+  ASSERT_EQ(ff.size(), 8u);
+  ASSERT_EQ(jAtZero.size(), 8u);
   for (std::size_t i = 0; i < voc.size(); ++i) {
     SCOPED_TRACE("resistivity number " + std::to_string(i));
     // No current flows at open circuit: the series resistance does not move it.
@@ -168,8 +168,7 @@ TEST(MaximumPowerRuns, ContactResistanceLimitedCellSweepsToShortCircuit) {
       EXPECT_LT(ff[i], ff[i - 1] + 1e-3);
     }
   }
-  // A resistor's curve J = (V - Voc) / R delivers Voc^2 / 4R at Voc / 2: a fill factor of 25 %;
-  // at 100 Ohm cm2 the cell's own diode still bends it a little.
+  // A resistor's curve J = (V - Voc) / R delivers Voc^2 / 4R at Voc / 2: a fill factor of 25 %.
   EXPECT_NEAR(ff.back(), 25.0, 0.2);
 }
 
