@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "core/SplineClass.h"
@@ -28,16 +29,6 @@ bool EvaluateAt(SolveSettings& s, SolveFunction f, double x, void* data, ErrorCl
   const double value = f(x, data, status);
   s.fHistory.push_back(value);
   return !status.hasErrors;
-}
-
-// Whether the last entry of `values` equals an earlier one exactly; scanIndex runs over them.
-bool NewestRepeatsEarlier(SolveSettings& s, const std::vector<double>& values) {
-  const double newest = values.back();
-  const int earlier = static_cast<int>(values.size()) - 1;
-  for (s.scanIndex = 0; s.scanIndex < earlier; ++s.scanIndex) {
-    if (values[static_cast<std::size_t>(s.scanIndex)] == newest) return true;
-  }
-  return false;
 }
 
 // The interval of a bracketed root: two visited points with residuals (target - f) of opposite
@@ -117,7 +108,20 @@ struct PeakBracket {
   std::size_t best = 0;
   double low = 0.0;
   double high = 0.0;
+  bool lowVisited = false;  // whether low and high are visited points, and which ones
+  bool highVisited = false;
+  std::size_t lowIndex = 0;
+  std::size_t highIndex = 0;
 };
+
+// The vertex of the parabola through three points, b between a and c; NaN when they lie on a line.
+double ParabolaVertex(double a, double fa, double b, double fb, double c, double fc) {
+  const double p = (b - a) * (fb - fc);
+  const double q = (b - c) * (fb - fa);
+  const double denominator = p - q;
+  if (denominator == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  return b - 0.5 * ((b - a) * p - (b - c) * q) / denominator;
+}
 
 PeakBracket BracketOfBest(const std::vector<double>& xs, const std::vector<double>& fs, double lower,
                           double upper) {
@@ -129,14 +133,43 @@ PeakBracket BracketOfBest(const std::vector<double>& xs, const std::vector<doubl
   const double none = std::numeric_limits<double>::infinity();
   double low = -none;
   double high = none;
-  for (const double v : xs) {
-    if (v < xBest) low = std::max(low, v);
-    if (v > xBest) high = std::min(high, v);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (xs[i] < xBest && xs[i] > low) {
+      low = xs[i];
+      peak.lowIndex = i;
+    }
+    if (xs[i] > xBest && xs[i] < high) {
+      high = xs[i];
+      peak.highIndex = i;
+    }
   }
+  peak.lowVisited = std::isfinite(low);
+  peak.highVisited = std::isfinite(high);
   const double spacing = std::isfinite(low) ? xBest - low : std::isfinite(high) ? high - xBest : 0.0;
   peak.low = std::isfinite(low) ? low : std::max(lower, xBest - spacing);
   peak.high = std::isfinite(high) ? high : std::min(upper, xBest + spacing);
   return peak;
+}
+
+// Whether point i lies below the straight line through its nearest visited neighbours on both
+// sides by more than a quarter of the three values' spread; false for a point without both
+// neighbours.
+bool BelowChordOfNeighbours(const std::vector<double>& xs, const std::vector<double>& fs, std::size_t i) {
+  const std::size_t none = xs.size();
+  std::size_t left = none;
+  std::size_t right = none;
+  for (std::size_t j = 0; j < xs.size(); ++j) {
+    if (xs[j] < xs[i] && (left == none || xs[j] > xs[left])) left = j;
+    if (xs[j] > xs[i] && (right == none || xs[j] < xs[right])) right = j;
+  }
+  if (left == none || right == none) return false;
+  const double weight = (xs[i] - xs[left]) / (xs[right] - xs[left]);
+  const double chord = fs[left] + weight * (fs[right] - fs[left]);
+  // A smooth function may bend the other way between points far apart (a spline through
+  // sparse samples does): only a dip that is a good part of the values' spread counts.
+  const double spread = std::max({fs[left], fs[right], fs[i]}) - std::min({fs[left], fs[right], fs[i]});
+  const double rounding = 1e-12 * std::max({std::fabs(fs[left]), std::fabs(fs[right]), std::fabs(fs[i])});
+  return fs[i] < chord - 0.25 * spread - rounding;
 }
 
 // The index of the visited x nearest to v.
@@ -484,64 +517,78 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
     if (!updateSlopes()) return status;
   }
 
-  // Refine: the next point is where the spline's slope vanishes, read off a piecewise-linear x
-  // over the slopes of all points. Converged when the last two points agree in f and x, or when
-  // the best point's neighbours lie within the x tolerance.
-  const auto converged = [&]() {
-    const std::size_t i = xHistory.size();
-    if (i < 2) return true;
-    return std::fabs(fHistory[i - 1] - fHistory[i - 2]) <= funTolerance &&
-           std::fabs((xHistory[i - 1] - xHistory[i - 2]) / xHistory[i - 1]) <= xTolerance;
-  };
-  bool replacedStep = false;
-  while (k < maxIterations && !converged()) {
+  // Refine inside the bracket of the best point until it is narrower than twice the x tolerance.
+  // The next point is where the spline's slope vanishes, read off a piecewise-linear x over the
+  // slopes of all points; a step that leaves the bracket, or that did not halve it over the last
+  // two steps, is replaced by a golden-section step into its wider side, and a step nearer than
+  // the tolerance to a visited point is moved to that distance from the best point: the bracket
+  // then shrinks with every evaluation, also on a flat or noisy maximum.
+  const auto toleranceAt = [&](double v) { return xTolerance * (v != 0.0 ? std::fabs(v) : 1.0); };
+  bool bracketMet = false;
+  std::vector<double> widths;
+  for (;;) {
     const PeakBracket peak = BracketOfBest(xHistory, fHistory, lower, upper);
     const double xBest = xHistory[peak.best];
-    if (peak.high - peak.low <= 2.0 * xTolerance * std::fabs(xBest)) break;
+    const double tolerance = toleranceAt(xBest);
+    const double width = peak.high - peak.low;
+    if (width <= 2.0 * tolerance) {
+      bracketMet = true;
+      break;
+    }
+    if (k >= maxIterations) break;
     // The slopes of a flat or noisy function can repeat, which leaves no interpolation: the step
     // is then replaced like any other unusable one.
     double xNext = std::numeric_limits<double>::quiet_NaN();
-    static_cast<void>(InterpolateLinearAt(spline, dfHistory, xHistory, 0.0, xNext));
-    xNext = ClampToBounds(xNext, lower, upper);
-    bool usable = std::isfinite(xNext) && xNext > peak.low && xNext < peak.high;
-    if (usable) {
-      // A step onto a visited point (to well within the x tolerance) brings nothing new: at the
-      // best point the slope's zero is found, elsewhere the step is replaced.
-      const std::size_t nearest = NearestIndex(xHistory, xNext);
-      if (std::fabs(xNext - xHistory[nearest]) <= 0.5 * xTolerance * std::fabs(xNext)) {
-        if (nearest == peak.best) break;
-        usable = false;
-      }
+    if (peak.lowVisited && peak.highVisited) {
+      xNext = ParabolaVertex(peak.low, fHistory[peak.lowIndex], xBest, fHistory[peak.best], peak.high,
+                             fHistory[peak.highIndex]);
+    } else {
+      static_cast<void>(InterpolateLinearAt(spline, dfHistory, xHistory, 0.0, xNext));
     }
-    replacedStep = !usable;
-    if (replacedStep) {
-      // Golden section of the wider side of the best point.
+    bool usable = std::isfinite(xNext) && xNext > peak.low && xNext < peak.high;
+    if (usable && widths.size() >= 2 && width > 0.5 * widths[widths.size() - 2]) usable = false;
+    widths.push_back(width);
+    if (usable && std::fabs(xNext - xHistory[NearestIndex(xHistory, xNext)]) < tolerance) {
+      // Towards the side the step pointed to, or the wider side from the best point itself, unless
+      // that side is too narrow for a point a tolerance away from both ends.
+      bool up = xNext != xBest ? xNext > xBest : peak.high - xBest > xBest - peak.low;
+      if ((up ? peak.high - xBest : xBest - peak.low) < 2.0 * tolerance) up = !up;
+      // Just inside the tolerance, so that one such step on each side meets it despite rounding.
+      const double nudge = 0.999 * tolerance;
+      xNext = up ? xBest + nudge : xBest - nudge;
+      usable = xNext > peak.low && xNext < peak.high;
+    }
+    if (!usable) {
       constexpr double kGolden = 0.3819660112501051;
       xNext = xBest - peak.low > peak.high - xBest ? xBest - kGolden * (xBest - peak.low)
                                                    : xBest + kGolden * (peak.high - xBest);
-      if (visited(xNext)) break;
     }
+    if (visited(xNext)) break;  // a bracket narrower than the rounding of x
     if (!EvaluateAt(*this, f, xNext, data, status)) return status;
     if (!updateSlopes()) return status;
-    if (NewestRepeatsEarlier(*this, dfHistory)) break;
-    const std::size_t n = fHistory.size();
-    if (fHistory[n - 2] - fHistory[n - 1] > funTolerance && k > 4) break;
     ++k;
     if (verbose) {
       std::cout << "iteration: " << k << " , X = " << xNext << ", Y = " << fHistory.back()
                 << ", FunResidual: " << std::fabs(dfHistory.back()) << std::endl;
     }
     ++iterations;
+    // Near a smooth maximum f is concave: a new point below the chord of its visited neighbours
+    // shows values that no longer resolve the maximum at this scale (a function known only to
+    // some accuracy), and further steps would only sample that scatter.
+    if (BelowChordOfNeighbours(xHistory, fHistory, xHistory.size() - 1)) {
+      bracketMet = true;
+      break;
+    }
   }
 
-  // The search ends on its newest point, unless the best one is clearly better (or the newest
-  // was a probe of the bracket): then the best one is evaluated again, so that it is the newest.
+  // The answer is the best visited point; when the newest point falls short of it (or the search
+  // evaluated none of its own), the best one is evaluated again, so that whatever state f leaves
+  // behind belongs to the answer.
   const PeakBracket peak = BracketOfBest(xHistory, fHistory, lower, upper);
   const double best = fHistory[peak.best];
-  const double shortfall = best - fHistory.back();
   bool warned = false;
   const bool evaluatedNone = xHistory.size() == warmPoints;
-  if (evaluatedNone || shortfall > funTolerance || (replacedStep && shortfall > 0.0)) {
+  if (evaluatedNone || fHistory.back() < best) {
     if (!EvaluateAt(*this, f, xHistory[peak.best], data, status)) return status;
     dfHistory.push_back(dfHistory[peak.best]);  // the same point: no spline through it twice
     if (verbose)
@@ -552,10 +599,17 @@ ErrorClass SolveSettings::SingleMaximize(SolveFunction f, double& x, double lowe
       warned = true;
     }
   }
-  if (verbose && !warned) {
-    std::cout << (k > maxIterations ? "maximum number of iterations reached" : "maximization successful")
-              << std::endl;
+  if (!bracketMet) {
+    const double xBest = xHistory[peak.best];
+    std::ostringstream text;
+    text << "maximization: the maximum found at " << xBest << " is bracketed to " << peak.high - peak.low
+         << " only, not to the tolerance of " << 2.0 * toleranceAt(xBest) << ", within " << maxIterations
+         << " iterations; possible error in results";
+    status.AddWarning(text.str());
+    warned = true;
+    if (verbose) std::cout << "maximum number of iterations reached" << std::endl;
   }
+  if (verbose && !warned) std::cout << "maximization successful" << std::endl;
   x = xHistory.back();
   return status;
 }

@@ -41,7 +41,6 @@ struct SolveSettings {
   std::vector<double> dfHistory;       // slope of a spline of f over x at each visited x (maximiser)
   bool inverseSpline = false;          // refine by inverse cubic-spline steps after the first one
   double thermalVoltage = 0.02585203;  // kT/q at 300 K in V; for the callers, neither search reads it
-  std::int32_t scanIndex = 0;          // working index of the repeated-value scan
   // When set, SingleSolve's function tolerance is never finer than the accuracy it reports for
   // the newest value, and values closer than it are not told apart.
   SolveAccuracy accuracy = nullptr;
@@ -74,16 +73,18 @@ struct SolveSettings {
   // fixed step while the newest point is the best one, then steps to the zero of the slope of a
   // cubic spline through all visited points. With three or more points already in xHistory and
   // fHistory it resumes from them instead (warm start); otherwise the histories are emptied
-  // first. No x is visited twice. A step of the spline that leaves the interval between the best
-  // point's neighbours, or lands on a visited point, is replaced by a golden-section step into
-  // that interval, and the search ends once the interval is within the x tolerance: a flat or
-  // noisy maximum ends at its best point, not in a spline error. On return x is the newest point;
-  // when it falls short of the best visited one by more than the function tolerance (or was such
-  // a replacement step), the best one is evaluated again, so that whatever state f leaves behind
-  // belongs to the best point. A best point that does not evaluate to its value again gives the
-  // warning "problem detected during maximization, possible error in results". `data` is handed
-  // to f unchanged (the simulation passes its domain object). An error of f ends the search with
-  // x unchanged.
+  // first. No x is visited twice. The search refines the bracket of the best visited point (its
+  // nearest visited neighbours) until it is narrower than twice the x tolerance (relative to the
+  // best x): a spline step that leaves the bracket, or that did not halve it over two steps, is
+  // replaced by a golden-section step, and one nearer than the tolerance to a visited point is
+  // moved to that distance from the best point. On return x is the best visited point and the
+  // newest one: when the newest falls short of it, the best one is evaluated again, so that
+  // whatever state f leaves behind belongs to it. A best point that does not evaluate to its value
+  // again gives the warning "problem detected during maximization, possible error in results";
+  // a bracket still wider than the tolerance at the iteration limit gives a warning naming the
+  // point and both widths. It ends on a bound only when the walk reached that bound. `data` is
+  // handed to f unchanged (the simulation passes its domain object). An error of f ends the
+  // search with x unchanged.
   ErrorClass SingleMaximize(SolveFunction f, double& x, double lower, double upper, void* data);
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,39 @@ void SumDomainMaps(ResultsClass& record, const std::vector<double>& weights) {
   }
 }
 
+namespace {
+
+// An error for every entry of `table` whose value is not finite: a number the results cannot hold,
+// from settings far out of range, is no figure of the point.
+void RefuseNonFiniteEntries(const ScalarMap& table, const std::string& tableName, ErrorClass& status) {
+  for (const auto& [name, entry] : table) {
+    if (std::isfinite(entry.value)) continue;
+    std::ostringstream text;
+    text << "the result \"" << name << "\" of " << tableName << " is " << entry.value
+         << " (not a finite number): a setting of this point lies far out of range";
+    status.AddError(text.str());
+  }
+}
+
+ErrorClass RefuseNonFiniteResults(const ResultsClass& record) {
+  ErrorClass status;
+  RefuseNonFiniteEntries(record.scalars, "/Scalars", status);
+  RefuseNonFiniteEntries(record.fela, "/FELA", status);
+  RefuseNonFiniteEntries(record.cla, "/CLA", status);
+  const std::vector<const std::vector<ScalarMap>*> perDomain = {&record.domainScalars, &record.domainFELA,
+                                                                &record.domainCLA};
+  const char* const names[] = {"/Scalars", "/FELA", "/CLA"};
+  for (std::size_t t = 0; t < perDomain.size(); ++t) {
+    for (std::size_t d = 0; d < perDomain[t]->size(); ++d) {
+      RefuseNonFiniteEntries((*perDomain[t])[d],
+                             std::string(names[t]) + " of domain " + std::to_string(d + 1), status);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
 ErrorClass CollectPointResults(DomainClass& domain, ResultsClass& record, std::ostream& console) {
   ErrorClass status;
   const SettingsClass& s = *domain.settings;
@@ -206,6 +240,8 @@ ErrorClass CollectPointResults(DomainClass& domain, ResultsClass& record, std::o
   } else {
     status.Merge(AddSolutionTypeResults(domain, record, console));
   }
+  if (status.hasErrors) return status;
+  status.Merge(RefuseNonFiniteResults(record));
   if (status.hasErrors) return status;
 
   domain.progress = savedProgress;

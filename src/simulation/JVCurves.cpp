@@ -48,6 +48,32 @@ void RemoveRows(DomainClass& domain, const std::size_t first, const std::size_t 
   }
 }
 
+// Every per-point vector that SolveOperatingPoint appends to, so that the points solved for the
+// figures of a user-step curve can be taken off again.
+std::vector<std::vector<double>*> AllPointVectors(DomainClass& domain) {
+  std::vector<std::vector<double>*> vectors = ReportedCurveVectors(domain);
+  if (!domain.luminescence) vectors.push_back(&domain.luminescenceCurve);
+  for (std::vector<double>* v : {&domain.meshGenerationCurve, &domain.qfSplitAvgCurve,
+                                 &domain.qfSplitMaxCurve, &domain.referencePowerCurve}) {
+    vectors.push_back(v);
+  }
+  return vectors;
+}
+
+// The maximiser ends by solving its best point again, so that the domain holds that point's
+// state; the curve keeps the one solve of each internal voltage, the last.
+void DropEarlierSolveOfNewestPoint(DomainClass& domain) {
+  const std::vector<double>& vintern = domain.vinternCurve;
+  const std::size_t count = vintern.size();
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (vintern[i] != vintern[count - 1]) continue;
+    for (std::vector<double>* vector : AllPointVectors(domain)) {
+      if (vector->size() == count) vector->erase(vector->begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return;
+  }
+}
+
 // The user-step loop shared by both curves: one operating point per terminal voltage of the
 // user steps, each found by a root search over the internal voltage.
 // The point just solved becomes the best one seen when it delivers more power: its solutions are
@@ -175,7 +201,8 @@ ErrorClass SweepStep(DomainClass& domain) {
   if (domain.interpolatedVintern < domain.vintern && domain.interpolatedVintern > next) {
     next = domain.interpolatedVintern;
   }
-  domain.vintern = next;
+  // Short circuit lies at or above 0 V internal voltage: the sweep does not pass it.
+  domain.vintern = std::max(next, 0.0);
   status.Merge(domain.SolveOperatingPoint());
   if (status.hasErrors) return status;
 
@@ -239,8 +266,11 @@ ErrorClass AutomaticLightSweep(DomainClass& domain) {
   const double jgen = domain.totalGenerationCurrent;
   for (std::int32_t c = 1;; ++c) {
     domain.solveCounter = c;
-    if ((domain.distanceFromJsc <= 0.003 * jgen || domain.vintern <= 0.05) &&
-        domain.vintern <= 0.8 * domain.voc) {
+    // A cell whose current still changes near 0 V (a resistance limits it) sweeps to 0 V itself,
+    // so that its Jsc is its current there.
+    if ((domain.distanceFromJsc <= ShortCircuitStopDistance(jgen, domain.lowestJintern) &&
+         domain.vintern <= 0.8 * domain.voc) ||
+        domain.vintern <= 0.0) {
       break;
     }
     if (c > kLightJVMaxSweepSteps) {
@@ -293,6 +323,7 @@ ErrorClass AutomaticLightSweep(DomainClass& domain) {
     status.AddError("during MPP refinement");
     return status;
   }
+  DropEarlierSolveOfNewestPoint(domain);
   search.xHistory.clear();
   search.fHistory.clear();
   return status;
@@ -325,18 +356,6 @@ ErrorClass RunFromKeptStart(DomainClass& domain, Search&& search) {
   if (!again.hasErrors) return again;
   first.Merge(again);
   return first;
-}
-
-// Every per-point vector that SolveOperatingPoint appends to, so that the points solved for the
-// figures of a user-step curve can be taken off again.
-std::vector<std::vector<double>*> AllPointVectors(DomainClass& domain) {
-  std::vector<std::vector<double>*> vectors = ReportedCurveVectors(domain);
-  if (!domain.luminescence) vectors.push_back(&domain.luminescenceCurve);
-  for (std::vector<double>* v : {&domain.meshGenerationCurve, &domain.qfSplitAvgCurve,
-                                 &domain.qfSplitMaxCurve, &domain.referencePowerCurve}) {
-    vectors.push_back(v);
-  }
-  return vectors;
 }
 
 // The figures of a user-step light curve, found with the searches of the automatic sweep rather

@@ -438,6 +438,10 @@ ErrorClass FindJscWithExternalCircuit(DomainClass& domain) {
   return status;
 }
 
+double ShortCircuitStopDistance(double jgen, double lowestJintern) {
+  return 0.003 * std::min(std::fabs(jgen), std::max(0.0, -lowestJintern));
+}
+
 ErrorClass ComputeEdgeLoss(DomainClass& domain) {
   ErrorClass status;
   // Only a multi-domain device with an edge-loss reference sub-domain has one.
@@ -516,10 +520,13 @@ ErrorClass FindJsc(DomainClass& domain) {
   domain.vinternAtLowestJintern = domain.vintern;
 
   SplineClass estimate;
+  // A cell whose current still changes near 0 V (a resistance limits it) is swept to 0 V itself.
+  bool solvedAtZero = false;
   for (std::int32_t pass = 0;; ++pass) {
     ++domain.solveCounter;
-    const bool nearShortCircuit = domain.distanceFromJsc <= 0.003 * jgen || domain.vintern <= 0.05;
-    if (nearShortCircuit && domain.vintern <= 2.0 / 3.0 * vocGuess) {
+    const bool nearShortCircuit =
+        domain.distanceFromJsc <= ShortCircuitStopDistance(jgen, domain.lowestJintern);
+    if ((nearShortCircuit && domain.vintern <= 2.0 / 3.0 * vocGuess) || solvedAtZero) {
       domain.vintern += domain.largestVinternStep;
       status.Merge(FindJscWithExternalCircuit(domain));
       return status;
@@ -544,7 +551,9 @@ ErrorClass FindJsc(DomainClass& domain) {
     }
     domain.interpolatedVintern = aimed;
     const double lowered = solvedVintern - domain.largestVinternStep;
-    const double next = aimed < solvedVintern && aimed > lowered ? aimed : lowered;
+    // Short circuit lies at or above 0 V internal voltage: the sweep does not pass it.
+    const double next = std::max(aimed < solvedVintern && aimed > lowered ? aimed : lowered, 0.0);
+    solvedAtZero = solvedVintern <= 0.0;
 
     // How far the present current still lies from its value at 0 V.
     const double atZero = LinearThrough(domain.vinternCurve, domain.jinternCurve, 0.0);

@@ -22,6 +22,12 @@ ErrorClass FindJsc(DomainClass& domain);
 // terminal voltage is 0, or the lowest internal current density recorded without a series
 // resistance.
 ErrorClass FindJscWithExternalCircuit(DomainClass& domain);
+// How near the internal current density must come to its value at 0 V for a sweep towards short
+// circuit to end there: 0.003 of the smaller of the generation current and the largest current
+// the curve has delivered so far (`lowestJintern`, negative when delivering), so that a cell
+// whose resistance limits its current to a small part of its generation sweeps on to short
+// circuit.
+double ShortCircuitStopDistance(double jgen, double lowestJintern);
 // "EdgeLoss" of a multi-domain device with an edge-loss reference sub-domain.
 ErrorClass ComputeEdgeLoss(DomainClass& domain);
 

@@ -526,9 +526,10 @@ struct MaximumCase {
 TEST(SolveSettingsSingleMaximize, FlatNoisyAndBoundMaximaEndAtTheBestPoint) {
   // clang-format off
   const MaximumCase cases[] = {
-      // A flat top has equal values and equal (zero) slopes: no spline step, yet a maximum.
-      {"flat top", FlatTop, 0.0, 0.3, -5, 5, 17, 1.0, 0.2},
-      {"flat top reached from above", FlatTop, 2.5, 0.3, -5, 5, 17, 1.0, 0.2},
+      // A flat top has equal values and equal (zero) slopes: no spline step, yet a maximum. Its
+      // bracket shrinks by golden sections only, from 0.6 to 6e-4, which takes some 15 steps.
+      {"flat top", FlatTop, 0.0, 0.3, -5, 5, 30, 1.0, 0.2},
+      {"flat top reached from above", FlatTop, 2.5, 0.3, -5, 5, 30, 1.0, 0.2},
       // Noise far above the tolerance: the slope's zero is anywhere among the points near the
       // top; the result is a point whose parabola lies within a few noise amplitudes of 0.
       {"noisy parabola", NoisyParabola, 0.0, 0.3, -5, 5, 17, 1.0, 4.0 * std::sqrt(kValueNoise)},
@@ -561,6 +562,87 @@ TEST(SolveSettingsSingleMaximize, FlatNoisyAndBoundMaximaEndAtTheBestPoint) {
     std::sort(points.begin(), points.end());
     EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
   }
+}
+
+// A power curve sampled like a light JV sweep: steps of tens of millivolts in its falling part,
+// the maximum between two samples.
+double PowerInMilliwatts(double v) { return 1000.0 * Power(v); }
+
+struct BestPointCase {
+  const char* why;
+  double (*g)(double);
+  std::vector<double> warm;  // the caller's points; empty for a cold start from `start`
+  double start, step;
+  int maxIterations;
+  double xTolerance;
+  double bestAt, within;  // where the maximum is (NaN: unknown), and how near the result must come
+};
+
+TEST(SolveSettingsSingleMaximize, EndsOnItsBestPointWithTheBracketWithinTheTolerance) {
+  const double vmp = MaximumPowerVoltage();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // clang-format off
+  const BestPointCase cases[] = {
+      // The sweep's samples around the maximum, which lies between two of them: a search that
+      // ends on or near a sample falls short of the maximum power by more than 1e-6.
+      {"warm start on a fine sweep", PowerInMilliwatts,
+       {0.50, 0.54, 0.58, 0.62, 0.64}, 0, 0, 15, 3e-4, vmp, 6e-4 * vmp},
+      {"warm start on a coarse sweep", PowerInMilliwatts, {0.40, 0.48, 0.56, 0.64}, 0, 0, 15, 3e-4, vmp,
+       6e-4 * vmp},
+      // A cold start whose first step goes downhill: 0.606 V, 0.628 V and 0.584 V once ended on
+      // the last of them, 1.5 % below the start.
+      {"cold start with a downhill first step", PowerInMilliwatts, {}, 0.606, 0.0357, 17, 3e-4, vmp,
+       6e-4 * vmp},
+      {"cold start far below the maximum", PowerInMilliwatts, {}, 0.3, 0.05, 17, 3e-4, vmp, 6e-4 * vmp},
+      // Values known only to 1e-4: the search ends where they stop resolving the maximum, on
+      // its best point.
+      {"noisy parabola", NoisyParabola, {}, 0.0, 0.3, 17, 3e-4, nan, 0},
+  };
+  // clang-format on
+  for (const BestPointCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    SolveSettings solve;
+    solve.step = c.step;
+    solve.absoluteStep = true;
+    solve.funTolerance = 0.001;
+    solve.xTolerance = c.xTolerance;
+    solve.maxIterations = c.maxIterations;
+    Problem p(c.g);
+    for (const double v : c.warm) {
+      solve.xHistory.push_back(v);
+      solve.fHistory.push_back(c.g(v));
+    }
+    double x = c.start;
+    const ErrorClass status = solve.SingleMaximize(Call, x, 1e-10, 2.0, &p);
+    EXPECT_EQ(status.nErrors + status.nWarnings, 0) << (status.nWarnings > 0 ? status.warnings[0]
+                                                        : status.nErrors > 0 ? status.errors[0]
+                                                                             : "");
+    // The answer is the best point visited, and the newest one.
+    EXPECT_EQ(x, solve.xHistory.back());
+    EXPECT_EQ(x, p.lastAt);
+    EXPECT_EQ(solve.fHistory.back(), *std::max_element(solve.fHistory.begin(), solve.fHistory.end()));
+    if (!std::isnan(c.bestAt)) {
+      EXPECT_NEAR(x, c.bestAt, c.within);
+      // Within the x tolerance of the maximum the power lies within 1e-6 of itself.
+      EXPECT_NEAR(c.g(x), c.g(c.bestAt), 1e-6 * c.g(c.bestAt));
+    }
+  }
+}
+
+TEST(SolveSettingsSingleMaximize, BracketWiderThanTheToleranceAtTheLimitWarns) {
+  SolveSettings solve = AbsoluteSteps(0.3);
+  solve.maxIterations = 5;  // four of them walk up the parabola
+  Problem p(Parabola);
+  double x = 0;
+  const ErrorClass status = solve.SingleMaximize(Call, x, -5, 5, &p);
+  EXPECT_EQ(status.nErrors, 0);
+  ASSERT_EQ(status.nWarnings, 1);
+  EXPECT_EQ(status.warnings[0].rfind("maximization: the maximum found at ", 0), 0u) << status.warnings[0];
+  EXPECT_NE(status.warnings[0].find("within 5 iterations; possible error in results"), std::string::npos)
+      << status.warnings[0];
+  // Still the best point visited.
+  EXPECT_EQ(solve.fHistory.back(), *std::max_element(solve.fHistory.begin(), solve.fHistory.end()));
+  EXPECT_EQ(x, solve.xHistory.back());
 }
 
 TEST(SolveSettingsSingleMaximize, WarmStartKeepsThePointsAroundTheLastSlopeChange) {

@@ -156,14 +156,16 @@ TEST(SteadyStateIonsRun, PointsApproachedInSmallerStepsLieOnTheFineCurve) {
 
 TEST(SteadyStateIonsRun, ACellThatSolvedKeepsItsFigures) {
   // The 1.5 um cell solved in standard steps before smaller steps were taken after a failed
-  // search; it needs none, and keeps its figures to the tolerances of the pinned examples.
+  // search; it needs none, and keeps its figures to the tolerances of the pinned examples. Its
+  // current still rises by 1.3 % from 0.042 V to 0 V (the ions' slope): the sweep goes on to
+  // short circuit, and Jsc is the current at 0 V.
   const ExampleRun run = RunExampleWith("PerovskitePin1D", {"Domain.Wz=1.5"});
   ExpectPhysicalLightCurve(run);
   ASSERT_EQ(run.run.exitStatus, 0);
   const ResultsFileReader file(run.results);
   EXPECT_NEAR(ScalarOf(file, "Voc"), 1.0483, 0.001);
-  EXPECT_NEAR(ScalarOf(file, "Jsc"), 16.768, 0.05);
-  EXPECT_NEAR(ScalarOf(file, "FF"), 66.58, 0.1);
+  EXPECT_NEAR(ScalarOf(file, "Jsc"), 16.990, 0.05);
+  EXPECT_NEAR(ScalarOf(file, "FF"), 65.70, 0.1);
   EXPECT_NEAR(ScalarOf(file, "eta"), 11.704, 0.05);
 }
 
