@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "output/PostProcessingClass.h"
 #include "output/ResultsFileReader.h"
 #include "simulation/ChildProcess.h"
 #include "simulation/ExampleRun.h"
@@ -172,14 +173,20 @@ TEST(MaximumPowerRuns, ContactResistanceLimitedCellSweepsToShortCircuit) {
   EXPECT_NEAR(ff.back(), 25.0, 0.2);
 }
 
+// The run's results file stands in place of any earlier one, but as a run that saved no point:
+// the point with the impossible figure is not in it, and the file says why the run stopped.
 TEST(MaximumPowerRuns, FigureThatIsNotFiniteIsAnErrorAndNoResult) {
   const ExampleRun r = RunExampleWith("LightJV1D", {"ContactFeature(1).OhmicResistivity=1e308"});
   EXPECT_EQ(r.run.exitStatus, 255) << r.run.out;
-  EXPECT_EQ(
-      FirstErrorLine(r.run.out),
+  const std::string error =
       "the result \"RsLoss\" of /Scalars is inf (not a finite number): a setting of this point lies far "
-      "out of range");
-  EXPECT_FALSE(std::filesystem::exists(r.results));
+      "out of range";
+  EXPECT_EQ(FirstErrorLine(r.run.out), error);
+  const ResultsFileReader file(r.results);
+  ASSERT_TRUE(file.Valid());
+  EXPECT_EQ(file.IntAttribute("/", kRunCompleteAttribute), 0);
+  EXPECT_EQ(file.IntAttribute("/", "PointsSaved"), 0);
+  EXPECT_EQ(file.TextAttribute("/", "StopError"), error);
 }
 
 }  // namespace
