@@ -129,7 +129,8 @@ ErrorClass MppFromRecordedPower(DomainClass& domain, double& vinternMpp) {
   return status;
 }
 
-void FinalLightJVValues(DomainClass& domain) {
+ErrorClass FinalLightJVValues(DomainClass& domain) {
+  ErrorClass status;
   domain.jmpp = -domain.jterm;
   domain.vmpp = domain.vterm;
   domain.vinternMpp = domain.vintern;
@@ -137,4 +138,16 @@ void FinalLightJVValues(DomainClass& domain) {
   domain.pmax = domain.jmpp * domain.vmpp;
   if (domain.pin > 0.0) domain.eta = domain.pmax / domain.pin;
   domain.ff = domain.pmax / domain.jsc / domain.voc;
+  // The power of a curve that is one cell's never exceeds Jsc Voc: a fill factor outside 0 to
+  // 100 % comes from points that do not belong to one curve (a short-circuit current or an
+  // open-circuit voltage that the solve got wrong), and is not a figure of the cell.
+  if (!(domain.ff >= 0.0 && domain.ff <= 1.0)) {
+    std::ostringstream text;
+    text << "light JV-curve: the fill factor " << 100.0 * domain.ff
+         << " % lies outside 0 to 100 %, so the curve is not that of one working cell (Voc = " << domain.voc
+         << " V, Jsc = " << 1000.0 * domain.jsc << " mA/cm2, maximum power " << 1000.0 * domain.pmax
+         << " mW/cm2 at Vterm = " << domain.vmpp << " V); check the warnings of its points";
+    status.AddError(text.str());
+  }
+  return status;
 }

@@ -51,5 +51,6 @@ ErrorClass MppFromRecordedPower(DomainClass& domain, double& vinternMpp);
 
 // The figures of merit of a finished light curve, from the point the domain is at (the maximum
 // power point) and from "Jsc" and "Voc": "Jmpp", "Vmpp", "Impp", the internal voltage at the
-// maximum power point, the maximum power density, "eta" (only with incident power) and "FF".
-void FinalLightJVValues(DomainClass& domain);
+// maximum power point, the maximum power density, "eta" (only with incident power) and "FF". A
+// fill factor outside 0 to 100 % (or not a number) is an error naming the figures it came from.
+ErrorClass FinalLightJVValues(DomainClass& domain);

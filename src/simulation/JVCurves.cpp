@@ -505,7 +505,8 @@ ErrorClass SolveLightJVCurve(DomainClass& domain) {
   }
   if (status.hasErrors) return status;
 
-  FinalLightJVValues(domain);
+  status.Merge(FinalLightJVValues(domain));
+  if (status.hasErrors) return status;
   if (domain.multiDomain) status.Merge(ComputeEdgeLoss(domain));
   return status;
 }

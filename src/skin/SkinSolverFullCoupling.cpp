@@ -106,9 +106,18 @@ ErrorClass SkinSolverClass::FullCouplingSolve() {
   return result;
 }
 
-ErrorClass SkinSolverClass::LumpedFullCoupling(double splitting, double drop, double contactDrop) {
+ErrorClass SkinSolverClass::LumpedFullCoupling(double splitting, double bulkDrop, double bulkContactDrop) {
   ErrorClass result;
   solvesThisQuery = 0;
+  // The bulk's drops run in the collected carrier's potential from the bulk node to the skin node
+  // and on to the contact. The skin's own drop is the inner end's potential less the contact's in
+  // the electron potential and the reverse in the hole potential, so that a drop below 0 collects
+  // for either carrier: a hole-collecting skin takes the bulk's drops negated, and its slopes by
+  // the drop turn with them. Taken as they come, a hole-collecting skin near short circuit would
+  // be solved with its junction forward-biased by the drop it should collect across.
+  const double carrierSign = contactPolarity == 1 ? 1.0 : -1.0;
+  const double drop = carrierSign * bulkDrop;
+  const double contactDrop = carrierSign * bulkContactDrop;
   const double a = std::clamp(splitting, kMinCouplingSplit, kMaxCouplingSplit);
   const double delta = qfpStepBase / stencilDivisor;
   // The rows a query needs below or above the tables are known before the first solve: a query
@@ -157,6 +166,10 @@ ErrorClass SkinSolverClass::LumpedFullCoupling(double splitting, double drop, do
     dJ0DQfpSplit = 0.0;
     dCeDQfpSplit = 0.0;
   }
+  dRhoDDrop *= carrierSign;
+  dConductanceDDrop *= carrierSign;
+  dJ0DDrop *= carrierSign;
+  dCeDDrop *= carrierSign;
   return result;
 }
 

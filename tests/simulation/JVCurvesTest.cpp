@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/SplineClass.h"
@@ -190,7 +191,7 @@ TEST(JVCurveSteps, FiguresOfMeritOfARecordedCurveMatchTheSingleDiode) {
   d.jsc = diode.jl;
   d.voc = diode.Voc();
   d.pin = 0.1;  // W/cm2
-  FinalLightJVValues(d);
+  ASSERT_FALSE(FinalLightJVValues(d).hasErrors);
   const double pmax = -diode.Vmpp() * diode.J(diode.Vmpp());
   EXPECT_DOUBLE_EQ(d.vmpp, diode.Vmpp());
   EXPECT_DOUBLE_EQ(d.jmpp, -diode.J(diode.Vmpp()));
@@ -259,10 +260,54 @@ TEST(JVCurveSteps, WithoutIncidentPowerTheEfficiencyIsNotTouched) {
   d.voc = 0.6;
   d.eta = 0.123;  // whatever an earlier curve left
   d.pin = 0.0;
-  FinalLightJVValues(d);
+  ASSERT_FALSE(FinalLightJVValues(d).hasErrors);
   EXPECT_DOUBLE_EQ(d.eta, 0.123);
   EXPECT_DOUBLE_EQ(d.pmax, 0.015);
   EXPECT_DOUBLE_EQ(d.ff, 0.015 / 0.035 / 0.6);
+}
+
+TEST(JVCurveSteps, AFillFactorOutsideZeroToOneHundredPercentIsAnErrorNotAFigure) {
+  // Each curve's maximum power point against its Jsc and Voc: more power than Jsc Voc (a Jsc
+  // that the short-circuit solve lost), a maximum that draws power, and no Jsc at all.
+  struct Case {
+    double vterm;
+    double jterm;
+    double jsc;
+    double voc;
+    const char* figure;
+  };
+  const Case cases[] = {
+      {0.5, -0.0159, 0.0106, 0.617,
+       "the fill factor 121.556 % lies outside 0 to 100 %, so the curve is not "
+       "that of one working cell (Voc = 0.617 V, Jsc = 10.6 mA/cm2, maximum "
+       "power 7.95 mW/cm2 at Vterm = 0.5 V)"},
+      {0.5, 0.002, 0.035, 0.6, "the fill factor -4.7619 %"},
+      {0.5, -0.03, 0.0, 0.6, "the fill factor inf %"},
+      {0.0, 0.0, 0.0, 0.6, "the fill factor "},
+  };
+  for (const Case& c : cases) {
+    DomainClass d;
+    d.vterm = c.vterm;
+    d.jterm = c.jterm;
+    d.iterm = c.jterm;
+    d.jsc = c.jsc;
+    d.voc = c.voc;
+    d.pin = 0.1;
+    const ErrorClass status = FinalLightJVValues(d);
+    ASSERT_TRUE(status.hasErrors) << c.jterm << " " << c.jsc;
+    const std::string& text = status.errors.front();
+    EXPECT_EQ(text.rfind("light JV-curve: " + std::string(c.figure), 0), 0u) << text;
+    EXPECT_NE(text.find("lies outside 0 to 100 %"), std::string::npos) << text;
+  }
+  // The ends of the range are figures.
+  DomainClass ideal;
+  ideal.vterm = 0.6;
+  ideal.jterm = -0.035;
+  ideal.iterm = -0.035;
+  ideal.jsc = 0.035;
+  ideal.voc = 0.6;
+  EXPECT_FALSE(FinalLightJVValues(ideal).hasErrors);
+  EXPECT_DOUBLE_EQ(ideal.ff, 1.0);
 }
 
 TEST(JVCurveSteps, PowerCurveThatDoesNotMatchTheRecordedPointsIsAnInternalError) {

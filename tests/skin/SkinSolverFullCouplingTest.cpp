@@ -29,6 +29,8 @@ class ScriptedFullCouplingSkin : public SkinSolverClass {
     solver = std::make_unique<ElectricalSolverClass>(*this);
     couplingMode = kFullCoupling;
     textureMultiplier = 1.0;
+    // An electron-collecting skin: the scripted drops are its own and the bulk's alike.
+    contactPolarity = 1;
     if (withContact) contactIndex = 0;
   }
 
@@ -189,6 +191,54 @@ TEST_F(SkinSolverFullCoupling, ConductanceSlopesAreThoseOfTheResistivityLaw) {
   const double byX = -1e-3 * (1.0 + a) * 20.0 / (rho * rho);
   EXPECT_NEAR(skin.dConductanceDQfpSplit, byA, 1e-6 * std::fabs(byA));
   EXPECT_NEAR(skin.dConductanceDDrop, byX, 1e-6 * std::fabs(byX));
+}
+
+// The bulk hands over its drops in the collected carrier's potential, skin node less bulk node
+// and contact less skin node; a skin's own drop is its inner end's potential less its contact's
+// in the electron potential and the reverse in the hole potential. A hole-collecting skin queried
+// at D and C is therefore solved, and answers, as the electron-collecting skin at -D and -C, its
+// slopes by the drop turned.
+TEST_F(SkinSolverFullCoupling, AHoleCollectingSkinIsSolvedAtTheBulksDropsNegated) {
+  struct Query {
+    double drop;     // V
+    double contact;  // V
+  };
+  // Without a contact the law's resistivity moves with the drop, so the turned slope is seen;
+  // with one the contact drop is turned too.
+  for (const bool withContact : {false, true}) {
+    SCOPED_TRACE(withContact);
+    ScriptedFullCouplingSkin electrons(settings, withContact);
+    ScriptedFullCouplingSkin holes(settings, withContact);
+    holes.contactPolarity = 0;
+    for (const Query q : {Query{0.0, 0.0}, Query{4e-5, 1e-5}, Query{3e-3, 1e-3}, Query{-2e-3, -5e-4}}) {
+      SCOPED_TRACE(q.drop);
+      ASSERT_FALSE(electrons.GetLumpedParameters(0.603, -q.drop, -q.contact).hasErrors);
+      ASSERT_FALSE(holes.GetLumpedParameters(0.603, q.drop, q.contact).hasErrors);
+      EXPECT_EQ(holes.conductance, electrons.conductance);
+      EXPECT_EQ(holes.rhoTotal, electrons.rhoTotal);
+      EXPECT_EQ(holes.rhoContact, electrons.rhoContact);
+      EXPECT_EQ(holes.j0, electrons.j0);
+      EXPECT_EQ(holes.collectionEfficiency, electrons.collectionEfficiency);
+      EXPECT_EQ(holes.rSheetElectron, electrons.rSheetElectron);
+      EXPECT_EQ(holes.dConductanceDQfpSplit, electrons.dConductanceDQfpSplit);
+      EXPECT_EQ(holes.dJ0DQfpSplit, electrons.dJ0DQfpSplit);
+      EXPECT_EQ(holes.dConductanceDDrop, -electrons.dConductanceDDrop);
+      EXPECT_EQ(holes.dRhoDDrop, -electrons.dRhoDDrop);
+      EXPECT_EQ(holes.dJ0DDrop, -electrons.dJ0DDrop);
+      EXPECT_EQ(holes.dCeDDrop, -electrons.dCeDDrop);
+      if (!withContact && q.drop != 0.0) {
+        EXPECT_NE(holes.dConductanceDDrop, 0.0);
+      }
+    }
+    ASSERT_EQ(holes.solves.size(), electrons.solves.size());
+    for (std::size_t k = 0; k < holes.solves.size(); ++k) {
+      EXPECT_EQ(holes.solves[k].a, electrons.solves[k].a) << k;
+      EXPECT_EQ(holes.solves[k].total, electrons.solves[k].total) << k;
+    }
+    // The last query, D < 0 in the bulk's terms, drives holes into the base: its solves imposed
+    // the skin's own drop, of the other sign.
+    EXPECT_GT(holes.solves.back().total, 0.0);
+  }
 }
 
 TEST_F(SkinSolverFullCoupling, ContactTablesWithAndWithoutAnOhmicResistivity) {
