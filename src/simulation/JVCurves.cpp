@@ -263,6 +263,16 @@ ErrorClass AutomaticLightSweep(DomainClass& domain) {
   domain.solveCounter = 0;
   if (domain.progress) std::cout << "iterating to find maximum power point ..." << std::endl;
   status.Merge(LoadAllSolutions(domain));
+  if (status.hasErrors && !(domain.pmax > 0.0)) {
+    // No point of the sweep delivered power, so none was kept to start the search from.
+    ErrorClass powerless;
+    powerless.AddError("light JV-curve: no point of the sweep from Voc = " + std::to_string(domain.voc) +
+                       " V to Jsc = " + std::to_string(domain.jsc * 1000.0) +
+                       " mA/cm2 delivers power, so there is no maximum power point; the cell's open circuit "
+                       "may lie outside the open-circuit search's range of 0.5 to 2 "
+                       "Solver.Electrical.VocGuess");
+    return powerless;
+  }
   if (status.hasErrors) return status;
   search.funTolerance = 0.001;
   search.xTolerance = 3e-4;

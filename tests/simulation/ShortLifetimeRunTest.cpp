@@ -73,3 +73,14 @@ TEST(ShortLifetimeRun, ShippedExampleRunsWithANanosecondLifetime) {
   EXPECT_GT(jsc, 10.0);
   EXPECT_LT(jsc, 25.0);
 }
+
+// At a lifetime of 10 fs (a diffusion length of 5 nm) the cell delivers no power anywhere on the
+// sweep: the run ends on an error that names the setting to adjust, not an internal one.
+TEST(ShortLifetimeRun, ACellThatDeliversNoPowerEndsOnAnErrorNamingVocGuess) {
+  const ExampleRun r = RunSettingsFileWith(KELVOR_SOURCE_DIR "/tests/data/", "ShortLifetime1D",
+                                           {"Bulk.Electrical.Recombination.FixedLifetime=1e-8"});
+  EXPECT_NE(r.run.exitStatus, 0);
+  EXPECT_NE(r.run.out.find("Error: light JV-curve: no point of the sweep"), std::string::npos) << r.run.out;
+  EXPECT_NE(r.run.out.find("Solver.Electrical.VocGuess"), std::string::npos) << r.run.out;
+  EXPECT_EQ(r.run.out.find("internal"), std::string::npos) << r.run.out;
+}
