@@ -76,6 +76,9 @@ class ElectricalSolverClass {
   ErrorClass SolveCarrierTransport();
   // Configures and runs the nonlinear solve from the present solution vector.
   ErrorClass Solve();
+  // Solves the first point of the quasi-neutral bulk at half its voltage (down to a sixteenth)
+  // from the guess built from the physics, then steps up to it from that solution.
+  ErrorClass ClimbToVoltage();
   // Finds the steady-state distribution of the mobile ions at the present operating point and
   // solves the point with it.
   ErrorClass FindSteadyStateIons();

@@ -1,5 +1,6 @@
 #include <petscsnes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -457,6 +458,16 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
       }
     }
     samePointAsSolved = false;
+    if (solved.hasErrors && initPhase && !mesh->transient && !mesh->ionTransport &&
+        mesh->meshKind == MeshClass::kBulkCell && mesh->electricalModel == MeshClass::kQuasiNeutralModel &&
+        mesh->vintern > 0.0) {
+      // The guess of a first point splits the levels by the whole voltage through the wafer;
+      // where the bulk's recombination cannot hold that splitting by orders of magnitude (a
+      // lifetime of nanoseconds under a VocGuess of a good cell), Newton stalls far from the
+      // solution. The point is reached from a lower voltage instead.
+      ErrorClass climbed = ClimbToVoltage();
+      if (!climbed.hasErrors) solved = climbed;
+    }
     status.Merge(solved);
     if (status.hasErrors) return status;
     if (fromNeighbour || initPhase) {
@@ -472,6 +483,39 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
     std::cout << "solving carrier transport finished"
               << " (" << (endTime - startTime) << " s)" << std::endl;
   }
+  return status;
+}
+
+ErrorClass ElectricalSolverClass::ClimbToVoltage() {
+  // Steps of the climb stay within those the sweeps take between neighbouring points.
+  constexpr double kClimbStep = 0.03;  // V
+  constexpr int kLowerStarts = 4;      // a half, a quarter, an eighth and a sixteenth
+  ErrorClass status;
+  const double target = mesh->vintern;
+  const bool firstPoint = initPhase;
+  bool started = false;
+  double lower = target;
+  for (int attempt = 0; attempt < kLowerStarts && !started; ++attempt) {
+    lower *= 0.5;
+    mesh->vintern = lower;
+    initPhase = true;
+    status = Recreate();
+    if (!status.hasErrors) {
+      solvedVintern = lower;
+      status.Merge(SetInitialGuess());
+    }
+    if (!status.hasErrors) status.Merge(Solve());
+    started = !status.hasErrors;
+  }
+  initPhase = false;
+  while (started && !status.hasErrors && solvedVintern < target) {
+    mesh->vintern = std::min(target, solvedVintern + kClimbStep);
+    status.Merge(ScaleGuessToVoltage());
+    solvedVintern = mesh->vintern;
+    if (!status.hasErrors) status.Merge(Solve());
+  }
+  mesh->vintern = target;
+  initPhase = firstPoint;
   return status;
 }
 
