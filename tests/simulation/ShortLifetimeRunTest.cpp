@@ -15,13 +15,25 @@
 
 namespace {
 
-// The cell of tests/data/ShortLifetime1D.m.
+// The wafer of tests/data/RsMppWafer1D.m as a light JV-curve without its external circuit, with a
+// fixed ni that the skins' J0 values refer to too, so that the diode law below holds exactly. Its
+// VocGuess is that of a good cell on purpose.
 constexpr double kAcceptors = 1.5e16;       // cm-3
 constexpr double kIntrinsic = 9.65e9;       // cm-3
 constexpr double kElectronMobility = 1100;  // cm2/Vs
 constexpr double kTemperature = 300.0;      // K
 constexpr double kThickness = 160e-4;       // cm
 constexpr double kFrontSkinJ0 = 5e-14;      // A/cm2
+
+ExampleRun RunShortLifetimeWafer(const std::string& lifetime, const std::string& tag = "") {
+  return RunSettingsFileWith(
+      KELVOR_SOURCE_DIR "/tests/data/", "RsMppWafer1D",
+      {"Solver.SolutionType='light JV-curve'", "Solver.ExternalCircuit.Enable=0",
+       "Material.Si.ni0Model='user-const'", "Material.Si.ni0=9.65e9",
+       "Solver.Electrical.SkinJ0nieff.Type='user-const'", "Solver.Electrical.SkinJ0nieff.Const=9.65e9",
+       "Bulk.Electrical.Recombination.FixedLifetime=" + lifetime},
+      tag);
+}
 
 }  // namespace
 
@@ -36,10 +48,7 @@ TEST(ShortLifetimeRun, OpenCircuitVoltageFollowsTheIdealDiodeLaw) {
   } cases[] = {{0.001, 2e-3}, {0.01, 1e-3}, {0.1, 3e-4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lifetime);
-    const ExampleRun r =
-        RunSettingsFileWith(KELVOR_SOURCE_DIR "/tests/data/", "ShortLifetime1D",
-                            {"Bulk.Electrical.Recombination.FixedLifetime=" + std::to_string(c.lifetime)},
-                            std::to_string(c.lifetime));
+    const ExampleRun r = RunShortLifetimeWafer(std::to_string(c.lifetime), std::to_string(c.lifetime));
     ASSERT_EQ(r.run.exitStatus, 0) << r.run.out;
     EXPECT_EQ(r.run.out.find("internal"), std::string::npos) << r.run.out;
     const ResultsFileReader file(r.results);
@@ -78,8 +87,7 @@ TEST(ShortLifetimeRun, ShippedExampleRunsWithANanosecondLifetime) {
 // open-circuit search takes from the Voc guess: the run says so, naming the setting to adjust,
 // and never ends on an internal error.
 TEST(ShortLifetimeRun, AnOpenCircuitBelowTheSearchRangeNamesVocGuess) {
-  const ExampleRun r = RunSettingsFileWith(KELVOR_SOURCE_DIR "/tests/data/", "ShortLifetime1D",
-                                           {"Bulk.Electrical.Recombination.FixedLifetime=1e-8"});
+  const ExampleRun r = RunShortLifetimeWafer("1e-8");
   EXPECT_NE(r.run.out.find("Warning: open-circuit search (range 0.5 to 2 Solver.Electrical.VocGuess): the "
                            "voltage searched (Vintern) reached the end of its range"),
             std::string::npos)
