@@ -311,13 +311,19 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
     const double resolution = accuracy == nullptr ? 0.0 : accuracy(data);
     return fa == fb || std::fabs(fa - fb) <= resolution;
   };
+  // Whether every two of the values an interpolation goes through can be told apart.
+  const auto separate = [&](const std::vector<double>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      for (std::size_t j = i + 1; j < values.size(); ++j) {
+        if (inseparable(values[i], values[j])) return false;
+      }
+    }
+    return true;
+  };
   // A trial of an interpolation stands when it lies strictly inside the bracket and its values
   // separate; otherwise the bracket's own step replaces it.
   const auto safeguarded = [&](double trial, const std::vector<double>& used) {
-    bool usable = StrictlyInside(bracket, trial);
-    for (std::size_t i = 0; usable && i < used.size(); ++i) {
-      for (std::size_t j = i + 1; usable && j < used.size(); ++j) usable = !inseparable(used[i], used[j]);
-    }
+    const bool usable = StrictlyInside(bracket, trial) && separate(used);
     return usable ? trial : BracketStep(bracket, inseparable(bracket.ra, bracket.rb));
   };
   const auto evaluateInside = [&](double trial) {
@@ -364,12 +370,8 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
       const std::size_t count = splineAllPoints ? xHistory.size() : std::min<std::size_t>(3, xHistory.size());
       const std::vector<double> fs(fHistory.end() - static_cast<std::ptrdiff_t>(count), fHistory.end());
       const std::vector<double> xs(xHistory.end() - static_cast<std::ptrdiff_t>(count), xHistory.end());
-      bool separate = true;
-      for (std::size_t i = 0; separate && i < count; ++i) {
-        for (std::size_t j = i + 1; separate && j < count; ++j) separate = !inseparable(fs[i], fs[j]);
-      }
       xNext = std::numeric_limits<double>::quiet_NaN();
-      if (separate) {
+      if (separate(fs)) {
         status.Merge(InterpolateSplineAt(inverse, fs, xs, target, xNext));
         if (status.hasErrors) return status;
         xNext = ClampToBounds(LimitStep(xNext, xi, maxStep), lower, upper);
@@ -404,17 +406,16 @@ ErrorClass SolveSettings::SingleSolve(SolveFunction f, double& x, double target,
   // 8. The best visited point is the answer: inside the bracket, of the smallest residual (the
   // newest at equal residuals). When it is not the newest it is evaluated again, so that
   // whatever state f leaves behind belongs to it.
-  std::size_t best = xHistory.size() - 1;
-  for (std::size_t i = xHistory.size(); i-- > 0;) {
-    if (signChanged && !Holds(bracket, xHistory[i])) continue;
-    if (std::fabs(target - fHistory[i]) < std::fabs(target - fHistory[best])) best = i;
-  }
-  if (!signChanged || !Holds(bracket, xHistory[best])) {
-    best = xHistory.size() - 1;
+  const auto bestIndex = [&](bool inBracket) {
+    std::size_t b = xHistory.size() - 1;
     for (std::size_t i = xHistory.size(); i-- > 0;) {
-      if (std::fabs(target - fHistory[i]) < std::fabs(target - fHistory[best])) best = i;
+      if (inBracket && !Holds(bracket, xHistory[i])) continue;
+      if (std::fabs(target - fHistory[i]) < std::fabs(target - fHistory[b])) b = i;
     }
-  }
+    return b;
+  };
+  std::size_t best = bestIndex(signChanged);
+  if (signChanged && !Holds(bracket, xHistory[best])) best = bestIndex(false);
   if (best + 1 != xHistory.size()) {
     const double kept = std::fabs(target - fHistory[best]);
     if (!EvaluateAt(*this, f, xHistory[best], data, status)) return status;

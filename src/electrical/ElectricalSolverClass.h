@@ -199,6 +199,8 @@ class ElectricalSolverClass {
   };
   SolvedInputs solvedInputs;
   bool samePointAsSolved = false;
+  // The inputs of the present point and the norm of the present solution.
+  ErrorClass InputsNow(SolvedInputs& inputs) const;
   std::map<std::string, double> powerTerms;    // mW/cm2, "FELA"
   std::map<std::string, double> currentTerms;  // mA/cm2, "CLA"
   // The owners, in creation order for a bulk solver; a detailed solver makes its grids (private,

@@ -403,13 +403,13 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
         KELVOR_PETSC_FAILED(VecCopy(solution, neighbour), status)) {
       return status;
     }
-    PetscReal norm = 0.0;
-    if (KELVOR_PETSC_FAILED(VecNorm(solution, NORM_2, &norm), status)) return status;
-    samePointAsSolved = before.known && before.vintern == neighbourVintern &&
-                        mesh->vintern == neighbourVintern &&
-                        before.totalGeneration == mesh->totalGeneration &&
-                        before.generationProfile == GenerationProfile(*mesh) &&
-                        before.majorityDrop == mesh->majorityDrop && before.solutionNorm == norm;
+    SolvedInputs now;
+    status.Merge(InputsNow(now));
+    if (status.hasErrors) return status;
+    samePointAsSolved = before.known && before.vintern == neighbourVintern && before.vintern == now.vintern &&
+                        before.totalGeneration == now.totalGeneration &&
+                        before.generationProfile == now.generationProfile &&
+                        before.majorityDrop == now.majorityDrop && before.solutionNorm == now.solutionNorm;
     status.Merge(ScaleGuessToVoltage());
     solvedVintern = mesh->vintern;
   }
@@ -471,10 +471,8 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
     status.Merge(solved);
     if (status.hasErrors) return status;
     if (fromNeighbour || initPhase) {
-      PetscReal norm = 0.0;
-      if (KELVOR_PETSC_FAILED(VecNorm(solution, NORM_2, &norm), status)) return status;
-      solvedInputs = SolvedInputs{
-          true, mesh->vintern, mesh->totalGeneration, GenerationProfile(*mesh), mesh->majorityDrop, norm};
+      status.Merge(InputsNow(solvedInputs));
+      if (status.hasErrors) return status;
     }
   }
 
@@ -483,6 +481,15 @@ ErrorClass ElectricalSolverClass::SolveCarrierTransport() {
     std::cout << "solving carrier transport finished"
               << " (" << (endTime - startTime) << " s)" << std::endl;
   }
+  return status;
+}
+
+ErrorClass ElectricalSolverClass::InputsNow(SolvedInputs& inputs) const {
+  ErrorClass status;
+  PetscReal norm = 0.0;
+  if (KELVOR_PETSC_FAILED(VecNorm(solution, NORM_2, &norm), status)) return status;
+  inputs = SolvedInputs{
+      true, mesh->vintern, mesh->totalGeneration, GenerationProfile(*mesh), mesh->majorityDrop, norm};
   return status;
 }
 
